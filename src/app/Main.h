@@ -1,0 +1,7 @@
+#pragma once
+#include <QMainWindow>
+
+class TMainForm : public QMainWindow {
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+};

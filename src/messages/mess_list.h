@@ -1,0 +1,57 @@
+#pragma once
+// Message records and the list that holds every message of the run, in
+// insertion order; the last record of a key is the block's message.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calendar/block_key.h"
+#include "platform/datetime.h"
+
+namespace messages {
+
+using calendar::t_block_key;
+
+// One message. The text is the user's bytes (UTF-8 on this system), kept
+// unchanged so that a file round-trips byte for byte.
+struct t_list_itm {
+    t_list_itm(std::string mess_, int32_t yr_, int32_t mth_, int32_t day_, int32_t hr_, int32_t qtr_hr_)
+        : mess(std::move(mess_)), yr(yr_), mth(mth_), day(day_), hr(hr_), qtr_hr(qtr_hr_) {}
+
+    std::string mess;
+    int32_t yr;
+    int32_t mth;
+    int32_t day;
+    int32_t hr;
+    int32_t qtr_hr;
+
+    t_block_key key() const { return {yr, mth, day, hr, qtr_hr}; }
+};
+
+class t_mess_list {
+public:
+    int count() const { return static_cast<int>(items_.size()); }
+    const t_list_itm& operator[](int index) const { return *items_[index]; }
+    void add(std::unique_ptr<t_list_itm> item) { items_.push_back(std::move(item)); }
+    void remove_at(int index) { items_.erase(items_.begin() + index); }
+
+    // One pass over the whole list: mess gets the text of the last record with
+    // exactly this key, has_inner whether a record lies in a finer block
+    // strictly inside it (never for a quarter-hour query).
+    void find_mess(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr,
+                   bool& has_inner, std::string& mess) const;
+
+private:
+    std::vector<std::unique_ptr<t_list_itm>> items_;
+};
+
+// The moment the block of the key begins; unset components count as the
+// first day or hour. Raises the date or time encode error for keys that are
+// no calendar moment.
+platform::t_date_time block_start_time(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr);
+inline platform::t_date_time block_start_time(const t_block_key& k)
+{
+    return block_start_time(k.yr, k.mth, k.day, k.hr, k.qtr_hr);
+}
+
+}  // namespace messages

@@ -1,0 +1,132 @@
+#include "navigation/block_mover.h"
+
+#include <cmath>
+
+#include "calendar/level.h"
+#include "platform/rounding.h"
+
+namespace navigation {
+
+using calendar::level_size;
+
+namespace {
+constexpr double lower_limit_at_9 = 50;
+constexpr double upper_limit_at_9 = 200000;
+}  // namespace
+
+t_block_mover::t_block_mover(const settings::t_settings& settings, double pos_x, double pos_y,
+                             double size_x, double size_y, double cen_x, double cen_y)
+    : settings_(settings), pos_x_(pos_x), pos_y_(pos_y), size_x_(size_x), size_y_(size_y),
+      cen_x_(platform::round_int(cen_x)), cen_y_(platform::round_int(cen_y))
+{
+}
+
+void t_block_mover::scale_about_centre(double ratio)
+{
+    pos_x_ = cen_x_ - (cen_x_ - pos_x_) * ratio;
+    pos_y_ = cen_y_ - (cen_y_ - pos_y_) * ratio;
+}
+
+double t_block_mover::lower_size_limit() const
+{
+    return lower_limit_at_9 * settings_.messages_font_size / 9;
+}
+
+double t_block_mover::upper_size_limit() const
+{
+    return upper_limit_at_9 * settings_.messages_font_size / 9;
+}
+
+void t_block_mover::click(double x, double y)
+{
+    pos_x_ = pos_x_ + cen_x_ - x;
+    pos_y_ = pos_y_ + cen_y_ - y;
+}
+
+int t_block_mover::init_zoom(bool zoom_in)
+{
+    // Settings outside the dialog's 0..9 (a hand-edited file) are used clamped,
+    // so the interval stays within 230..950 ms.
+    const int r = settings::clamped_zoom_setting(settings_.zoom_frame_rate);
+    const int m = settings::clamped_zoom_setting(settings_.zoom_magnification);
+    const int a = settings::clamped_zoom_setting(settings_.zoom_acceleration);
+    const int interval = platform::round_int((1 - 0.1 * r) * 800 + 150);
+    zoom_base_factor_ = m * (1.0 / 9) * 0.6 + 1.2;
+    zoom_factor_step_ = a * 0.1 * 0.2;
+    zoom_factor_ = zoom_base_factor_;
+    zoom_in_ = zoom_in;
+    return interval;
+}
+
+void t_block_mover::jump_magnify(int level)
+{
+    const double old_size = size_x_;
+    size_x_ = size_y_ = level_size[level];
+    scale_about_centre(size_x_ / old_size);
+}
+
+void t_block_mover::step_magnify()
+{
+    const double old_size = size_x_;
+    double new_size = size_x_;
+    if (zoom_in_) {
+        for (double s : level_size)
+            if (s > size_x_) {
+                new_size = s;
+                break;
+            }
+    } else {
+        for (double s : level_size)
+            if (s < size_x_)
+                new_size = s;
+    }
+    size_x_ = size_y_ = new_size;
+    scale_about_centre(new_size / old_size);
+}
+
+void t_block_mover::magnify()
+{
+    const double f = zoom_in_ ? zoom_factor_ : 1 / zoom_factor_;
+    size_x_ = size_x_ * f;
+    if (size_x_ < lower_size_limit())
+        size_x_ = lower_size_limit();
+    size_y_ = size_x_;
+    // The corner moves by the full factor even when the size was clamped.
+    scale_about_centre(f);
+    zoom_factor_ = zoom_factor_ + zoom_factor_step_;
+}
+
+bool t_block_mover::too_small() const { return size_x_ < lower_size_limit(); }
+bool t_block_mover::too_big() const { return size_x_ > upper_size_limit(); }
+
+void t_block_mover::set_centre(int32_t x, int32_t y)
+{
+    old_cen_x_ = cen_x_;
+    old_cen_y_ = cen_y_;
+    cen_x_ = x;
+    cen_y_ = y;
+    if (cen_x_ != old_cen_x_ || cen_y_ != old_cen_y_) {
+        pos_x_ = pos_x_ + cen_x_ - old_cen_x_;
+        pos_y_ = pos_y_ + cen_y_ - old_cen_y_;
+    }
+}
+
+void zoom_step(t_block_mover& mover)
+{
+    if (mover.zooming_in()) {
+        if (!mover.too_big())
+            mover.magnify();
+    } else if (!mover.too_small()) {
+        mover.magnify();
+    }
+}
+
+bool view_is_usable(const t_view& v)
+{
+    for (double value : {v.cen_x, v.cen_y, v.pos_x, v.pos_y, v.size_x, v.size_y})
+        if (!std::isfinite(value))
+            return false;
+    return v.size_x > 0 && v.size_y > 0;
+}
+
+}  // namespace navigation
