@@ -1,6 +1,552 @@
 #include "app/Main.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "calendar/level.h"
+#include "calendar/paint.h"
+#include "messages/mess_list.h"
+#include "navigation/block_mover.h"
+#include "platform/locale_names.h"
+#include "platform/program_folder.h"
+#include "platform/qt_canvas.h"
+#include "platform/top_level.h"
+
+namespace {
+
+// Design sizes of the window and its panels, in pixels.
+constexpr int design_left = 150;
+constexpr int design_top = 30;
+constexpr int design_width = 642;
+constexpr int design_height = 446;
+constexpr int button_panel_height = 57;
+constexpr int date_time_panel_width = 205;
+constexpr int date_time_panel_height = 25;
+constexpr int message_edit_margin = 3;
+constexpr int centre_circle_radius = 10;
+// Shift+arrows move by a fifth of the paint box.
+constexpr double shift_step = 0.2;
+
+QFont design_font(const char* face, int pixel_height, bool bold = false)
+{
+    QFont font(QString::fromLatin1(face));
+    font.setPixelSize(pixel_height);
+    font.setBold(bold);
+    // Faces of the design that this system lacks resolve to a metric-compatible
+    // sans serif through fontconfig.
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- paint box
+
+TCalendarPaintBox::TCalendarPaintBox(TMainForm* form, QWidget* parent) : QWidget(parent), form_(form)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+    setMouseTracking(false);
+}
+
+void TCalendarPaintBox::paintEvent(QPaintEvent*)
+{
+    form_->CalendarPaintBoxPaint();
+}
+
+void TCalendarPaintBox::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    form_->CalendarPaintBoxMouseDown(event->button(), event->modifiers() & Qt::ControlModifier, p.x(), p.y());
+}
+
+void TCalendarPaintBox::mouseReleaseEvent(QMouseEvent*)
+{
+    // The press grabbed the mouse, so the release of the button that started
+    // an auto-zoom arrives here even when it happens outside the paint box.
+    form_->ButtonMouseUp();
+}
+
+// ---------------------------------------------------------------- creation
+
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Quillmere"));
+    setObjectName(QStringLiteral("MainForm"));
+    setFont(design_font("MS Sans Serif", 11));
+    build_controls();
+    build_menu();
+    setGeometry(design_left, design_top, design_width, design_height);
+    FormCreate();
 }
+
+TMainForm::~TMainForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TMainForm::build_controls()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    CalendarPanel = new QFrame(central);
+    CalendarPanel->setObjectName(QStringLiteral("CalendarPanel"));
+    CalendarPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    CalendarPanel->setLineWidth(1);
+    auto* panel_layout = new QVBoxLayout(CalendarPanel);
+    panel_layout->setContentsMargins(1, 1, 1, 1);
+    CalendarPaintBox = new TCalendarPaintBox(this, CalendarPanel);
+    CalendarPaintBox->setObjectName(QStringLiteral("CalendarPaintBox"));
+    panel_layout->addWidget(CalendarPaintBox);
+    layout->addWidget(CalendarPanel, 1);
+
+    ButtonPanel = new QWidget(central);
+    ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    ButtonPanel->setFixedHeight(button_panel_height);
+    layout->addWidget(ButtonPanel);
+
+    MessageEdit = new QLineEdit(ButtonPanel);
+    MessageEdit->setObjectName(QStringLiteral("MessageEdit"));
+    MessageEdit->setGeometry(8, 4, 541, 21);
+    MessageEdit->setText(QStringLiteral("xxx"));
+
+    DateTimePanel = new QFrame(ButtonPanel);
+    DateTimePanel->setObjectName(QStringLiteral("DateTimePanel"));
+    DateTimePanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    DateTimePanel->setLineWidth(2);
+    DateTimePanel->setGeometry(228, 28, date_time_panel_width, date_time_panel_height);
+    const auto make_label = [this](const char* name, int left, const char* caption) {
+        auto* label = new QLabel(QString::fromLatin1(caption), DateTimePanel);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(design_font("Arial", 12));
+        label->move(left, 4);
+        label->resize(64, 16);
+        return label;
+    };
+    HourLabel = make_label("HourLabel", 12, "11:15 am");
+    DayLabel = make_label("DayLabel", 76, "Wed 23");
+    MonthLabel = make_label("MonthLabel", 132, "Mar");
+    YearLabel = make_label("YearLabel", 164, "1997");
+    MonthLabel->resize(32, 16);
+    YearLabel->resize(38, 16);
+
+    setCentralWidget(central);
+
+    ZoomTimer = new QTimer(this);
+    ZoomTimer->setInterval(500);
+    connect(ZoomTimer, &QTimer::timeout, this, &TMainForm::ZoomTimerTimer);
+
+    // The window sees every key before the control with the focus, without
+    // consuming it.
+    qApp->installEventFilter(this);
+}
+
+QAction* TMainForm::add_item(QMenu* menu, const char* caption, QKeySequence shortcut,
+                             void (TMainForm::*handler)())
+{
+    QAction* item = menu->addAction(QString::fromLatin1(caption));
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::WindowShortcut);
+        menu_keys_.insert(shortcut);
+    }
+    connect(item, &QAction::triggered, this, [this, handler] { platform::guard(this, [&] { (this->*handler)(); }); });
+    return item;
+}
+
+void TMainForm::build_menu()
+{
+    QMenu* file_menu = menuBar()->addMenu(QStringLiteral("&File"));
+    ViewItm = add_item(file_menu, "View &Log...", QKeySequence(Qt::CTRL | Qt::Key_L), &TMainForm::ViewItmClick);
+    ExitItm = add_item(file_menu, "E&xit", QKeySequence(Qt::CTRL | Qt::Key_X), &TMainForm::ExitItmClick);
+
+    QMenu* level_menu = menuBar()->addMenu(QStringLiteral("&Level"));
+    const struct {
+        QAction** item;
+        const char* caption;
+        Qt::Key key;
+    } levels[] = {{&YrItm, "&Year", Qt::Key_Y},
+                  {&MthhItm, "&Month", Qt::Key_M},
+                  {&DayItm, "&Day", Qt::Key_D},
+                  {&HrItm, "&Hour", Qt::Key_H},
+                  {&QtrhrItm, "&Qtr. Hour", Qt::Key_Q}};
+    for (int tag = 0; tag < calendar::level_count; ++tag) {
+        QAction* item = level_menu->addAction(QString::fromLatin1(levels[tag].caption));
+        item->setShortcut(QKeySequence(Qt::CTRL | levels[tag].key));
+        item->setShortcutContext(Qt::WindowShortcut);
+        item->setData(tag);
+        menu_keys_.insert(item->shortcut());
+        connect(item, &QAction::triggered, this, [this, tag] { LevelItmClick(tag); });
+        *levels[tag].item = item;
+    }
+
+    QMenu* options_menu = menuBar()->addMenu(QStringLiteral("&Options"));
+    HintItm = add_item(options_menu, "&Hints", {}, &TMainForm::HintItmClick);
+    HintItm->setCheckable(true);
+    ZoomControlsItm = add_item(options_menu, "&Zoom Controls...", QKeySequence(Qt::CTRL | Qt::Key_Z),
+                               &TMainForm::ZoomControlsItmClick);
+    SetFontsItm = options_menu->addMenu(QStringLiteral("Set &Fonts..."));
+    TitlesFontItm = add_item(SetFontsItm, "&Titles (Font and Color only)...", QKeySequence(Qt::CTRL | Qt::Key_T),
+                             &TMainForm::TitlesFontItmClick);
+    // Ctrl+M belongs to the Level menu's Month, the first item that has it; the
+    // messages font only shows the key beside its caption.
+    MessagesFontItm = add_item(SetFontsItm, "&Messages...\tCtrl+M", {}, &TMainForm::MessagesFontItmClick);
+    SetColrsItm = options_menu->addMenu(QStringLiteral("Set &Colors..."));
+    BlocksItm = add_item(SetColrsItm, "&Blocks...", QKeySequence(Qt::CTRL | Qt::Key_B), &TMainForm::BlocksItmClick);
+    CrossHairItm =
+        add_item(SetColrsItm, "&Crosshair...", QKeySequence(Qt::CTRL | Qt::Key_C), &TMainForm::CrossHairItmClick);
+    BackgroundItm =
+        add_item(SetColrsItm, "Bac&kground...", QKeySequence(Qt::CTRL | Qt::Key_K), &TMainForm::BackgroundItmClick);
+    GraphicsLevelItm = add_item(options_menu, "&Graphics...", QKeySequence(Qt::CTRL | Qt::Key_G),
+                                &TMainForm::GraphicsLevelItmClick);
+    ExpiryDays =
+        add_item(options_menu, "&Expiry Days...", QKeySequence(Qt::CTRL | Qt::Key_E), &TMainForm::ExpiryDaysClick);
+
+    QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
+    TutorialItm = add_item(help_menu, "&Tutorial...", {}, &TMainForm::TutorialItmClick);
+    IndexItm = add_item(help_menu, "&Index...", QKeySequence(Qt::Key_F1), &TMainForm::IndexItmClick);
+    AboutItm = add_item(help_menu, "&About...", QKeySequence(Qt::CTRL | Qt::Key_A), &TMainForm::AboutItmClick);
+}
+
+void TMainForm::FormCreate()
+{
+    program_folder_ = platform::program_folder();
+    settings_path_ = program_folder_ + "quillmer.ini";
+    log_path_ = program_folder_ + "quillmer.log";
+    message_path_ = program_folder_ + "quillmer.dat";
+    backup_path_ = program_folder_ + "quillmer.bak";
+    // Read once: a change of the clock setting takes effect at the next start.
+    use_24_hr_clock_ = platform::system_uses_24_hr_clock();
+    help_file_ = program_folder_ + "Quillmer.hlp";
+    settings_ = settings::default_settings(program_folder_);
+}
+
+// ---------------------------------------------------------------- first showing
+
+void TMainForm::setVisible(bool visible)
+{
+    if (visible && !shown_) {
+        shown_ = true;
+        FormShow();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void TMainForm::FormShow()
+{
+    // Each step runs even when an earlier one failed, so that the window
+    // always opens able to paint; the failure has been reported by then.
+    navigation::t_view view;
+    bool have_view = false;
+    platform::guard(this, [&] {
+        // settings file: wired when it lands
+    });
+    mess_list_ = std::make_unique<messages::t_mess_list>();
+    platform::guard(this, [&] {
+        // message file: wired when it lands
+    });
+    MessageEdit->move(message_edit_margin, MessageEdit->y());
+    platform::guard(this, [&] {
+        if (!have_view || !navigation::view_is_usable(view)) {
+            const double cx = CalendarPaintBox->width() * 0.5;
+            const double cy = CalendarPaintBox->height() * 0.5;
+            view = {cx, cy, cx - 50, cy - 50, 100, 100};
+        }
+        block_mover_ = std::make_unique<navigation::t_block_mover>(settings_, view.pos_x, view.pos_y, view.size_x,
+                                                                   view.size_y, view.cen_x, view.cen_y);
+    });
+    platform::guard(this, [&] {
+        if (HintItm->isChecked())
+            hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
+    });
+    platform::guard(this, [&] { ViewItm->setEnabled(std::filesystem::exists(log_path_)); });
+}
+
+// ---------------------------------------------------------------- resizing
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    platform::guard(this, [&] { FormResize(); });
+}
+
+void TMainForm::FormResize()
+{
+    const QRect outer = frameGeometry();
+    const int frame_w = outer.width() - width();
+    const int frame_h = outer.height() - height();
+    const int min_width = 2 * date_time_panel_width;
+    const int min_height = 3 * button_panel_height;
+    if (outer.width() < min_width)
+        resize(min_width - frame_w, height());
+    if (frameGeometry().height() < min_height)
+        resize(width(), min_height - frame_h);
+    MessageEdit->resize(ButtonPanel->width() - 2 * message_edit_margin, MessageEdit->height());
+    // Centred on the window's outer width, not on the bottom panel's.
+    DateTimePanel->move(frameGeometry().width() / 2 - DateTimePanel->width() / 2, DateTimePanel->y());
+}
+
+// ---------------------------------------------------------------- closing
+
+void TMainForm::ExitItmClick()
+{
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    bool saved = false;
+    platform::guard(this, [&] { saved = FormClose(); });
+    if (!saved) {
+        // The list stays intact; closing again repeats the save.
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    event->accept();
+    FormDestroy();
+}
+
+bool TMainForm::FormClose()
+{
+    // message file: wired when it lands
+    mess_list_.reset();
+    return true;
+}
+
+void TMainForm::FormDestroy()
+{
+    platform::guard(this, [&] {
+        // settings file: wired when it lands
+        block_mover_.reset();
+        if (HintItm->isChecked())
+            hinter_.reset();
+    });
+}
+
+// ---------------------------------------------------------------- painting
+
+void TMainForm::CalendarPaintBoxPaint()
+{
+    if (!block_mover_ || !mess_list_)
+        return;  // before the first showing or after closing: nothing to show
+    platform::guard(this, [&] {
+        QPainter painter(CalendarPaintBox);
+        platform::t_qt_canvas canvas(painter);
+        const calendar::t_paint_inputs in{canvas,
+                                          settings_,
+                                          *mess_list_,
+                                          CalendarPaintBox->width(),
+                                          CalendarPaintBox->height(),
+                                          CalendarPaintBox->width() + 2,
+                                          CalendarPaintBox->height() + 2,
+                                          use_24_hr_clock_,
+                                          ZoomTimer->isActive(),
+                                          hinter_.get()};
+        const calendar::t_paint_result result = calendar::paint_calendar(in, *block_mover_);
+        painter.end();
+        last_blocks_built_ = result.blocks_built;
+        centre_blk_key_ = result.centre.centre_blk_key;
+        YearLabel->setText(qs(result.centre.year_label));
+        MonthLabel->setText(qs(result.centre.month_label));
+        DayLabel->setText(qs(result.centre.day_label));
+        HourLabel->setText(qs(result.centre.hour_label));
+        const QString message = qs(result.centre.message);
+        // Rewriting an unchanged text would only lose the caret and selection.
+        if (MessageEdit->text() != message)
+            MessageEdit->setText(message);
+        MessageEdit->setVisible(result.edit_visible);
+        if (result.edit_visible)
+            MessageEdit->setFocus();
+    });
+}
+
+// ---------------------------------------------------------------- navigation
+
+void TMainForm::start_zoom(bool zoom_in, bool level_jump)
+{
+    const int interval = block_mover_->init_zoom(zoom_in);
+    ZoomTimer->setInterval(interval);
+    if (level_jump)
+        block_mover_->step_magnify();
+    else
+        navigation::zoom_step(*block_mover_);
+}
+
+void TMainForm::CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int x, int y)
+{
+    platform::guard(this, [&] {
+        if (!block_mover_)
+            return;
+        const int dx = std::abs(x - CalendarPaintBox->width() / 2);
+        const int dy = std::abs(y - CalendarPaintBox->height() / 2);
+        const long distance = std::lround(std::sqrt(double(dx) * dx + double(dy) * dy));
+        if (distance > centre_circle_radius) {
+            block_mover_->click(x, y);
+            return;
+        }
+        start_zoom(button == Qt::LeftButton, ctrl);
+        ZoomTimer->start();
+    });
+}
+
+void TMainForm::ButtonMouseUp()
+{
+    platform::guard(this, [&] {
+        ZoomTimer->stop();
+        CalendarPaintBox->update();
+    });
+}
+
+void TMainForm::ZoomTimerTimer()
+{
+    platform::guard(this, [&] {
+        if (!block_mover_)
+            return;
+        navigation::zoom_step(*block_mover_);
+        CalendarPaintBox->update();
+    });
+}
+
+void TMainForm::FormKeyDown(int key, bool shift, bool ctrl)
+{
+    if (!shift || !block_mover_)
+        return;
+    platform::guard(this, [&] {
+        const double w = CalendarPaintBox->width();
+        const double h = CalendarPaintBox->height();
+        switch (key) {
+        case Qt::Key_PageUp:
+            start_zoom(true, ctrl);
+            break;
+        case Qt::Key_PageDown:
+            start_zoom(false, ctrl);
+            break;
+        case Qt::Key_Left:
+            block_mover_->click(w * 0.5 - w * shift_step, h * 0.5);
+            break;
+        case Qt::Key_Up:
+            block_mover_->click(w * 0.5, h * 0.5 - h * shift_step);
+            break;
+        case Qt::Key_Right:
+            block_mover_->click(w * 0.5 + w * shift_step, h * 0.5);
+            break;
+        case Qt::Key_Down:
+            block_mover_->click(w * 0.5, h * 0.5 + h * shift_step);
+            break;
+        default:
+            return;
+        }
+        CalendarPaintBox->update();
+    });
+}
+
+void TMainForm::LevelItmClick(int tag)
+{
+    platform::guard(this, [&] {
+        if (!block_mover_)
+            return;
+        block_mover_->jump_magnify(tag);
+        CalendarPaintBox->update();
+    });
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && watched == MessageEdit) {
+        // The edit line would claim Ctrl+C, Ctrl+X and Ctrl+Z for itself; the
+        // menu's commands come first.
+        const auto* key_event = static_cast<QKeyEvent*>(event);
+        const QKeySequence typed(key_event->keyCombination());
+        if (menu_keys_.count(typed)) {
+            event->ignore();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key_event = static_cast<QKeyEvent*>(event);
+        // A key the focused control ignores travels on to its parents; the
+        // window looks at it once, where it first arrives.
+        QWidget* receiver = qobject_cast<QWidget*>(watched);
+        const bool first_delivery = receiver && receiver->window() == this &&
+                                    (receiver == QApplication::focusWidget() ||
+                                     (!QApplication::focusWidget() && receiver == this));
+        if (first_delivery) {
+            FormKeyDown(key_event->key(), key_event->modifiers() & Qt::ShiftModifier,
+                        key_event->modifiers() & Qt::ControlModifier);
+            if (watched == MessageEdit)
+                MessageEditKeyDown(key_event->key());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- messages
+
+void TMainForm::MessageEditKeyDown(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    platform::guard(this, [&] {
+        enter_message();
+        CalendarPaintBox->update();
+    });
+}
+
+void TMainForm::enter_message()
+{
+    // message entry and log: wired when they land
+}
+
+void TMainForm::ViewItmClick() {}
+
+void TMainForm::ExpiryDaysClick() {}
+
+// ---------------------------------------------------------------- options
+
+void TMainForm::HintItmClick()
+{
+    // The check item has already inverted its own mark when this runs.
+    if (HintItm->isChecked())
+        hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
+    else
+        hinter_.reset();
+    CalendarPaintBox->update();
+}
+
+void TMainForm::ZoomControlsItmClick() {}
+void TMainForm::TitlesFontItmClick() {}
+void TMainForm::MessagesFontItmClick() {}
+void TMainForm::BlocksItmClick() {}
+void TMainForm::CrossHairItmClick() {}
+void TMainForm::BackgroundItmClick() {}
+void TMainForm::GraphicsLevelItmClick() {}
+
+// ---------------------------------------------------------------- help
+
+void TMainForm::TutorialItmClick() {}
+void TMainForm::IndexItmClick() {}
+void TMainForm::AboutItmClick() {}

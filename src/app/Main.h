@@ -1,7 +1,170 @@
 #pragma once
+// The main window: the hub that owns the long-lived objects (settings, the
+// message list, the block mover, the hint rotator) and routes every event to
+// the engine operation that does the work. Handlers stay thin: read the event,
+// call one operation, apply its result, ask for a repaint.
+#include <memory>
+#include <set>
+#include <string>
+
+#include <QKeySequence>
 #include <QMainWindow>
+
+#include "calendar/block_key.h"
+#include "settings/hinter.h"
+#include "settings/settings.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+
+namespace messages { class t_mess_list; }
+namespace navigation { class t_block_mover; }
+namespace platform { class t_font_dialog; class t_colour_dialog; class t_help_viewer; }
+
+class TMainForm;
+
+// The calendar area. It paints and reports presses; the window decides.
+class TCalendarPaintBox : public QWidget {
+public:
+    explicit TCalendarPaintBox(TMainForm* form, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    TMainForm* form_;
+};
 
 class TMainForm : public QMainWindow {
 public:
     explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Window parts, named as the program's design names them.
+    QWidget* ButtonPanel = nullptr;
+    QLineEdit* MessageEdit = nullptr;
+    QFrame* DateTimePanel = nullptr;
+    QLabel* HourLabel = nullptr;
+    QLabel* DayLabel = nullptr;
+    QLabel* MonthLabel = nullptr;
+    QLabel* YearLabel = nullptr;
+    QFrame* CalendarPanel = nullptr;
+    TCalendarPaintBox* CalendarPaintBox = nullptr;
+    QTimer* ZoomTimer = nullptr;
+
+    QAction* ViewItm = nullptr;
+    QAction* ExitItm = nullptr;
+    QAction* YrItm = nullptr;
+    QAction* MthhItm = nullptr;
+    QAction* DayItm = nullptr;
+    QAction* HrItm = nullptr;
+    QAction* QtrhrItm = nullptr;
+    QAction* HintItm = nullptr;
+    QAction* ZoomControlsItm = nullptr;
+    QMenu* SetFontsItm = nullptr;
+    QAction* TitlesFontItm = nullptr;
+    QAction* MessagesFontItm = nullptr;
+    QMenu* SetColrsItm = nullptr;
+    QAction* BlocksItm = nullptr;
+    QAction* CrossHairItm = nullptr;
+    QAction* BackgroundItm = nullptr;
+    QAction* GraphicsLevelItm = nullptr;
+    QAction* ExpiryDays = nullptr;
+    QAction* TutorialItm = nullptr;
+    QAction* IndexItm = nullptr;
+    QAction* AboutItm = nullptr;
+
+    // The files, fixed at creation from the executable's own folder.
+    const std::string& program_folder() const { return program_folder_; }
+    const std::string& settings_path() const { return settings_path_; }
+    const std::string& log_path() const { return log_path_; }
+    const std::string& message_path() const { return message_path_; }
+    const std::string& backup_path() const { return backup_path_; }
+    const std::string& help_file() const { return help_file_; }
+    bool use_24_hr_clock() const { return use_24_hr_clock_; }
+
+    settings::t_settings& settings() { return settings_; }
+    navigation::t_block_mover* block_mover() { return block_mover_.get(); }
+    messages::t_mess_list* mess_list() { return mess_list_.get(); }
+    settings::t_hinter* hinter() { return hinter_.get(); }
+    const calendar::t_block_key& centre_blk_key() const { return centre_blk_key_; }
+    // Level blocks built by the last display pass.
+    int last_blocks_built() const { return last_blocks_built_; }
+
+    // Event handlers, each inside the top-level error guard.
+    void CalendarPaintBoxPaint();
+    void CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int x, int y);
+    void ButtonMouseUp();
+    void FormKeyDown(int key, bool shift, bool ctrl);
+    void MessageEditKeyDown(int key);
+    void LevelItmClick(int tag);
+    void ZoomTimerTimer();
+
+protected:
+    void setVisible(bool visible) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build_controls();
+    void build_menu();
+    QAction* add_item(QMenu* menu, const char* caption, QKeySequence shortcut, void (TMainForm::*handler)());
+
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    bool FormClose();
+    void FormDestroy();
+
+    void ViewItmClick();
+    void ExitItmClick();
+    void HintItmClick();
+    void ZoomControlsItmClick();
+    void TitlesFontItmClick();
+    void MessagesFontItmClick();
+    void BlocksItmClick();
+    void CrossHairItmClick();
+    void BackgroundItmClick();
+    void GraphicsLevelItmClick();
+    void ExpiryDaysClick();
+    void TutorialItmClick();
+    void IndexItmClick();
+    void AboutItmClick();
+
+    void enter_message();
+    void default_view_if_unusable();
+    void start_zoom(bool zoom_in, bool level_jump);
+
+    std::string program_folder_;
+    std::string settings_path_;
+    std::string log_path_;
+    std::string message_path_;
+    std::string backup_path_;
+    std::string help_file_;
+    bool use_24_hr_clock_ = false;
+
+    settings::t_settings settings_;
+    std::unique_ptr<messages::t_mess_list> mess_list_;
+    std::unique_ptr<navigation::t_block_mover> block_mover_;
+    settings::t_hint_state hint_state_;
+    std::unique_ptr<settings::t_hinter> hinter_;
+    calendar::t_block_key centre_blk_key_;
+    int last_blocks_built_ = 0;
+
+    std::unique_ptr<platform::t_font_dialog> FontDialog;
+    std::unique_ptr<platform::t_colour_dialog> ColorDialog;
+    std::unique_ptr<platform::t_help_viewer> help_viewer_;
+
+    // Key sequences of the menu: typed in the edit line they run their menu
+    // command instead of the edit line's own meaning (Ctrl+C, Ctrl+X, Ctrl+Z).
+    std::set<QKeySequence> menu_keys_;
+    bool shown_ = false;
+    bool closed_ = false;
 };

@@ -2,12 +2,106 @@
 
 #include "platform/datetime.h"
 #include "platform/error.h"
+#include "platform/locale_names.h"
+#include "platform/program_folder.h"
+#include "platform/rounding.h"
 
 using namespace platform;
 
-TEST(DateTime, DayZeroIsThirtiethOfDecember1899)
+TEST(DateTime, DaysCountFromTheThirtiethOfDecember1899)
 {
-    EXPECT_EQ(encode_date(1899, 12, 30), 0);
-    EXPECT_EQ(encode_date(1900, 1, 1), 2);
-    EXPECT_EQ(encode_date(2000, 3, 3), 36588);
+    const struct {
+        int y, m, d;
+        double days;
+    } rows[] = {{1899, 12, 30, 0}, {1900, 1, 1, 2}, {2000, 3, 3, 36588}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(encode_date(r.y, r.m, r.d), r.days) << r.y;
+        const t_date back = decode_date(r.days);
+        EXPECT_EQ(back.year, r.y);
+        EXPECT_EQ(back.month, r.m);
+        EXPECT_EQ(back.day, r.d);
+    }
+}
+
+TEST(DateTime, InvalidDatesAndTimesRaiseTheLibraryTexts)
+{
+    const struct {
+        int y, m, d;
+    } bad_dates[] = {{0, 1, 1}, {10000, 1, 1}, {1997, 0, 1}, {1997, 13, 1}, {1997, 4, 31}, {1997, 2, 29}, {2100, 2, 29}, {0, 0, 0}};
+    for (const auto& b : bad_dates) {
+        try {
+            encode_date(b.y, b.m, b.d);
+            ADD_FAILURE() << b.y << "-" << b.m << "-" << b.d;
+        } catch (const t_error& e) {
+            EXPECT_STREQ(e.what(), "Invalid argument to date encode");
+        }
+    }
+    EXPECT_NO_THROW(encode_date(2000, 2, 29));
+    for (auto [h, m] : {std::pair{24, 0}, {-1, 0}, {0, 60}, {0, -1}}) {
+        try {
+            encode_time(h, m, 0, 0);
+            ADD_FAILURE() << h << ":" << m;
+        } catch (const t_error& e) {
+            EXPECT_STREQ(e.what(), "Invalid argument to time encode");
+        }
+    }
+}
+
+TEST(DateTime, TimeOfDayRoundTrips)
+{
+    const double t = encode_date(1997, 1, 5) + encode_time(10, 7, 30, 250);
+    const t_time back = decode_time(t);
+    EXPECT_EQ(back.hour, 10);
+    EXPECT_EQ(back.minute, 7);
+    EXPECT_EQ(back.second, 30);
+    EXPECT_EQ(back.msec, 250);
+    EXPECT_EQ(decode_date(t).day, 5);
+}
+
+TEST(DateTime, WeekdaysCountFromSunday)
+{
+    EXPECT_EQ(day_of_week(1997, 2, 1), 6);   // Saturday
+    EXPECT_EQ(day_of_week(1997, 6, 1), 0);   // Sunday
+    EXPECT_EQ(day_of_week(2000, 2, 1), 2);   // Tuesday
+    EXPECT_EQ(day_of_week(1899, 12, 30), 6);
+    EXPECT_EQ(day_of_week(1, 1, 1), 1);      // Monday, proleptic Gregorian
+}
+
+TEST(DateTime, TheTestClockReplacesTheSystemClock)
+{
+    const double moment = encode_date(1997, 1, 5) + encode_time(10, 7, 0, 0);
+    set_test_clock(moment);
+    EXPECT_EQ(now(), moment);
+    set_test_clock(std::nullopt);
+    EXPECT_GT(now(), encode_date(2020, 1, 1));
+}
+
+TEST(Locale, TestLocaleGivesEnglishShortNames)
+{
+    set_test_locale(t_test_locale{true});
+    EXPECT_EQ(short_month_name(3), "Mar");
+    EXPECT_EQ(short_day_name(0), "Sun");
+    EXPECT_EQ(short_day_name(3), "Wed");
+    EXPECT_TRUE(system_uses_24_hr_clock());
+    set_test_locale(t_test_locale{false});
+    EXPECT_FALSE(system_uses_24_hr_clock());
+    set_test_locale(std::nullopt);
+}
+
+TEST(ProgramFolder, IsTheExecutablePathCutAfterItsLastSlash)
+{
+    EXPECT_EQ(folder_of("/opt/quillmere/quillmere"), "/opt/quillmere/");
+    EXPECT_EQ(folder_of("/quillmere"), "/");
+    EXPECT_EQ(folder_of("quillmere"), "");
+    EXPECT_EQ(folder_of("/a/b/"), "/a/b/");
+}
+
+TEST(Rounding, HalvesGoToTheEvenIntegerAndHugeValuesSaturate)
+{
+    const struct {
+        double value;
+        int32_t expected;
+    } rows[] = {{-0.5, 0}, {0.5, 0}, {1.5, 2}, {2.5, 2}, {-1.5, -2}, {316.4, 316}, {1e12, INT32_MAX}, {-1e12, INT32_MIN}};
+    for (const auto& r : rows)
+        EXPECT_EQ(round_int(r.value), r.expected) << r.value;
 }
