@@ -1,0 +1,362 @@
+// Window tests on the real main window, offscreen, driven by QtTest's mouse
+// and key functions. The clock, the locale and the program folder are fixed
+// by the fixture; the zoom timer is driven by calling its tick handler.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/Main.h"
+#include "navigation/block_mover.h"
+#include "platform/datetime.h"
+#include "platform/locale_names.h"
+#include "platform/program_folder.h"
+#include "platform/top_level.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MainWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("quill_window_" + std::to_string(::getpid()) + "_" +
+                                               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        platform::set_test_program_folder(folder_.string() + "/");
+        platform::set_test_locale(platform::t_test_locale{false});
+        platform::set_test_clock(platform::encode_date(2026, 12, 22) + platform::encode_time(10, 7, 0, 0));
+        platform::set_error_reporter([this](QWidget*, const std::string& text) { errors_.push_back(text); });
+    }
+
+    void TearDown() override
+    {
+        form_.reset();
+        platform::set_error_reporter(nullptr);
+        platform::set_test_clock(std::nullopt);
+        platform::set_test_locale(std::nullopt);
+        platform::set_test_program_folder(std::nullopt);
+        fs::remove_all(folder_);
+    }
+
+    void write_file(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+
+    // Shows the window; with a paint box size given, the window is resized so
+    // that the paint box has exactly that size.
+    TMainForm& show(QSize paint_box = {})
+    {
+        form_ = std::make_unique<TMainForm>();
+        form_->show();
+        QApplication::processEvents();
+        if (paint_box.isValid()) {
+            const QSize delta = paint_box - form_->CalendarPaintBox->size();
+            form_->resize(form_->size() + delta);
+            QApplication::processEvents();
+        }
+        form_->CalendarPaintBox->repaint();
+        return *form_;
+    }
+
+    QPoint centre() const
+    {
+        return {form_->CalendarPaintBox->width() / 2, form_->CalendarPaintBox->height() / 2};
+    }
+
+    navigation::t_block_mover& mover() { return *form_->block_mover(); }
+
+    void press(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mousePress(form_->CalendarPaintBox, button, mods, at);
+    }
+    void release(Qt::MouseButton button, QPoint at)
+    {
+        QTest::mouseRelease(form_->CalendarPaintBox, button, {}, at);
+    }
+
+    fs::path folder_;
+    std::unique_ptr<TMainForm> form_;
+    std::vector<std::string> errors_;
+};
+
+}  // namespace
+
+TEST_F(MainWindow, TheFilesLieInTheProgramFolder)
+{
+    TMainForm& f = show();
+    const std::string folder = folder_.string() + "/";
+    EXPECT_EQ(f.settings_path(), folder + "quillmer.ini");
+    EXPECT_EQ(f.log_path(), folder + "quillmer.log");
+    EXPECT_EQ(f.message_path(), folder + "quillmer.dat");
+    EXPECT_EQ(f.backup_path(), folder + "quillmer.bak");
+    EXPECT_EQ(f.help_file(), folder + "Quillmer.hlp");
+}
+
+TEST(ProgramFolderOfTheExecutable, DoesNotDependOnTheCurrentFolder)
+{
+    const fs::path before = fs::current_path();
+    const std::string expected = fs::read_symlink("/proc/self/exe").parent_path().string() + "/";
+    fs::current_path("/");
+    EXPECT_EQ(platform::program_folder(), expected);
+    fs::current_path(before);
+}
+
+TEST_F(MainWindow, MenuHoldsEveryItemWithItsCaptionAndShortcut)
+{
+    TMainForm& f = show();
+    const struct {
+        QAction* item;
+        const char* caption;
+        const char* shortcut;
+    } rows[] = {
+        {f.ViewItm, "View &Log...", "Ctrl+L"},
+        {f.ExitItm, "E&xit", "Ctrl+X"},
+        {f.YrItm, "&Year", "Ctrl+Y"},
+        {f.MthhItm, "&Month", "Ctrl+M"},
+        {f.DayItm, "&Day", "Ctrl+D"},
+        {f.HrItm, "&Hour", "Ctrl+H"},
+        {f.QtrhrItm, "&Qtr. Hour", "Ctrl+Q"},
+        {f.HintItm, "&Hints", ""},
+        {f.ZoomControlsItm, "&Zoom Controls...", "Ctrl+Z"},
+        {f.TitlesFontItm, "&Titles (Font and Color only)...", "Ctrl+T"},
+        {f.MessagesFontItm, "&Messages...\tCtrl+M", ""},
+        {f.BlocksItm, "&Blocks...", "Ctrl+B"},
+        {f.CrossHairItm, "&Crosshair...", "Ctrl+C"},
+        {f.BackgroundItm, "Bac&kground...", "Ctrl+K"},
+        {f.GraphicsLevelItm, "&Graphics...", "Ctrl+G"},
+        {f.ExpiryDays, "&Expiry Days...", "Ctrl+E"},
+        {f.TutorialItm, "&Tutorial...", ""},
+        {f.IndexItm, "&Index...", "F1"},
+        {f.AboutItm, "&About...", "Ctrl+A"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_NE(row.item, nullptr) << row.caption;
+        EXPECT_EQ(row.item->text().toStdString(), row.caption);
+        EXPECT_EQ(row.item->shortcut().toString().toStdString(), row.shortcut) << row.caption;
+    }
+    EXPECT_TRUE(f.HintItm->isCheckable());
+
+    std::vector<std::string> menus;
+    for (QAction* menu : f.menuBar()->actions())
+        menus.push_back(menu->text().toStdString());
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Level", "&Options", "&Help"}));
+    EXPECT_EQ(f.SetFontsItm->title().toStdString(), "Set &Fonts...");
+    EXPECT_EQ(f.SetColrsItm->title().toStdString(), "Set &Colors...");
+    EXPECT_EQ(f.TitlesFontItm->parent(), f.SetFontsItm);
+    EXPECT_EQ(f.BackgroundItm->parent(), f.SetColrsItm);
+}
+
+TEST_F(MainWindow, LayoutFollowsTheDesign)
+{
+    TMainForm& f = show();
+    EXPECT_EQ(f.windowTitle().toStdString(), "Quillmere");
+    EXPECT_EQ(f.ButtonPanel->height(), 57);
+    EXPECT_EQ(f.MessageEdit->x(), 3);
+    EXPECT_EQ(f.MessageEdit->width(), f.ButtonPanel->width() - 6);
+    EXPECT_EQ(f.DateTimePanel->size(), QSize(205, 25));
+    // The paint box sits inside a one-pixel bevel.
+    EXPECT_EQ(f.CalendarPanel->size(), f.CalendarPaintBox->size() + QSize(2, 2));
+    EXPECT_FALSE(f.ZoomTimer->isActive());
+}
+
+TEST_F(MainWindow, MinimumSizeSnapsBackInTheOffendingDirection)
+{
+    TMainForm& f = show();
+    f.resize(800, 600);
+    QApplication::processEvents();
+    f.resize(300, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(f.frameGeometry().width(), 410);
+    EXPECT_EQ(f.frameGeometry().height(), 500);
+    f.resize(600, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(f.frameGeometry().width(), 600);
+    EXPECT_EQ(f.frameGeometry().height(), 171);
+}
+
+TEST_F(MainWindow, DateTimePanelStaysCentredOnTheOuterWidth)
+{
+    TMainForm& f = show();
+    for (int width : {410, 641, 800, 1001}) {
+        f.resize(width, 400);
+        QApplication::processEvents();
+        EXPECT_EQ(f.DateTimePanel->x(), f.frameGeometry().width() / 2 - 205 / 2) << width;
+        EXPECT_EQ(f.MessageEdit->width(), f.ButtonPanel->width() - 6);
+    }
+}
+
+TEST_F(MainWindow, PressesInsideTheCircleZoomAndOutsideMove)
+{
+    const struct {
+        QPoint offset;
+        bool zooms;
+    } rows[] = {{{7, 7}, true}, {{8, 7}, false}, {{10, 0}, true}, {{11, 0}, false}, {{0, -10}, true}, {{-11, 0}, false}};
+    for (const auto& row : rows) {
+        TMainForm& f = show();
+        const double size = mover().get_size_x();
+        const double pos_x = mover().get_pos_x();
+        press(Qt::LeftButton, centre() + row.offset);
+        if (row.zooms) {
+            EXPECT_DOUBLE_EQ(mover().get_size_x(), size * 1.2) << row.offset.x() << "," << row.offset.y();
+            EXPECT_TRUE(f.ZoomTimer->isActive());
+        } else {
+            EXPECT_EQ(mover().get_size_x(), size);
+            EXPECT_DOUBLE_EQ(mover().get_pos_x(), pos_x - row.offset.x());
+            EXPECT_FALSE(f.ZoomTimer->isActive());
+        }
+        release(Qt::LeftButton, centre() + row.offset);
+        EXPECT_FALSE(f.ZoomTimer->isActive());
+    }
+}
+
+TEST_F(MainWindow, RightAndMiddleButtonsZoomOut)
+{
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        show();
+        mover().jump_magnify(1);
+        press(button, centre());
+        release(button, centre());
+        EXPECT_DOUBLE_EQ(mover().get_size_x(), 500 / 1.2);
+    }
+}
+
+TEST_F(MainWindow, CtrlPressJumpsToTheNextLevelSize)
+{
+    show();
+    mover().jump_magnify(1);
+    press(Qt::LeftButton, centre(), Qt::ControlModifier);
+    EXPECT_EQ(mover().get_size_x(), 4800);
+    // Held on, the ticks zoom smoothly from there, starting with the base factor.
+    form_->ZoomTimerTimer();
+    EXPECT_DOUBLE_EQ(mover().get_size_x(), 4800 * 1.2);
+    release(Qt::LeftButton, centre());
+}
+
+TEST_F(MainWindow, HeldZoomAcceleratesTickByTick)
+{
+    show();
+    form_->settings().zoom_acceleration = 9;
+    double size = mover().get_size_x();
+    press(Qt::LeftButton, centre());
+    size *= 1.2;
+    EXPECT_NEAR(mover().get_size_x(), size, 1e-9);
+    for (double factor : {1.38, 1.56, 1.74}) {
+        form_->ZoomTimerTimer();
+        size *= factor;
+        EXPECT_NEAR(mover().get_size_x(), size, 1e-9);
+    }
+    release(Qt::LeftButton, centre());
+    EXPECT_FALSE(form_->ZoomTimer->isActive());
+}
+
+TEST_F(MainWindow, ReleaseBeforeTheFirstTickMakesExactlyOneStep)
+{
+    show();
+    form_->settings().zoom_frame_rate = 9;
+    const double size = mover().get_size_x();
+    press(Qt::LeftButton, centre());
+    EXPECT_EQ(form_->ZoomTimer->interval(), 230);
+    release(Qt::LeftButton, centre());
+    QTest::qWait(300);
+    EXPECT_DOUBLE_EQ(mover().get_size_x(), size * 1.2);
+}
+
+TEST_F(MainWindow, ShiftArrowsMoveByAFifthOfThePaintBox)
+{
+    show(QSize(632, 340));
+    ASSERT_EQ(form_->CalendarPaintBox->size(), QSize(632, 340));
+    const struct {
+        Qt::Key key;
+        double dx, dy;
+    } rows[] = {{Qt::Key_Left, 126.4, 0}, {Qt::Key_Right, -126.4, 0}, {Qt::Key_Up, 0, 68}, {Qt::Key_Down, 0, -68}};
+    for (const auto& row : rows) {
+        const double x = mover().get_pos_x();
+        const double y = mover().get_pos_y();
+        QTest::keyClick(form_.get(), row.key, Qt::ShiftModifier);
+        EXPECT_NEAR(mover().get_pos_x() - x, row.dx, 1e-9);
+        EXPECT_NEAR(mover().get_pos_y() - y, row.dy, 1e-9);
+    }
+}
+
+TEST_F(MainWindow, NavigationKeysWithoutShiftChangeNothing)
+{
+    show();
+    const double x = mover().get_pos_x(), y = mover().get_pos_y(), size = mover().get_size_x();
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown})
+        QTest::keyClick(form_.get(), key);
+    EXPECT_EQ(mover().get_pos_x(), x);
+    EXPECT_EQ(mover().get_pos_y(), y);
+    EXPECT_EQ(mover().get_size_x(), size);
+}
+
+TEST_F(MainWindow, ShiftPageKeysZoomOneStepWithoutAcceleration)
+{
+    show();
+    form_->settings().zoom_acceleration = 9;
+    const double size = mover().get_size_x();
+    QTest::keyClick(form_.get(), Qt::Key_PageUp, Qt::ShiftModifier);
+    QTest::keyClick(form_.get(), Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_NEAR(mover().get_size_x(), size * 1.2 * 1.2, 1e-9);
+    EXPECT_FALSE(form_->ZoomTimer->isActive());
+    QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(mover().get_size_x(), 100);
+}
+
+TEST_F(MainWindow, CtrlMSelectsTheMonthLevel)
+{
+    show();
+    QTest::keyClick(form_.get(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(mover().get_size_x(), 500);
+}
+
+TEST_F(MainWindow, LevelMenuJumpsAboutTheCentre)
+{
+    show();
+    const double before = mover().get_size_x();
+    const double corner = mover().get_cen_x() - mover().get_pos_x();
+    form_->DayItm->trigger();
+    EXPECT_EQ(mover().get_size_x(), 4800);
+    EXPECT_NEAR(mover().get_cen_x() - mover().get_pos_x(), corner * 4800 / before, 1e-9);
+}
+
+TEST_F(MainWindow, WideningTheWindowKeepsTheCentrePointInTheMiddle)
+{
+    show();
+    form_->DayItm->trigger();
+    form_->CalendarPaintBox->repaint();
+    const double offset = mover().get_cen_x() - mover().get_pos_x();
+    form_->resize(form_->width() + 100, form_->height());
+    QApplication::processEvents();
+    form_->CalendarPaintBox->repaint();
+    EXPECT_EQ(mover().get_cen_x(), form_->CalendarPaintBox->width() / 2);
+    EXPECT_DOUBLE_EQ(mover().get_cen_x() - mover().get_pos_x(), offset);
+}
+
+TEST_F(MainWindow, MenuShortcutsWinOverTheEditLine)
+{
+    show();
+    form_->MessageEdit->show();
+    form_->MessageEdit->setFocus();
+    form_->MessageEdit->setText(QStringLiteral("abc"));
+    form_->MessageEdit->selectAll();
+    QTest::keyClick(form_->MessageEdit, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(mover().get_size_x(), 500);
+    QTest::keyClick(form_->MessageEdit, Qt::Key_X, Qt::ControlModifier);
+    // Ctrl+X closed the window rather than cutting the text.
+    EXPECT_FALSE(form_->isVisible());
+}
