@@ -1,0 +1,297 @@
+#include "platform/help_viewer.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "platform/icon.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* contents_id = "contents";
+constexpr const char* window_title = "Quillmere Help";
+
+QString plain(const QString& html)
+{
+    QString text = html;
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    return text.simplified();
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+QString escaped(const std::string& s)
+{
+    return QString::fromStdString(s).toHtmlEscaped();
+}
+
+}  // namespace
+
+std::vector<t_help_topic> parse_help(const std::string& text)
+{
+    static const QRegularExpression topic_start(
+        QStringLiteral(R"re(<div\s+class="topic"\s+id="([A-Za-z0-9_-]+)"(?:\s+data-keywords="([^"]*)")?\s*>)re"));
+    static const QRegularExpression heading(QStringLiteral(R"re(<h1[^>]*>(.*?)</h1>)re"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    const QString all = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    std::vector<t_help_topic> topics;
+    bool has_contents = false;
+    auto it = topic_start.globalMatch(all);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const qsizetype end = all.indexOf(QStringLiteral("</div>"), m.capturedEnd());
+        if (end < 0)
+            return {};  // a topic cut off: the file is damaged
+        t_help_topic topic;
+        topic.id = m.captured(1).toStdString();
+        const QString body = all.mid(m.capturedEnd(), end - m.capturedEnd());
+        topic.html = body.toStdString();
+        const auto h = heading.match(body);
+        topic.title = h.hasMatch() ? plain(h.captured(1)).toStdString() : topic.id;
+        for (const QString& k : m.captured(2).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!k.trimmed().isEmpty())
+                topic.keywords.push_back(k.trimmed().toStdString());
+        has_contents = has_contents || topic.id == contents_id;
+        topics.push_back(std::move(topic));
+    }
+    if (!has_contents)
+        return {};
+    return topics;
+}
+
+struct t_help_viewer::t_impl {
+    QWidget* owner = nullptr;
+    std::string help_file;
+    QPointer<QWidget> window;
+    QTextBrowser* browser = nullptr;
+    QPushButton* contents_button = nullptr;
+    QPushButton* back_button = nullptr;
+    QPushButton* forward_button = nullptr;
+    std::vector<t_help_topic> topics;
+    std::vector<std::string> history;
+    size_t position = 0;  // index into history of the topic shown
+    std::string shown_id;
+    std::string shown_title;
+
+    ~t_impl() { delete window.data(); }
+
+    void make_window()
+    {
+        if (window)
+            return;
+        auto* w = new QWidget(owner, Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->setWindowTitle(QString::fromLatin1(window_title));
+        w->setWindowIcon(quillmere_icon());
+        w->resize(560, 480);
+        auto* buttons = new QHBoxLayout;
+        contents_button = new QPushButton(QStringLiteral("&Contents"));
+        back_button = new QPushButton(QStringLiteral("&Back"));
+        forward_button = new QPushButton(QStringLiteral("&Forward"));
+        for (auto* b : {contents_button, back_button, forward_button})
+            buttons->addWidget(b);
+        buttons->addStretch(1);
+        browser = new QTextBrowser;
+        browser->setOpenLinks(false);
+        browser->document()->setDefaultStyleSheet(QStringLiteral(
+            "h1 { color: #1f6b4f; } h2 { color: #1f6b4f; } kbd { font-weight: bold; } "
+            "td { padding: 2px 8px 2px 0; }"));
+        auto* layout = new QVBoxLayout(w);
+        layout->addLayout(buttons);
+        layout->addWidget(browser, 1);
+
+        QObject::connect(contents_button, &QPushButton::clicked, w, [this] { go_to(contents_id, true); });
+        QObject::connect(back_button, &QPushButton::clicked, w, [this] { step(-1); });
+        QObject::connect(forward_button, &QPushButton::clicked, w, [this] { step(+1); });
+        QObject::connect(browser, &QTextBrowser::anchorClicked, w, [this](const QUrl& url) {
+            // Only links between topics are followed; the help leads nowhere else.
+            if (url.scheme().isEmpty() && url.path().isEmpty() && !url.fragment().isEmpty())
+                go_to(url.fragment().toStdString(), true);
+        });
+        window = w;
+    }
+
+    bool load()
+    {
+        topics.clear();
+        QFile file(QString::fromStdString(help_file));
+        if (!file.open(QIODevice::ReadOnly)) {
+            show_report("Help file not found",
+                        "The help file <b>" + escaped(help_file).toStdString() +
+                            "</b> cannot be opened. It belongs in the program's folder; "
+                            "a fresh copy of the program brings it back.");
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        topics = parse_help(bytes.toStdString());
+        if (topics.empty()) {
+            show_report("Help file damaged",
+                        "The help file <b>" + escaped(help_file).toStdString() +
+                            "</b> is not a Quillmere help document or is damaged: it has no contents topic.");
+            return false;
+        }
+        return true;
+    }
+
+    const t_help_topic* find(const std::string& id) const
+    {
+        for (const auto& t : topics)
+            if (t.id == id)
+                return &t;
+        return nullptr;
+    }
+
+    const t_help_topic* find_keyword(const std::string& keyword) const
+    {
+        const std::string wanted = lower(keyword);
+        for (const auto& t : topics)
+            for (const auto& k : t.keywords)
+                if (lower(k) == wanted)
+                    return &t;
+        return nullptr;
+    }
+
+    void show_topic(const t_help_topic& t)
+    {
+        browser->setHtml(QString::fromStdString(t.html));
+        shown_id = t.id;
+        shown_title = t.title;
+        window->setWindowTitle(QString::fromLatin1(window_title) + QStringLiteral(" - ") +
+                               QString::fromStdString(t.title));
+        update_buttons();
+    }
+
+    void show_report(const std::string& heading, const std::string& html)
+    {
+        browser->setHtml(QStringLiteral("<h1>%1</h1><p>%2</p>")
+                             .arg(QString::fromStdString(heading).toHtmlEscaped(), QString::fromStdString(html)));
+        shown_id.clear();
+        shown_title = heading;
+        window->setWindowTitle(QString::fromLatin1(window_title));
+        update_buttons();
+    }
+
+    void go_to(const std::string& id, bool record)
+    {
+        const t_help_topic* t = find(id);
+        if (!t)
+            return;
+        if (record) {
+            if (!history.empty())
+                history.resize(position + 1);
+            if (history.empty() || history.back() != id)
+                history.push_back(id);
+            position = history.size() - 1;
+        }
+        show_topic(*t);
+    }
+
+    void step(int direction)
+    {
+        if (history.empty())
+            return;
+        const long next = static_cast<long>(position) + direction;
+        if (next < 0 || next >= static_cast<long>(history.size()))
+            return;
+        position = static_cast<size_t>(next);
+        go_to(history[position], false);
+    }
+
+    void update_buttons()
+    {
+        const bool have = !topics.empty();
+        contents_button->setEnabled(have);
+        back_button->setEnabled(have && !history.empty() && position > 0);
+        forward_button->setEnabled(have && position + 1 < history.size());
+    }
+
+    void present()
+    {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+};
+
+t_help_viewer::t_help_viewer(QWidget* owner) : impl_(std::make_unique<t_impl>())
+{
+    impl_->owner = owner;
+}
+
+t_help_viewer::~t_help_viewer() = default;
+
+void t_help_viewer::set_help_file(const std::string& path)
+{
+    impl_->help_file = path;
+}
+
+const std::string& t_help_viewer::help_file() const
+{
+    return impl_->help_file;
+}
+
+bool t_help_viewer::help_command(unsigned command, const char* data)
+{
+    auto& d = *impl_;
+    if (command == HELP_QUIT) {
+        if (d.window)
+            d.window->close();
+        return true;
+    }
+    if (d.help_file.empty())
+        return false;
+    if (command == HELP_KEY && (data == nullptr || *data == '\0'))
+        return false;
+    if (command != HELP_KEY && command != HELP_CONTENTS)
+        return false;
+
+    d.make_window();
+    if (d.load()) {
+        if (command == HELP_CONTENTS) {
+            d.go_to(contents_id, true);
+        } else if (const t_help_topic* t = d.find_keyword(data)) {
+            d.go_to(t->id, true);
+        } else {
+            d.show_report("Keyword not found",
+                          "No topic is indexed under <b>" + escaped(data).toStdString() +
+                              "</b>. Press Contents to look through the help.");
+        }
+    }
+    d.present();
+    return true;
+}
+
+std::string t_help_viewer::current_topic() const
+{
+    return impl_->shown_id;
+}
+
+std::string t_help_viewer::shown_title() const
+{
+    return impl_->shown_title;
+}
+
+QWidget* t_help_viewer::window() const
+{
+    return impl_->window.data();
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+// The program's own artwork, drawn by code so that it lives in the sources:
+// the 32 x 32 window icon and the glyphs of the dialog buttons.
+#include <QIcon>
+#include <QImage>
+
+namespace platform {
+
+// The program icon: nested blocks in jade and gold, 32 x 32.
+QImage quillmere_icon_image();
+QIcon quillmere_icon();
+
+// Button glyphs, each with a normal and a disabled (greyed) image.
+QIcon ok_glyph();      // a green tick
+QIcon cancel_glyph();  // a red cross
+// The About box's own OK glyph: a gold tick on a small jade block.
+QIcon about_ok_glyph();
+
+}  // namespace platform

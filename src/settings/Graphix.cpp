@@ -1,0 +1,135 @@
+#include "settings/Graphix.h"
+
+#include <cmath>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+
+#include "platform/icon.h"
+
+namespace {
+// The form was laid out on a screen of this resolution; every length is
+// scaled from it to the screen in use.
+constexpr double design_ppi = 120.0;
+}  // namespace
+
+int TGraphicsForm::du(int design) const
+{
+    return static_cast<int>(std::lround(design * logicalDpiX() / design_ppi));
+}
+
+TGraphicsForm::TGraphicsForm(QWidget* owner, settings::t_settings& settings)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      settings_(settings)
+{
+    setObjectName(QStringLiteral("GraphicsForm"));
+    setWindowTitle(QStringLiteral("Graphics"));
+    setFont(platform::design_font("MS Sans Serif", -14, static_cast<int>(design_ppi)));
+    setFixedSize(du(377), du(284));
+    move(200, 108);
+
+    auto place = [this](QWidget* w, int left, int top, int width, int height) {
+        w->setGeometry(du(left), du(top), du(width), du(height));
+    };
+
+    BackgroundGroupBox = new QGroupBox(QStringLiteral("Background"), this);
+    place(BackgroundGroupBox, 5, 5, 365, 85);
+    BackgroundCheckBox = new QCheckBox(QStringLiteral("Bitmapped Background"), BackgroundGroupBox);
+    place(BackgroundCheckBox, 10, 20, 173, 21);
+    BackgroundButton = new QPushButton(QStringLiteral("Load Bitmap"), BackgroundGroupBox);
+    place(BackgroundButton, 187, 15, 164, 31);
+    BackgroundLabel = new QLabel(BackgroundGroupBox);
+    place(BackgroundLabel, 10, 59, 341, 16);
+
+    GraphicsGroupBox = new QGroupBox(QStringLiteral("Graphics Level"), this);
+    place(GraphicsGroupBox, 5, 98, 365, 144);
+    Label1 = new QLabel(
+        QStringLiteral("Choose the option which results in acceptable looks and speed of operation, on your PC."),
+        GraphicsGroupBox);
+    // The sentence is longer than the label is wide: it wraps inside the
+    // label's fixed height rather than being cut off.
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(Label1, 20, 25, 336, 35);
+    MinRadioButton = new QRadioButton(QStringLiteral("Minimal (Displays quickest)"), GraphicsGroupBox);
+    place(MinRadioButton, 39, 64, 199, 21);
+    TwoDRadioButton = new QRadioButton(QStringLiteral("2D"), GraphicsGroupBox);
+    place(TwoDRadioButton, 39, 89, 139, 21);
+    ThreeDRadioButton = new QRadioButton(QStringLiteral("3D (demands more from your PC)"), GraphicsGroupBox);
+    place(ThreeDRadioButton, 39, 113, 282, 21);
+
+    OKBitBtn = new QPushButton(platform::ok_glyph(), QStringLiteral("&OK"), this);
+    place(OKBitBtn, 5, 251, 92, 31);
+    OKBitBtn->setDefault(true);
+    BitBtn2 = new QPushButton(platform::cancel_glyph(), QStringLiteral("&Cancel"), this);
+    place(BitBtn2, 108, 251, 93, 31);
+
+    BackBmpDialog.filter_name = ".bmp files";
+    BackBmpDialog.filter_pattern = "*.bmp";
+
+    connect(BackgroundCheckBox, &QCheckBox::toggled, this, [this] { BackgroundCheckBoxClick(); });
+    connect(BackgroundButton, &QPushButton::clicked, this, [this] { BackgroundButtonClick(); });
+    connect(OKBitBtn, &QPushButton::clicked, this, [this] { OKBitBtnClick(); });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TGraphicsForm::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TGraphicsForm::FormShow()
+{
+    BackgroundCheckBox->setChecked(settings_.bitmapped_background);
+    // Also when the box was already in that state, so that label and button
+    // always agree with it.
+    BackgroundCheckBoxClick();
+    switch (settings_.graphics_level) {
+    case 0: MinRadioButton->setChecked(true); break;
+    case 1: TwoDRadioButton->setChecked(true); break;
+    case 2: ThreeDRadioButton->setChecked(true); break;
+    default: break;
+    }
+}
+
+void TGraphicsForm::BackgroundCheckBoxClick()
+{
+    if (BackgroundCheckBox->isChecked()) {
+        // The stored file, not one chosen since the dialog opened.
+        BackgroundLabel->setText(QString::fromStdString(settings_.background_bitmap_file));
+        BackgroundButton->setEnabled(true);
+    } else {
+        BackgroundLabel->clear();
+        BackgroundButton->setEnabled(false);
+    }
+    BackgroundLabel->setToolTip(BackgroundLabel->text());
+}
+
+void TGraphicsForm::BackgroundButtonClick()
+{
+    // Only shown here; stored at OK, and never opened by this dialog.
+    if (BackBmpDialog.execute(this)) {
+        BackgroundLabel->setText(QString::fromStdString(BackBmpDialog.file_name));
+        BackgroundLabel->setToolTip(BackgroundLabel->text());
+    }
+}
+
+void TGraphicsForm::OKBitBtnClick()
+{
+    settings_.bitmapped_background = BackgroundCheckBox->isChecked();
+    if (!BackgroundLabel->text().isEmpty())
+        settings_.background_bitmap_file = BackgroundLabel->text().toStdString();
+    if (MinRadioButton->isChecked())
+        settings_.graphics_level = 0;
+    else if (TwoDRadioButton->isChecked())
+        settings_.graphics_level = 1;
+    else
+        settings_.graphics_level = 2;
+    accept();
+}
