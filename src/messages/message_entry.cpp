@@ -1,0 +1,41 @@
+#include "messages/message_entry.h"
+
+#include "platform/ini_file.h"
+
+namespace messages {
+
+void enter_message(t_mess_list& mess_list, const t_block_key& key, const std::string& text)
+{
+    if (text.empty()) {
+        delete_messages(mess_list, key.yr, key.mth, key.day, key.hr, key.qtr_hr);
+        return;
+    }
+    mess_list.add(std::make_unique<t_list_itm>(text, key.yr, key.mth, key.day, key.hr, key.qtr_hr));
+}
+
+void delete_messages(t_mess_list& mess_list, int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr)
+{
+    const t_block_key key{yr, mth, day, hr, qtr_hr};
+    for (int i = 0; i < mess_list.count();) {
+        if (mess_list[i].key() == key)
+            mess_list.remove_at(i);  // the next record moves into place i
+        else
+            ++i;
+    }
+}
+
+bool survives(const t_block_key& key, platform::t_date_time now, int32_t expiry_days)
+{
+    return block_start_time(key) > now - expiry_days;
+}
+
+bool parse_expiry_days(const std::string& text, int32_t& out)
+{
+    const auto value = platform::str_to_int(text);
+    if (!value || *value < min_expiry_days || *value > max_expiry_days)
+        return false;
+    out = *value;
+    return true;
+}
+
+}  // namespace messages
