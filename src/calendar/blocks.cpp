@@ -1,0 +1,311 @@
+#include "calendar/blocks.h"
+
+#include <charconv>
+
+#include "calendar/titles.h"
+#include "navigation/vis_block_processor.h"
+#include "platform/datetime.h"
+#include "platform/locale_names.h"
+
+namespace calendar {
+
+namespace {
+
+// Grids of the children: columns x rows.
+constexpr int32_t yr_cols = 2, yr_rows = 2;
+constexpr int32_t mth_cols = 4, mth_rows = 3;
+constexpr int32_t day_cols = 7, day_rows = 6;
+constexpr int32_t hr_cols = 6, hr_rows = 4;
+constexpr int32_t qtr_hr_cols = 2, qtr_hr_rows = 2;
+constexpr int32_t minutes_per_qtr_hr = 15;
+
+const std::string& years_title()
+{
+    static const std::string s = "Years";
+    return s;
+}
+
+const std::string& no_message()
+{
+    static const std::string s;
+    return s;
+}
+
+void set_decimal(std::string& out, int32_t value)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.assign(buf, r.ptr);
+}
+
+}  // namespace
+
+t_block_key key_of_moment(platform::t_date_time moment)
+{
+    const platform::t_date d = platform::decode_date(moment);
+    const platform::t_time t = platform::decode_time(moment);
+    return {d.year, d.month, d.day, t.hour, t.minute / minutes_per_qtr_hr * minutes_per_qtr_hr};
+}
+
+t_pass::t_pass(platform::t_canvas& canvas, const settings::t_settings& settings_,
+               const messages::t_mess_list& mess_list_, int paint_w_, int paint_h_, int panel_w,
+               int panel_h, bool use_24_hr_clock_)
+    : target{canvas, settings_, panel_w, panel_h}, settings(settings_), mess_list(mess_list_),
+      paint_w(paint_w_), paint_h(paint_h_), use_24_hr_clock(use_24_hr_clock_)
+{
+    for (int level = 0; level < level_count; ++level)
+        threshold[level] = display_threshold(level, settings.messages_font_size);
+}
+
+const std::string& t_pass::month_name(int month)
+{
+    if (!month_names_read_) {
+        for (int m = 1; m <= 12; ++m)
+            month_names_[m - 1] = platform::short_month_name(m);
+        month_names_read_ = true;
+    }
+    return month_names_[month - 1];
+}
+
+const std::string& t_pass::day_name(int weekday)
+{
+    if (!day_names_read_) {
+        for (int d = 0; d < 7; ++d)
+            day_names_[d] = platform::short_day_name(d);
+        day_names_read_ = true;
+    }
+    return day_names_[weekday];
+}
+
+// ---- top-level block ----
+
+t_top_level_block::t_top_level_block(t_pass& pass) : pass_(pass)
+{
+    if (++pass_.blocks_alive > pass_.most_blocks_alive)
+        pass_.most_blocks_alive = pass_.blocks_alive;
+}
+
+t_top_level_block::t_top_level_block(t_pass& pass, double x, double y, double width, double height)
+    : t_top_level_block(pass)
+{
+    pos_x = x;
+    pos_y = y;
+    pass_.top_size_x = width;
+    pass_.top_size_y = height;
+    pass_.now_key = key_of_moment(platform::now());
+}
+
+void t_top_level_block::display(t_centre_view& view)
+{
+    navigation::t_vis_block_processor tracker(pass_.paint_w * 0.5, pass_.paint_h * 0.5,
+                                              pass_.use_24_hr_clock, view);
+    pass_.vis_block_processor = &tracker;
+
+    draw_block(pass_.target, years_title(), no_message(), false, pos_x, pos_y, pass_.top_size_x,
+               pass_.top_size_y, false);
+
+    const int32_t first_year = pass_.now_key.yr;
+    for (int32_t i = 0;; ++i) {
+        t_yr_block yr_block(pass_, i, first_year + i, pos_x, pos_y, pass_.top_size_x, pass_.top_size_y,
+                            yr_cols, yr_rows);
+        yr_block.display_next();
+        if (yr_block.no_more())
+            break;
+    }
+
+    tracker.disp_centre_blk_data();
+    pass_.vis_block_processor = nullptr;
+}
+
+// ---- t_block ----
+
+t_block::t_block(t_pass& pass, int32_t i, double px, double py, double pw, double ph, int32_t cols_,
+                 int32_t rows_)
+    : t_top_level_block(pass)
+{
+    ++pass_.blocks_built;
+    index = i;
+    cols = cols_;
+    rows = rows_;
+    title_band = ph * 20 * 0.01;
+    margin_x = pw * 0.016;
+    margin_y = ph * 0.016;
+    size_x = (pw - margin_x * (cols + 1)) / cols;
+    size_y = ((ph - title_band) - margin_y * (rows + 2)) / rows;
+    pos_x = (px + margin_x) + (size_x + margin_x) * (i % cols);
+    pos_y = (py + margin_y + margin_y + title_band) + (size_y + margin_y) * (i / cols);
+}
+
+bool t_block::block_visible(double threshold) const
+{
+    if (pos_x > pass_.target.panel_w || pos_y > pass_.target.panel_h || pos_x + size_x < 0 ||
+        pos_y + size_y < 0)
+        return false;
+    return pass_.top_size_x >= threshold || pass_.top_size_y >= threshold;
+}
+
+void t_block::find_and_draw(const t_block_key& key, bool present, bool mark_inner)
+{
+    bool has_inner = false;
+    pass_.mess_list.find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, mess);
+    draw_block(pass_.target, pass_.title, mess, present, pos_x, pos_y, size_x, size_y,
+               mark_inner && has_inner);
+}
+
+// ---- years ----
+
+t_yr_block::t_yr_block(t_pass& pass, int32_t i, int32_t yr_, double px, double py, double pw, double ph,
+                       int32_t cols_, int32_t rows_)
+    : t_block(pass, i, px, py, pw, ph, cols_, rows_)
+{
+    yr = yr_;
+}
+
+void t_yr_block::display_next()
+{
+    if (!block_visible(pass_.threshold[level_year]))
+        return;
+    const t_block_key& now = pass_.now_key;
+    set_decimal(pass_.title, yr);
+    find_and_draw({yr, unset, unset, unset, unset}, yr == now.yr, true);
+    pass_.vis_block_processor->set_yr(mess, yr, centre_x(), centre_y());
+
+    for (int32_t i = 0;; ++i) {
+        t_mth_block child(pass_, i, yr, pos_x, pos_y, size_x, size_y, mth_cols, mth_rows);
+        child.display_next();
+        if (child.no_more())
+            break;
+    }
+}
+
+// ---- months ----
+
+t_mth_block::t_mth_block(t_pass& pass, int32_t i, int32_t yr_, double px, double py, double pw,
+                         double ph, int32_t cols_, int32_t rows_)
+    : t_block(pass, i, px, py, pw, ph, cols_, rows_)
+{
+    yr = yr_;
+    mth = i + 1;
+}
+
+void t_mth_block::display_next()
+{
+    if (!block_visible(pass_.threshold[level_month]))
+        return;
+    const t_block_key& now = pass_.now_key;
+    pass_.title = pass_.month_name(mth);
+    find_and_draw({yr, mth, unset, unset, unset}, yr == now.yr && mth == now.mth, true);
+    pass_.vis_block_processor->set_mth(mess, mth, centre_x(), centre_y());
+
+    // The bounds of the month's days, computed by the first visible day cell.
+    uint16_t first = 0;
+    uint16_t last = 0;
+    for (int32_t i = 0;; ++i) {
+        t_day_block child(pass_, i, yr, mth, pos_x, pos_y, size_x, size_y, day_cols, day_rows);
+        child.display_next(first, last);
+        if (child.no_more())
+            break;
+    }
+}
+
+// ---- days ----
+
+t_day_block::t_day_block(t_pass& pass, int32_t i, int32_t yr_, int32_t mth_, double px, double py,
+                         double pw, double ph, int32_t cols_, int32_t rows_)
+    : t_block(pass, i, px, py, pw, ph, cols_, rows_)
+{
+    yr = yr_;
+    mth = mth_;
+}
+
+void t_day_block::display_next(uint16_t& first, uint16_t& last)
+{
+    if (!block_visible(pass_.threshold[level_day]))
+        return;
+    if (last == 0) {
+        const t_month_cells cells = month_cells(yr, mth);
+        first = cells.first;
+        last = cells.last;
+    }
+    day = index - first + 1;
+    if (index < first || index > last)
+        return;
+
+    const t_block_key& now = pass_.now_key;
+    // The column is the weekday, Sunday first.
+    pass_.title = pass_.day_name(index % day_cols);
+    pass_.title += ' ';
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, day);
+    pass_.title.append(buf, r.ptr);
+    find_and_draw({yr, mth, day, unset, unset}, yr == now.yr && mth == now.mth && day == now.day, true);
+    pass_.vis_block_processor->set_day(mess, day, centre_x(), centre_y());
+
+    for (int32_t i = 0;; ++i) {
+        t_hr_block child(pass_, i, yr, mth, day, pos_x, pos_y, size_x, size_y, hr_cols, hr_rows);
+        child.display_next();
+        if (child.no_more())
+            break;
+    }
+}
+
+// ---- hours ----
+
+t_hr_block::t_hr_block(t_pass& pass, int32_t i, int32_t yr_, int32_t mth_, int32_t day_, double px,
+                       double py, double pw, double ph, int32_t cols_, int32_t rows_)
+    : t_block(pass, i, px, py, pw, ph, cols_, rows_)
+{
+    yr = yr_;
+    mth = mth_;
+    day = day_;
+    hr = i;
+}
+
+void t_hr_block::display_next()
+{
+    if (!block_visible(pass_.threshold[level_hour]))
+        return;
+    const t_block_key& now = pass_.now_key;
+    pass_.title = hr_title(hr, pass_.use_24_hr_clock);
+    find_and_draw({yr, mth, day, hr, unset},
+                  yr == now.yr && mth == now.mth && day == now.day && hr == now.hr, true);
+    pass_.vis_block_processor->set_hr(mess, hr, centre_x(), centre_y());
+
+    for (int32_t i = 0;; ++i) {
+        t_qtr_hr_block child(pass_, i, yr, mth, day, hr, pos_x, pos_y, size_x, size_y, qtr_hr_cols,
+                             qtr_hr_rows);
+        child.display_next();
+        if (child.no_more())
+            break;
+    }
+}
+
+// ---- quarter-hours ----
+
+t_qtr_hr_block::t_qtr_hr_block(t_pass& pass, int32_t i, int32_t yr_, int32_t mth_, int32_t day_,
+                               int32_t hr_, double px, double py, double pw, double ph, int32_t cols_,
+                               int32_t rows_)
+    : t_block(pass, i, px, py, pw, ph, cols_, rows_)
+{
+    yr = yr_;
+    mth = mth_;
+    day = day_;
+    hr = hr_;
+    qtr_hr = minutes_per_qtr_hr * i;
+}
+
+void t_qtr_hr_block::display_next()
+{
+    if (!block_visible(pass_.threshold[level_qtr_hour]))
+        return;
+    const t_block_key& now = pass_.now_key;
+    pass_.title = qtr_hr_title(hr, qtr_hr, pass_.use_24_hr_clock);
+    // Nothing lies inside a quarter-hour, so its title is never underlined.
+    find_and_draw({yr, mth, day, hr, qtr_hr},
+                  yr == now.yr && mth == now.mth && day == now.day && hr == now.hr &&
+                      qtr_hr == now.qtr_hr,
+                  false);
+    pass_.vis_block_processor->set_qtr_hr(mess, qtr_hr, centre_x(), centre_y());
+}
+
+}  // namespace calendar

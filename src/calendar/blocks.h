@@ -1,0 +1,161 @@
+#pragma once
+// The blocks of one display pass: the top-level block "Years" with its four
+// years, and the five level classes down to the quarter-hours. Blocks are
+// built, displayed and released one at a time as stack objects of the
+// recursion, so a pass never holds more than the chain from the top-level
+// block to the block being displayed.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "calendar/block_key.h"
+#include "calendar/draw_block.h"
+#include "calendar/level.h"
+#include "calendar/paint.h"
+#include "messages/mess_list.h"
+#include "settings/settings.h"
+
+namespace navigation { class t_vis_block_processor; }
+
+namespace calendar {
+
+// What every block of one pass reads, and the little it counts.
+class t_pass {
+public:
+    t_pass(platform::t_canvas& canvas, const settings::t_settings& settings,
+           const messages::t_mess_list& mess_list, int paint_w, int paint_h, int panel_w, int panel_h,
+           bool use_24_hr_clock);
+
+    t_draw_target target;
+    const settings::t_settings& settings;
+    const messages::t_mess_list& mess_list;
+    int paint_w;
+    int paint_h;
+    bool use_24_hr_clock;
+
+    // Set by the top-level block's constructor.
+    double top_size_x = 0;
+    double top_size_y = 0;
+    t_block_key now_key;
+    // Exists only while the top-level block displays.
+    navigation::t_vis_block_processor* vis_block_processor = nullptr;
+
+    // Display thresholds of the levels at this pass's messages font size.
+    std::array<double, level_count> threshold{};
+
+    // Level blocks built in the pass, and the most block objects alive at once
+    // (the top-level block included).
+    int blocks_built = 0;
+    int blocks_alive = 0;
+    int most_blocks_alive = 0;
+
+    // Reused for every block's title, so titles cost no allocation.
+    std::string title;
+
+    // The locale's short names, looked up at their first use in the pass.
+    const std::string& month_name(int month);
+    const std::string& day_name(int weekday);
+
+private:
+    std::array<std::string, 12> month_names_;
+    std::array<std::string, 7> day_names_;
+    bool month_names_read_ = false;
+    bool day_names_read_ = false;
+};
+
+class t_top_level_block {
+public:
+    // Starts the pass: sets its sizes and takes the present moment.
+    t_top_level_block(t_pass& pass, double x, double y, double width, double height);
+    ~t_top_level_block() { --pass_.blocks_alive; }
+    t_top_level_block(const t_top_level_block&) = delete;
+    t_top_level_block& operator=(const t_top_level_block&) = delete;
+
+    // Draws "Years" and the four years; the tracker reports into view.
+    void display(t_centre_view& view);
+
+    int32_t cols = 1;
+    int32_t rows = 1;
+    int32_t index = 0;
+    double pos_x = 0;
+    double pos_y = 0;
+    double margin_x = 0;
+    double margin_y = 0;
+    double size_x = 0;
+    double size_y = 0;
+
+protected:
+    explicit t_top_level_block(t_pass& pass);
+    t_pass& pass_;
+};
+
+class t_block : public t_top_level_block {
+public:
+    // Places the block in cell index of a cols x rows grid inside the parent
+    // rectangle (px, py, pw, ph), below the parent's title band.
+    t_block(t_pass& pass, int32_t index, double px, double py, double pw, double ph, int32_t cols,
+            int32_t rows);
+
+    // On the panel (touching counts) and the top-level block at least t large.
+    bool block_visible(double threshold) const;
+    // The last cell of the parent's grid.
+    bool no_more() const { return index == cols * rows - 1; }
+
+    std::string mess;
+    double title_band = 0;
+    int32_t yr = 0;
+    int32_t mth = 0;
+    int32_t day = 0;
+    int32_t hr = 0;
+    int32_t qtr_hr = 0;
+
+protected:
+    // Looks up this block's message under key and draws the block with the
+    // pass's title; inner messages are marked only where the level allows.
+    void find_and_draw(const t_block_key& key, bool present, bool mark_inner);
+    double centre_x() const { return pos_x + size_x * 0.5; }
+    double centre_y() const { return pos_y + size_y * 0.5; }
+};
+
+class t_yr_block : public t_block {
+public:
+    t_yr_block(t_pass& pass, int32_t index, int32_t yr, double px, double py, double pw, double ph,
+               int32_t cols, int32_t rows);
+    void display_next();
+};
+
+class t_mth_block : public t_block {
+public:
+    t_mth_block(t_pass& pass, int32_t index, int32_t yr, double px, double py, double pw, double ph,
+                int32_t cols, int32_t rows);
+    void display_next();
+};
+
+class t_day_block : public t_block {
+public:
+    t_day_block(t_pass& pass, int32_t index, int32_t yr, int32_t mth, double px, double py, double pw,
+                double ph, int32_t cols, int32_t rows);
+    // first and last: the cells of the month's first and last day, both 0
+    // until the first visible cell of the month computes them.
+    void display_next(uint16_t& first, uint16_t& last);
+};
+
+class t_hr_block : public t_block {
+public:
+    t_hr_block(t_pass& pass, int32_t index, int32_t yr, int32_t mth, int32_t day, double px, double py,
+               double pw, double ph, int32_t cols, int32_t rows);
+    void display_next();
+};
+
+class t_qtr_hr_block : public t_block {
+public:
+    t_qtr_hr_block(t_pass& pass, int32_t index, int32_t yr, int32_t mth, int32_t day, int32_t hr,
+                   double px, double py, double pw, double ph, int32_t cols, int32_t rows);
+    void display_next();
+};
+
+// The present moment as a block key: the quarter-hour is the minute rounded
+// down to a multiple of 15.
+t_block_key key_of_moment(platform::t_date_time moment);
+
+}  // namespace calendar

@@ -1,0 +1,43 @@
+#pragma once
+// The drawing of one calendar block: frame and body in the style of the
+// graphics level, the band across its top, its message line and its title,
+// sized with the block and marked for the present and for inner messages.
+#include <string>
+
+#include "platform/canvas.h"
+#include "platform/colour.h"
+#include "settings/settings.h"
+
+namespace calendar {
+
+inline constexpr platform::t_colour grey = platform::rgb(128, 128, 128);
+inline constexpr platform::t_colour silver = platform::rgb(192, 192, 192);
+inline constexpr platform::t_colour white = platform::rgb(255, 255, 255);
+inline constexpr platform::t_colour red = platform::rgb(255, 0, 0);
+
+// Every rounded rectangle uses this corner ellipse.
+inline constexpr int corner_ellipse = 18;
+// Titles are measured in this face and by this text whatever face draws them,
+// so that their place and the message line's do not move with the font choice.
+inline constexpr const char* measuring_face = "Times New Roman";
+inline constexpr const char* measuring_text = "X";
+
+enum t_graphics_level : int { graphics_minimal = 0, graphics_2d = 1, graphics_3d = 2 };
+
+// Where blocks are drawn: the canvas of the paint box, the settings read at
+// every block, and the extent of the panel around the paint box, beyond all
+// four edges of which a block is not drawn at all.
+struct t_draw_target {
+    platform::t_canvas& canvas;
+    const settings::t_settings& settings;
+    int panel_w = 0;
+    int panel_h = 0;
+};
+
+// Leaves the canvas with a clear silver brush, a grey pen (white after a 3D
+// message edge), pen width 1 at 2D and 3D, and the title's font: the next
+// block's measurements and the crosshair rely on it.
+void draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
+                bool present, double x, double y, double w, double h, bool inner_messages);
+
+}  // namespace calendar

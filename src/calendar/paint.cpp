@@ -1,0 +1,110 @@
+#include "calendar/paint.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QString>
+
+#include "calendar/blocks.h"
+#include "settings/hinter.h"
+
+namespace calendar {
+
+namespace {
+
+// The zoom zone around the middle and the arms that point at it.
+constexpr int centre_circle_radius = 10;
+constexpr int crosshair_arm_end = 90;
+
+void paint_background_colour(platform::t_canvas& c, const settings::t_settings& s, int w, int h)
+{
+    // The outline lies outside the paint box; only the fill shows. The brush is
+    // made solid because the previous pass may have left it clear.
+    c.brush.color = s.background_colour;
+    c.brush.style = platform::t_brush_style::solid;
+    c.rectangle(-1, -1, w + 1, h + 1);
+}
+
+// The bitmap is read again at every pass, so that a changed file shows at the
+// next repaint. A file that is no readable picture, or an empty one, gets
+// the background colour instead of cutting the pass short.
+void paint_background(platform::t_canvas& c, const settings::t_settings& s, int w, int h)
+{
+    if (!s.bitmapped_background) {
+        paint_background_colour(c, s, w, h);
+        return;
+    }
+    const QString file = QString::fromStdString(s.background_bitmap_file);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    QImage picture(file);
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
+        paint_background_colour(c, s, w, h);
+        return;
+    }
+    // Tiling straight from the file's format costs tens of times more than
+    // converting the picture once.
+    picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int pw = picture.width();
+    const int ph = picture.height();
+    for (int i = 0; i <= w / pw; ++i)
+        for (int j = 0; j <= h / ph; ++j)
+            c.draw(i * pw, j * ph, picture);
+}
+
+void draw_crosshair(platform::t_canvas& c, const settings::t_settings& s, int w, int h)
+{
+    const int cx = w / 2;
+    const int cy = h / 2;
+    const int r = centre_circle_radius;
+    const int arm = crosshair_arm_end;
+    c.pen.color = s.crosshair_colour;
+    // The circle is an outline. The last block drawn leaves the brush clear,
+    // but a pass that drew no block would leave the background's solid brush.
+    c.brush.style = platform::t_brush_style::clear;
+    c.ellipse(cx - r, cy - r, cx + r, cy + r);
+    // The line leaves out its end point, hence the extra pixel on the right
+    // and lower arms.
+    c.move_to(cx - arm, cy);
+    c.line_to(cx - r, cy);
+    c.move_to(cx + r, cy);
+    c.line_to(cx + arm + 1, cy);
+    c.move_to(cx, cy - arm);
+    c.line_to(cx, cy - r);
+    c.move_to(cx, cy + r);
+    c.line_to(cx, cy + arm + 1);
+    c.set_pixel(cx, cy, s.crosshair_colour);
+}
+
+}  // namespace
+
+t_paint_result paint_calendar(const t_paint_inputs& in, navigation::t_block_mover& block_mover)
+{
+    t_paint_result result;
+    paint_background(in.canvas, in.settings, in.paint_w, in.paint_h);
+    block_mover.set_centre(in.paint_w / 2, in.paint_h / 2);
+
+    {
+        t_pass pass(in.canvas, in.settings, in.mess_list, in.paint_w, in.paint_h, in.panel_w,
+                    in.panel_h, in.use_24_hr_clock);
+        t_top_level_block top(pass, block_mover.get_pos_x(), block_mover.get_pos_y(),
+                              block_mover.get_size_x(), block_mover.get_size_y());
+        top.display(result.centre);
+        result.blocks_built = pass.blocks_built;
+    }
+
+    // Messages go only to blocks that have not begun, and only once the years
+    // are large enough to be told apart (the unscaled year size).
+    const double edit_size = level_size[level_year];
+    result.edit_visible =
+        platform::now() < messages::block_start_time(result.centre.centre_blk_key) &&
+        (block_mover.get_size_x() > edit_size || block_mover.get_size_y() > edit_size);
+
+    if (!in.zoom_timer_enabled) {
+        draw_crosshair(in.canvas, in.settings, in.paint_w, in.paint_h);
+        if (in.hinter)
+            in.hinter->display_next(in.canvas, in.paint_w, in.paint_h, in.settings);
+    }
+    return result;
+}
+
+}  // namespace calendar

@@ -1,0 +1,25 @@
+#pragma once
+// Titles of hour and quarter-hour blocks (also the hour caption of the
+// date/time panel) on the 12- or 24-hour clock, and the place of a month's
+// days on its grid of day cells.
+#include <cstdint>
+#include <string>
+
+namespace calendar {
+
+// "0900" on the 24-hour clock, "9 am" on the 12-hour clock; "ERROR" for an
+// hour outside 0..23 on the 12-hour clock.
+std::string hr_title(int32_t hour, bool use_24_hr_clock);
+// "0915" on the 24-hour clock, "9:15 am" on the 12-hour clock.
+std::string qtr_hr_title(int32_t hour, int32_t minute, bool use_24_hr_clock);
+
+// The cells of a month's grid (seven columns, Sunday first) that hold its
+// first and its last day.
+struct t_month_cells {
+    uint16_t first = 0;
+    uint16_t last = 0;
+    bool operator==(const t_month_cells&) const = default;
+};
+t_month_cells month_cells(int32_t year, int32_t month);
+
+}  // namespace calendar
