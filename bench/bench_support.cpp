@@ -1,0 +1,106 @@
+#include "bench_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+namespace bench {
+
+namespace {
+
+std::unique_ptr<QGuiApplication> app;
+
+// Collects the median aggregates (or, without repetitions, the single runs)
+// while the console reporter prints as usual.
+class t_ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+            if (!median && !single)
+                continue;
+            const std::string name = r.run_name.str();
+            if (times_.find(name) == times_.end())
+                order_.push_back(name);
+            times_[name] = r.GetAdjustedRealTime() * to_microseconds(r.time_unit);
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        double fill = 0;
+        for (const auto& [name, t] : times_)
+            if (name.find("fill") != std::string::npos)
+                fill = t;
+        std::printf("\n%-70s %12s %10s\n", "benchmark (median)", "us", "x fill");
+        for (const std::string& name : order_) {
+            const double t = times_[name];
+            if (fill > 0)
+                std::printf("%-70s %12.1f %10.1f\n", name.c_str(), t, t / fill);
+            else
+                std::printf("%-70s %12.1f %10s\n", name.c_str(), t, "-");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    static double to_microseconds(benchmark::TimeUnit unit)
+    {
+        switch (unit) {
+        case benchmark::kNanosecond: return 1e-3;
+        case benchmark::kMicrosecond: return 1;
+        case benchmark::kMillisecond: return 1e3;
+        case benchmark::kSecond: return 1e6;
+        }
+        return 1;
+    }
+
+    std::map<std::string, double> times_;
+    std::vector<std::string> order_;
+};
+
+}  // namespace
+
+void start_gui(int& argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(argc, argv);
+}
+
+void fill_baseline(benchmark::State& state, QImage& image)
+{
+    QPainter painter(&image);
+    int shade = 0;
+    for (auto _ : state) {
+        painter.fillRect(image.rect(), QColor(shade, 200, 255 - shade));
+        shade = (shade + 1) & 0xFF;
+        benchmark::ClobberMemory();
+    }
+}
+
+int run_with_ratios(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    t_ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace bench

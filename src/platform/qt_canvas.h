@@ -1,0 +1,125 @@
+#pragma once
+// The calendar's canvas over a QPainter that the caller owns: the window's
+// paint box, or a QImage in the tests and benchmarks.
+//
+// A display pass draws thousands of small shapes and texts, and at every tick
+// of auto-zoom, so the canvas avoids QPainter's expensive general paths:
+//  - rounded rectangles are assembled from four antialiased corner pieces,
+//    rendered once per pen/brush/corner combination by QPainter itself, and
+//    straight fills for the edges and the body; square rectangles and
+//    axis-parallel lines are plain fills;
+//  - on a QImage target in a 32-bit format with no transform, fills and
+//    corner pieces are written straight into the image's pixels (so a window
+//    that paints into a QImage and then blits it gets the fastest path);
+//  - one QFont and QFontMetrics per face, size and style, and a laid-out
+//    QStaticText with its width per text and font, are kept between passes;
+//  - a picture drawn many times (the tiled background) is converted to the
+//    target's format once, keyed by QImage::cacheKey().
+// Every shape is clipped to the target in 64-bit integers before anything
+// is rasterised, so coordinates of hundreds of thousands of pixels cost
+// nothing when the shape is wholly outside.
+//
+// Pen, brush and font stay as the last operation left them, also from one
+// begin()/end() to the next, like the classic canvas of a paint box.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPolygon>
+
+#include "platform/canvas.h"
+
+class QPainter;
+
+namespace platform {
+
+class t_qt_canvas : public t_canvas {
+public:
+    t_qt_canvas();
+    // Begins at once on painter (see begin()).
+    explicit t_qt_canvas(QPainter& painter);
+    ~t_qt_canvas() override;
+    t_qt_canvas(const t_qt_canvas&) = delete;
+    t_qt_canvas& operator=(const t_qt_canvas&) = delete;
+
+    // Draws through painter until end(). The painter must be active; the
+    // canvas sets its pen, brush, font and render hints as it needs them.
+    // While the canvas paints on a QImage, the image must not be copied or
+    // resized (the same rule QPainter itself relies on).
+    void begin(QPainter& painter);
+    void end();
+
+    int text_height(const std::string& text) override;
+    int text_width(const std::string& text) override;
+
+    void polyline(std::span<const t_point> points) override;
+    void polygon(std::span<const t_point> points) override;
+    void rectangle(int x1, int y1, int x2, int y2) override;
+    void round_rect(int x1, int y1, int x2, int y2, int corner_w, int corner_h) override;
+    void ellipse(int x1, int y1, int x2, int y2) override;
+    void move_to(int x, int y) override;
+    void line_to(int x, int y) override;
+    void set_pixel(int x, int y, t_colour colour) override;
+    void fill_rect(const t_rect& r) override;
+    void text_rect(const t_rect& r, int x, int y, const std::string& text) override;
+    void text_out(int x, int y, const std::string& text) override;
+    void draw(int x, int y, const QImage& picture) override;
+
+    // The font's size in pixels for a size in points at the screen's logical
+    // resolution (96 dpi when there is no screen).
+    static int font_pixel_size(int points);
+
+    struct t_font_entry;
+    struct t_text_entry;
+    struct t_corner_set;
+
+private:
+    // A half-open pixel rectangle in 64-bit coordinates, so that sums of
+    // saturated ints never overflow.
+    struct t_box {
+        int64_t left, top, right, bottom;
+        bool empty() const { return right <= left || bottom <= top; }
+    };
+
+    t_box clipped(t_box b) const;
+    void fill_box(t_box b, uint32_t argb);
+    void blit_part(int64_t x, int64_t y, const QImage& image, int sx, int sy, int w, int h);
+    void draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    void fallback_round_rect(t_box b, int corner_w, int corner_h);
+    t_font_entry& current_font();
+    t_text_entry& text_entry(t_font_entry& f, const std::string& text);
+    void draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip);
+    const t_corner_set& corners(int corner_w, int corner_h, int pen_width);
+    void use_pen_on_painter(bool antialias);
+    void use_brush_on_painter();
+
+    QPainter* painter_ = nullptr;
+    t_box bounds_{0, 0, 0, 0};
+    // Set when the target is a 32-bit QImage that can be written directly.
+    uint32_t* pixels_ = nullptr;
+    int64_t stride_ = 0;  // in pixels
+
+    t_point pos_;
+
+    std::vector<std::unique_ptr<t_font_entry>> fonts_;
+    t_font_entry* last_font_ = nullptr;
+    uint64_t use_clock_ = 0;
+
+    std::vector<std::unique_ptr<t_corner_set>> corner_sets_;
+
+    qint64 picture_key_ = 0;
+    QImage converted_picture_;
+
+    // What the painter was last given for text, so that runs of texts in
+    // one font and colour do not reset it.
+    const t_font_entry* painter_font_ = nullptr;
+    uint32_t painter_text_colour_ = 0;
+    bool painter_text_colour_set_ = false;
+
+    QPolygon scratch_points_;
+};
+
+}  // namespace platform

@@ -1,0 +1,604 @@
+// The QPainter canvas on images: classic-canvas edges and end points, text
+// backgrounds, far-away coordinates, and the fast rounded rectangle against
+// QPainter's own drawing. Every shape test runs on a 32-bit image (drawn
+// straight into its pixels) and on a 24-bit one (drawn through QPainter).
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qt_canvas.h"
+
+namespace {
+
+using platform::rgb;
+using platform::t_brush_style;
+using platform::t_colour;
+using platform::t_point;
+using platform::t_qt_canvas;
+using platform::t_rect;
+
+constexpr t_colour white = rgb(255, 255, 255);
+constexpr t_colour grey = rgb(128, 128, 128);
+constexpr t_colour yellow = rgb(255, 255, 0);
+constexpr t_colour blue = rgb(0, 0, 255);
+constexpr t_colour black = rgb(0, 0, 0);
+
+QRgb qrgb(t_colour c) { return qRgb(platform::red_of(c), platform::green_of(c), platform::blue_of(c)); }
+
+// An image with a canvas painting on it; the painter ends before the
+// pixels are read.
+struct t_surface {
+    QImage image;
+    std::unique_ptr<QPainter> painter;
+    t_qt_canvas canvas;
+
+    t_surface(int w, int h, QImage::Format format, t_colour background = white)
+        : image(w, h, format)
+    {
+        image.fill(QColor(qrgb(background)));
+        painter = std::make_unique<QPainter>(&image);
+        canvas.begin(*painter);
+    }
+    QRgb at(int x, int y)
+    {
+        finish();
+        return image.pixel(x, y) | 0xFF000000u;
+    }
+    void finish()
+    {
+        if (painter) {
+            canvas.end();
+            painter->end();
+            painter.reset();
+        }
+    }
+    // Pixels whose red and green lie well below the light backgrounds used
+    // here: the ink of dark or blue text and outlines, antialiased or not.
+    int dark_count()
+    {
+        finish();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qRed(p) + qGreen(p) < 300;
+            }
+        return n;
+    }
+    int count(t_colour c)
+    {
+        finish();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) | 0xFF000000u) == qrgb(c);
+        return n;
+    }
+};
+
+class canvas_formats : public testing::TestWithParam<QImage::Format> {};
+
+INSTANTIATE_TEST_SUITE_P(targets, canvas_formats,
+                         testing::Values(QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32,
+                                         QImage::Format_RGB888),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case QImage::Format_ARGB32_Premultiplied: return std::string("argb32pm");
+                             case QImage::Format_RGB32: return std::string("rgb32");
+                             default: return std::string("rgb888");
+                             }
+                         });
+
+TEST_P(canvas_formats, rectangle_leaves_out_right_and_bottom_edges)
+{
+    struct t_case {
+        const char* name;
+        int pen_width;
+        t_brush_style style;
+    };
+    for (const t_case& c : {t_case{"thin solid", 1, t_brush_style::solid}, t_case{"thin clear", 1, t_brush_style::clear},
+                            t_case{"wide solid", 2, t_brush_style::solid}}) {
+        SCOPED_TRACE(c.name);
+        t_surface s(40, 30, GetParam());
+        s.canvas.pen = {grey, c.pen_width};
+        s.canvas.brush = {yellow, c.style};
+        s.canvas.rectangle(2, 3, 22, 13);
+        const QRgb inside = c.style == t_brush_style::solid ? qrgb(yellow) : qrgb(white);
+        EXPECT_EQ(s.at(2, 8), qrgb(grey));
+        EXPECT_EQ(s.at(21, 8), qrgb(grey));
+        EXPECT_EQ(s.at(22, 8), qrgb(white));
+        EXPECT_EQ(s.at(10, 3), qrgb(grey));
+        EXPECT_EQ(s.at(10, 12), qrgb(grey));
+        EXPECT_EQ(s.at(10, 13), qrgb(white));
+        EXPECT_EQ(s.at(1 + c.pen_width + 1, 8), inside);
+        EXPECT_EQ(s.at(20 - c.pen_width + 1, 8), inside);
+        EXPECT_EQ(s.at(20 - c.pen_width, 8), inside);
+        // The pen's width lies inside the box.
+        EXPECT_EQ(s.at(1, 8), qrgb(white));
+        EXPECT_EQ(s.at(2 + c.pen_width - 1, 8), qrgb(grey));
+        EXPECT_EQ(s.at(22 - c.pen_width, 8), qrgb(grey));
+    }
+}
+
+TEST_P(canvas_formats, round_rect_leaves_out_right_and_bottom_edges_and_rounds_corners)
+{
+    for (t_brush_style style : {t_brush_style::solid, t_brush_style::clear}) {
+        SCOPED_TRACE(style == t_brush_style::solid ? "solid" : "clear");
+        t_surface s(80, 70, GetParam());
+        s.canvas.pen = {grey, 1};
+        s.canvas.brush = {yellow, style};
+        s.canvas.round_rect(10, 10, 60, 50, 18, 18);
+        EXPECT_EQ(s.at(10, 30), qrgb(grey));
+        EXPECT_EQ(s.at(59, 30), qrgb(grey));
+        EXPECT_EQ(s.at(60, 30), qrgb(white));
+        EXPECT_EQ(s.at(35, 10), qrgb(grey));
+        EXPECT_EQ(s.at(35, 49), qrgb(grey));
+        EXPECT_EQ(s.at(35, 50), qrgb(white));
+        EXPECT_EQ(s.at(9, 30), qrgb(white));
+        EXPECT_EQ(s.at(35, 9), qrgb(white));
+        // The corners are cut off.
+        EXPECT_EQ(s.at(10, 10), qrgb(white));
+        EXPECT_EQ(s.at(59, 49), qrgb(white));
+        EXPECT_EQ(s.at(35, 30), style == t_brush_style::solid ? qrgb(yellow) : qrgb(white));
+        EXPECT_EQ(s.at(12, 30), style == t_brush_style::solid ? qrgb(yellow) : qrgb(white));
+    }
+}
+
+// The reference: QPainter's antialiased rounded rectangle with the stroke
+// inside the box, the same geometry the canvas promises.
+QImage reference_round_rect(QImage::Format format, QSize size, QRect box, int pen_width, bool filled)
+{
+    QImage ref(size, format);
+    ref.fill(QColor(qrgb(white)));
+    QPainter p(&ref);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(qrgb(grey)), pen_width));
+    if (filled)
+        p.setBrush(QColor(qrgb(yellow)));
+    const double half = pen_width / 2.0;
+    p.drawRoundedRect(QRectF(box.left() + half, box.top() + half, box.width() - pen_width, box.height() - pen_width),
+                      (18 - pen_width) / 2.0, (18 - pen_width) / 2.0);
+    return ref;
+}
+
+TEST_P(canvas_formats, fast_round_rect_matches_qpainter_reference)
+{
+    struct t_case {
+        const char* name;
+        QRect box;  // left, top, width, height
+        int pen_width;
+        bool filled;
+    };
+    const std::array cases = {
+        t_case{"block", QRect(7, 5, 90, 60), 1, true},
+        t_case{"shadow outline", QRect(9, 7, 90, 60), 2, false},
+        t_case{"thin outline", QRect(3, 3, 40, 19), 1, false},
+        t_case{"exactly two corners", QRect(20, 20, 18, 18), 1, true},
+        t_case{"cut by the left and top edges", QRect(-30, -12, 80, 50), 1, true},
+        t_case{"cut by the right and bottom edges", QRect(70, 40, 60, 60), 2, true},
+    };
+    const QSize size(110, 80);
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage ref = reference_round_rect(GetParam(), size, c.box, c.pen_width, c.filled);
+        t_surface s(size.width(), size.height(), GetParam());
+        s.canvas.pen = {grey, c.pen_width};
+        s.canvas.brush = {yellow, c.filled ? t_brush_style::solid : t_brush_style::clear};
+        s.canvas.round_rect(c.box.left(), c.box.top(), c.box.left() + c.box.width(), c.box.top() + c.box.height(),
+                            18, 18);
+        s.finish();
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = s.image.pixel(x, y), b = ref.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 3);
+    }
+}
+
+TEST_P(canvas_formats, straight_edges_of_round_rect_are_crisp)
+{
+    t_surface s(100, 80, GetParam());
+    s.canvas.pen = {grey, 1};
+    s.canvas.brush = {yellow, t_brush_style::solid};
+    s.canvas.round_rect(10, 10, 90, 70, 18, 18);
+    // Along the straight parts the pixels are pen or brush or background,
+    // never a blend.
+    for (int x = 20; x < 80; ++x) {
+        EXPECT_EQ(s.at(x, 9), qrgb(white));
+        EXPECT_EQ(s.at(x, 10), qrgb(grey));
+        EXPECT_EQ(s.at(x, 11), qrgb(yellow));
+    }
+    for (int y = 20; y < 60; ++y) {
+        EXPECT_EQ(s.at(88, y), qrgb(yellow));
+        EXPECT_EQ(s.at(89, y), qrgb(grey));
+        EXPECT_EQ(s.at(90, y), qrgb(white));
+    }
+}
+
+TEST_P(canvas_formats, line_to_leaves_out_its_end_point)
+{
+    struct t_case {
+        const char* name;
+        t_point from, to;
+    };
+    const std::array cases = {
+        t_case{"right", {5, 10}, {25, 10}},     t_case{"left", {25, 10}, {5, 10}},
+        t_case{"down", {10, 5}, {10, 25}},      t_case{"up", {10, 25}, {10, 5}},
+        t_case{"diagonal", {3, 4}, {23, 14}},   t_case{"steep back", {20, 28}, {14, 2}},
+    };
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t_surface s(32, 32, GetParam());
+        s.canvas.pen = {blue, 1};
+        s.canvas.move_to(c.from.x, c.from.y);
+        s.canvas.line_to(c.to.x, c.to.y);
+        EXPECT_EQ(s.at(c.from.x, c.from.y), qrgb(blue));
+        EXPECT_EQ(s.at(c.to.x, c.to.y), qrgb(white));
+        EXPECT_EQ(s.count(blue), std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y)));
+    }
+}
+
+TEST_P(canvas_formats, line_to_continues_from_the_end_point)
+{
+    t_surface s(32, 32, GetParam());
+    s.canvas.pen = {blue, 1};
+    s.canvas.move_to(2, 2);
+    s.canvas.line_to(12, 2);
+    s.canvas.line_to(12, 12);
+    EXPECT_EQ(s.at(12, 2), qrgb(blue));
+    EXPECT_EQ(s.at(12, 11), qrgb(blue));
+    EXPECT_EQ(s.at(12, 12), qrgb(white));
+}
+
+TEST_P(canvas_formats, closed_polyline_outlines_all_four_sides)
+{
+    t_surface s(40, 40, GetParam());
+    s.canvas.pen = {grey, 1};
+    const std::array<t_point, 5> pts = {{{5, 5}, {30, 5}, {30, 20}, {5, 20}, {5, 5}}};
+    s.canvas.polyline(pts);
+    for (const t_point p : pts)
+        EXPECT_EQ(s.at(p.x, p.y), qrgb(grey));
+    EXPECT_EQ(s.at(17, 5), qrgb(grey));
+    EXPECT_EQ(s.at(30, 12), qrgb(grey));
+    EXPECT_EQ(s.at(17, 12), qrgb(white));
+    EXPECT_EQ(s.count(grey), 2 * 25 + 2 * 15);
+}
+
+TEST_P(canvas_formats, polygon_is_filled_unless_the_brush_is_clear)
+{
+    for (t_brush_style style : {t_brush_style::solid, t_brush_style::clear}) {
+        t_surface s(40, 40, GetParam());
+        s.canvas.pen = {grey, 1};
+        s.canvas.brush = {yellow, style};
+        const std::array<t_point, 4> pts = {{{5, 5}, {30, 5}, {30, 30}, {5, 30}}};
+        s.canvas.polygon(pts);
+        EXPECT_EQ(s.at(5, 17), qrgb(grey));
+        EXPECT_EQ(s.at(17, 5), qrgb(grey));
+        EXPECT_EQ(s.at(17, 17), style == t_brush_style::solid ? qrgb(yellow) : qrgb(white));
+        EXPECT_EQ(s.at(35, 17), qrgb(white));
+    }
+}
+
+TEST_P(canvas_formats, pixel_and_ellipse)
+{
+    t_surface s(50, 50, GetParam());
+    s.canvas.set_pixel(3, 4, blue);
+    s.canvas.set_pixel(-1, 4, blue);    // off the image: nothing
+    s.canvas.set_pixel(50, 50, blue);
+    s.canvas.pen = {grey, 1};
+    s.canvas.brush = {yellow, t_brush_style::solid};
+    s.canvas.ellipse(10, 10, 40, 30);
+    EXPECT_EQ(s.at(3, 4), qrgb(blue));
+    EXPECT_EQ(s.count(blue), 1);
+    EXPECT_EQ(s.at(25, 20), qrgb(yellow));
+    // The curve is antialiased: its extreme pixels are nearly the pen's.
+    EXPECT_NEAR(qGreen(s.at(25, 10)), 128, 12);
+    EXPECT_NEAR(qGreen(s.at(25, 29)), 128, 12);
+    EXPECT_EQ(s.at(25, 30), qrgb(white));
+    EXPECT_EQ(s.at(25, 9), qrgb(white));
+    EXPECT_EQ(s.at(40, 20), qrgb(white));
+    EXPECT_EQ(s.at(11, 11), qrgb(white));  // outside the curve
+}
+
+TEST_P(canvas_formats, clear_ellipse_is_an_outline)
+{
+    t_surface s(40, 40, GetParam(), yellow);
+    s.canvas.pen = {black, 1};
+    s.canvas.brush = {white, t_brush_style::clear};
+    s.canvas.ellipse(10, 10, 30, 30);
+    EXPECT_EQ(s.at(20, 20), qrgb(yellow));
+    EXPECT_GT(s.dark_count(), 40);
+}
+
+TEST_P(canvas_formats, text_rect_fills_its_rectangle_also_for_empty_text)
+{
+    t_surface s(60, 40, GetParam());
+    s.canvas.brush = {grey, t_brush_style::solid};
+    s.canvas.text_rect({5, 6, 25, 16}, 7, 7, "");
+    EXPECT_EQ(s.count(grey), 20 * 10);
+    EXPECT_EQ(s.at(5, 6), qrgb(grey));
+    EXPECT_EQ(s.at(24, 15), qrgb(grey));
+    EXPECT_EQ(s.at(25, 15), qrgb(white));
+    EXPECT_EQ(s.at(24, 16), qrgb(white));
+}
+
+TEST_P(canvas_formats, text_rect_with_clear_brush_only_writes_text)
+{
+    t_surface s(60, 40, GetParam(), yellow);
+    s.canvas.brush = {grey, t_brush_style::clear};
+    s.canvas.font = {"DejaVu Sans", 10, 0, blue};
+    s.canvas.text_rect({5, 5, 55, 35}, 6, 6, "");
+    EXPECT_EQ(s.count(yellow), 60 * 40);
+}
+
+TEST_P(canvas_formats, text_rect_clips_text_to_its_rectangle)
+{
+    t_surface s(200, 40, GetParam());
+    s.canvas.brush = {grey, t_brush_style::clear};
+    s.canvas.font = {"DejaVu Sans", 12, platform::fs_bold, black};
+    const t_rect r{10, 5, 40, 30};
+    s.canvas.text_rect(r, 12, 6, "WWWWWWWWWWWW");
+    s.finish();
+    int inside = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            const bool touched = (s.image.pixel(x, y) | 0xFF000000u) != qrgb(white);
+            if (!in) {
+                EXPECT_FALSE(touched) << x << "," << y;
+            }
+            inside += touched;
+        }
+    EXPECT_GT(inside, 20);
+}
+
+TEST_P(canvas_formats, text_out_background_follows_brush_style)
+{
+    for (t_brush_style style : {t_brush_style::solid, t_brush_style::clear}) {
+        SCOPED_TRACE(style == t_brush_style::solid ? "solid" : "clear");
+        t_surface s(120, 40, GetParam(), white);
+        s.canvas.font = {"DejaVu Sans", 10, 0, blue};
+        s.canvas.brush = {yellow, style};
+        const int w = s.canvas.text_width("Hello");
+        const int h = s.canvas.text_height("Hello");
+        s.canvas.text_out(10, 8, "Hello");
+        const QRgb cell = style == t_brush_style::solid ? qrgb(yellow) : qrgb(white);
+        // The cell's corners carry no ink.
+        EXPECT_EQ(s.at(10, 8), cell);
+        EXPECT_EQ(s.at(10 + w - 1, 8), cell);
+        EXPECT_EQ(s.at(10, 8 + h - 1), cell);
+        EXPECT_EQ(s.at(10 + w, 8 + h / 2), qrgb(white));
+        EXPECT_EQ(s.at(10, 8 + h), qrgb(white));
+        EXPECT_GT(s.dark_count(), 20);
+        if (style == t_brush_style::solid)
+            EXPECT_GT(s.count(yellow), w * h / 2);
+        else
+            EXPECT_EQ(s.count(yellow), 0);
+    }
+}
+
+TEST_P(canvas_formats, far_off_shapes_draw_only_what_is_visible)
+{
+    t_surface s(64, 48, GetParam());
+    s.canvas.pen = {grey, 1};
+    s.canvas.brush = {yellow, t_brush_style::solid};
+    // Wholly outside in every direction: nothing.
+    s.canvas.round_rect(-700000, -700000, -600000, -600000, 18, 18);
+    s.canvas.round_rect(700000, 10, 800000, 20, 18, 18);
+    s.canvas.rectangle(10, 650000, 20, 700000);
+    s.canvas.ellipse(-700000, 0, -699000, 40);
+    s.canvas.text_out(-700000, 10, "far away");
+    EXPECT_EQ(s.count(white), 64 * 48);
+
+    // Enclosing the surface: only the fill is visible.
+    t_surface e(64, 48, GetParam());
+    e.canvas.pen = {grey, 2};
+    e.canvas.brush = {yellow, t_brush_style::solid};
+    e.canvas.round_rect(-700000, -700000, 700000, 700000, 18, 18);
+    EXPECT_EQ(e.count(yellow), 64 * 48);
+
+    // Saturated coordinates neither wrap nor crash.
+    t_surface m(64, 48, GetParam());
+    m.canvas.brush = {yellow, t_brush_style::solid};
+    m.canvas.pen = {grey, 1};
+    m.canvas.round_rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 18, 18);
+    m.canvas.rectangle(INT32_MIN, -10, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(m.count(yellow), 64 * 48);
+}
+
+TEST_P(canvas_formats, huge_shapes_partly_visible_show_their_edges)
+{
+    t_surface s(64, 48, GetParam());
+    s.canvas.pen = {grey, 1};
+    s.canvas.brush = {yellow, t_brush_style::solid};
+    s.canvas.rectangle(-700000, 5, 30, 700000);
+    EXPECT_EQ(s.at(0, 4), qrgb(white));
+    EXPECT_EQ(s.at(0, 5), qrgb(grey));
+    EXPECT_EQ(s.at(29, 5), qrgb(grey));
+    EXPECT_EQ(s.at(29, 47), qrgb(grey));
+    EXPECT_EQ(s.at(28, 20), qrgb(yellow));
+    EXPECT_EQ(s.at(30, 20), qrgb(white));
+
+    t_surface r(64, 48, GetParam());
+    r.canvas.pen = {grey, 1};
+    r.canvas.brush = {yellow, t_brush_style::solid};
+    r.canvas.round_rect(40, -700000, 700000, 30, 18, 18);
+    EXPECT_EQ(r.at(40, 10), qrgb(grey));
+    EXPECT_EQ(r.at(39, 10), qrgb(white));
+    EXPECT_EQ(r.at(55, 29), qrgb(grey));
+    EXPECT_EQ(r.at(55, 30), qrgb(white));
+    EXPECT_EQ(r.at(55, 10), qrgb(yellow));
+    EXPECT_EQ(r.at(40, 29), qrgb(white));  // the rounded lower-left corner
+
+    t_surface l(64, 48, GetParam());
+    l.canvas.pen = {blue, 1};
+    l.canvas.move_to(-700000, 10);
+    l.canvas.line_to(700000, 10);
+    l.canvas.move_to(-700000, -700000);
+    l.canvas.line_to(700000, 700000);
+    EXPECT_EQ(l.count(blue), 64 + 48 - 1);
+    EXPECT_EQ(l.at(30, 30), qrgb(blue));
+    EXPECT_EQ(l.at(47, 47), qrgb(blue));
+
+    // A far-reaching polygon such as a message line's sunken edge.
+    t_surface p(64, 48, GetParam());
+    p.canvas.pen = {grey, 1};
+    p.canvas.brush = {grey, t_brush_style::solid};
+    const std::array<t_point, 6> strip = {
+        {{-699999, 30}, {-699999, 10}, {699998, 10}, {699996, 12}, {-699997, 12}, {-699997, 30}}};
+    p.canvas.polygon(strip);
+    EXPECT_EQ(p.at(0, 10), qrgb(grey));
+    EXPECT_EQ(p.at(63, 11), qrgb(grey));
+    EXPECT_EQ(p.at(30, 20), qrgb(white));
+    EXPECT_EQ(p.at(30, 9), qrgb(white));
+}
+
+TEST_P(canvas_formats, picture_is_drawn_at_its_own_size_in_any_format)
+{
+    QImage tile(10, 8, QImage::Format_RGB888);
+    tile.fill(QColor(qrgb(blue)));
+    tile.setPixel(0, 0, qrgb(yellow));
+    t_surface s(40, 30, GetParam());
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 3; ++j)
+            s.canvas.draw(i * 10, j * 8, tile);
+    s.canvas.draw(-1000000, 5, tile);
+    EXPECT_EQ(s.at(0, 0), qrgb(yellow));
+    EXPECT_EQ(s.at(30, 24), qrgb(yellow));
+    EXPECT_EQ(s.at(39, 29), qrgb(blue));
+    EXPECT_EQ(s.count(yellow), 4 * 4);
+}
+
+TEST_P(canvas_formats, caller_clip_is_respected)
+{
+    t_surface s(40, 40, GetParam());
+    s.canvas.end();
+    s.painter->setClipRect(QRect(10, 10, 10, 5));
+    s.canvas.begin(*s.painter);
+    s.canvas.brush = {yellow, t_brush_style::solid};
+    s.canvas.fill_rect({0, 0, 40, 40});
+    s.canvas.pen = {grey, 1};
+    s.canvas.round_rect(0, 0, 40, 40, 18, 18);
+    EXPECT_EQ(s.count(yellow), 50);
+}
+
+TEST(canvas_fonts, size_in_points_gives_the_same_height_on_any_image_resolution)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    EXPECT_EQ(t_qt_canvas::font_pixel_size(12), qRound(12 * dpi / 72));
+
+    QFont screen_font("DejaVu Sans");
+    screen_font.setPointSize(12);
+    const int screen_height = QFontMetrics(screen_font).height();
+
+    int heights[2] = {};
+    int ink_rows[2] = {};
+    const int dots_per_metre[2] = {2835 /* 72 dpi */, 3780 /* 96 dpi */};
+    for (int i = 0; i < 2; ++i) {
+        QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(dots_per_metre[i]);
+        image.setDotsPerMeterY(dots_per_metre[i]);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        t_qt_canvas canvas(painter);
+        canvas.font = {"DejaVu Sans", 12, 0, black};
+        canvas.brush.style = t_brush_style::clear;
+        heights[i] = canvas.text_height("X");
+        canvas.text_out(2, 2, "Xg");
+        canvas.end();
+        painter.end();
+        int top = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) | 0xFF000000u) != 0xFFFFFFFFu) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+        ink_rows[i] = bottom - top;
+    }
+    EXPECT_EQ(heights[0], heights[1]);
+    EXPECT_EQ(heights[0], screen_height);
+    EXPECT_EQ(ink_rows[0], ink_rows[1]);
+    EXPECT_GT(ink_rows[0], 10);
+}
+
+TEST(canvas_fonts, texts_are_plain_utf8_and_measured_by_advance)
+{
+    t_qt_canvas canvas;
+    canvas.font = {"DejaVu Sans", 10, 0, black};
+    QFont f("DejaVu Sans");
+    f.setPixelSize(t_qt_canvas::font_pixel_size(10));
+    const QFontMetrics m(f);
+    for (const char* text : {"Wed 23", "<b>bold?</b>", "M\xC3\xA4r \xE2\x82\xAC", "a&amp;b"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(canvas.text_width(text), m.horizontalAdvance(QString::fromUtf8(text)));
+    }
+    EXPECT_EQ(canvas.text_width(""), 0);
+    EXPECT_EQ(canvas.text_height(""), m.height());
+}
+
+TEST(canvas_fonts, style_bits_change_the_drawn_text)
+{
+    auto draw = [](platform::t_font_style style) {
+        QImage image(160, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        t_qt_canvas canvas(painter);
+        canvas.font = {"DejaVu Sans", 12, style, black};
+        canvas.brush.style = t_brush_style::clear;
+        canvas.text_out(2, 2, "Title");
+        canvas.end();
+        painter.end();
+        return image;
+    };
+    const QImage plain = draw(0);
+    for (platform::t_font_style style :
+         {platform::fs_bold, platform::fs_italic, platform::fs_underline, platform::fs_strikeout}) {
+        SCOPED_TRACE(int(style));
+        EXPECT_NE(draw(style), plain);
+    }
+    // Font widths change with bold.
+    t_qt_canvas canvas;
+    canvas.font = {"DejaVu Sans", 12, 0, black};
+    const int regular = canvas.text_width("Title");
+    canvas.font.style = platform::fs_bold;
+    EXPECT_GT(canvas.text_width("Title"), regular);
+}
+
+TEST(canvas_state, pen_brush_and_font_survive_from_one_painting_to_the_next)
+{
+    t_qt_canvas canvas;
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        canvas.begin(p);
+        canvas.brush = {yellow, t_brush_style::solid};
+        canvas.pen = {grey, 1};
+        canvas.end();
+    }
+    {
+        QPainter p(&image);
+        canvas.begin(p);
+        canvas.rectangle(0, 0, 10, 10);
+        canvas.end();
+    }
+    EXPECT_EQ(image.pixel(5, 5) | 0xFF000000u, qrgb(yellow));
+    EXPECT_EQ(image.pixel(0, 5) | 0xFF000000u, qrgb(grey));
+}
+
+}  // namespace
