@@ -1,6 +1,7 @@
 #include "navigation/Zoom.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -32,9 +33,39 @@ QLabel* heading(const char* text, QWidget* parent, int left, int top, int width,
     return l;
 }
 
+// The keyboard of a classic horizontal scroll bar: Right, Down and Page Down
+// move towards Max, Left, Up and Page Up towards Min, Home and End to the
+// ends. Qt's own bar inverts the arrow keys of horizontal bars against their
+// page keys.
+class t_zoom_scroll_bar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+            QScrollBar::keyPressEvent(event);
+            return;
+        }
+        switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Down: triggerAction(SliderSingleStepAdd); break;
+        case Qt::Key_Left:
+        case Qt::Key_Up: triggerAction(SliderSingleStepSub); break;
+        case Qt::Key_PageDown: triggerAction(SliderPageStepAdd); break;
+        case Qt::Key_PageUp: triggerAction(SliderPageStepSub); break;
+        case Qt::Key_Home: triggerAction(SliderToMinimum); break;
+        case Qt::Key_End: triggerAction(SliderToMaximum); break;
+        default: QScrollBar::keyPressEvent(event); return;
+        }
+        event->accept();
+    }
+};
+
 QScrollBar* bar(QWidget* parent, int top)
 {
-    auto* b = new QScrollBar(Qt::Horizontal, parent);
+    auto* b = new t_zoom_scroll_bar(Qt::Horizontal, parent);
     b->setGeometry(40, top, 200, 21);
     b->setSingleStep(1);
     b->setPageStep(zoom_large_change);
