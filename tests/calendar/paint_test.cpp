@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <set>
 #include <regex>
 
 #include "calendar/block_geometry.h"
@@ -13,6 +14,7 @@
 #include "calendar/fixed_moment.h"
 #include "calendar/paint.h"
 #include "calendar/titles.h"
+#include "settings/hinter.h"
 #include "support/recording_canvas.h"
 
 using namespace calendar;
@@ -39,8 +41,8 @@ struct t_paint_fixture {
     {
         navigation::t_block_mover mover(settings, x, y, s, s, paint_w / 2, paint_h / 2);
         canvas.clear();
-        const t_paint_inputs in{canvas,   settings, mess_list, paint_w, paint_h, paint_w + 2, paint_h + 2,
-                                false,    zoom_timer_enabled, nullptr};
+        const t_paint_inputs in{canvas,         settings,           mess_list, paint_w, paint_h,
+                                paint_w + 2,    paint_h + 2,        use_24,    zoom_timer_enabled, hinter};
         return paint_calendar(in, mover);
     }
 
@@ -71,6 +73,8 @@ struct t_paint_fixture {
     settings::t_settings settings;
     messages::t_mess_list mess_list;
     bool zoom_timer_enabled = false;
+    bool use_24 = false;
+    settings::t_hinter* hinter = nullptr;
 };
 
 // The level of a drawn title on the 12-hour clock; -1 for "Years".
@@ -148,15 +152,39 @@ TEST(PaintCalendar, LevelsDrawnFollowTheTopLevelSizeAndTheMessagesFont)
     }
 }
 
-TEST(PaintCalendar, YearsShownAtTheThresholdAreAllFourWhenOnScreen)
+TEST(PaintCalendar, FourYearsFromTheYearOfThePassAreShown)
 {
+    struct t_case {
+        int year, month, day, hour, minute;
+        std::set<std::string> years;
+    };
+    const t_case cases[] = {
+        {1997, 1, 5, 10, 7, {"1997", "1998", "1999", "2000"}},
+        {1997, 12, 31, 23, 59, {"1997", "1998", "1999", "2000"}},
+        {1998, 1, 1, 0, 0, {"1998", "1999", "2000", "2001"}},
+    };
+    for (const t_case& c : cases) {
+        t_fixed_moment moment(c.year, c.month, c.day, c.hour, c.minute);
+        t_paint_fixture f;
+        f.paint(229, 83, 175);  // exactly the year threshold, all on screen
+        std::set<std::string> years;
+        for (const t_call& t : f.titles())
+            if (level_of_title(t.text) == level_year)
+                years.insert(t.text);
+        EXPECT_EQ(years, c.years) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(drawn_per_level(f.titles()).count(level_month), 0u);
+    }
+}
+
+TEST(PaintCalendar, TrackerMeasuresFromTheUnroundedMiddle)
+{
+    // At 1000 the first column's years have centres 384 apart vertically
+    // (416 and 800 below the top). Placed so that their midpoint is at
+    // y 170.25, the lower year is nearer to 170.5 and the upper one to 170.
     t_fixed_moment moment(1997, 1, 5, 10, 7);
     t_paint_fixture f;
-    f.paint(229, 83, 175);
-    const auto per_level = drawn_per_level(f.titles());
-    EXPECT_EQ(per_level.at(-1), 1);
-    EXPECT_EQ(per_level.at(level_year), 4);
-    EXPECT_EQ(per_level.count(level_month), 0u);
+    const t_paint_result r = f.paint(316 - 254, 170.25 - 608, 1000);
+    EXPECT_EQ(r.centre.centre_blk_key.yr, 1999);
 }
 
 TEST(PaintCalendar, BlocksBuiltStayBoundedByWhatIsOnScreen)
@@ -331,6 +359,46 @@ TEST(PaintCalendar, AutoZoomLeavesOutTheCrosshair)
     EXPECT_EQ(f.canvas.count("set_pixel"), 0);
     EXPECT_EQ(f.canvas.count("line_to"), 0);
     EXPECT_EQ(f.titles().size(), 5u);  // the calendar itself is still drawn
+}
+
+TEST(PaintCalendar, HintLineComesLastAndNotDuringAutoZoom)
+{
+    t_fixed_moment moment(1997, 1, 5, 10, 7);
+    settings::t_hint_state state;
+    settings::t_hinter hinter(state);
+    t_paint_fixture f;
+    f.hinter = &hinter;
+    f.paint(229, 83, 175);
+    const auto drawn = f.canvas.drawing();
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_EQ(drawn[drawn.size() - 2].op, "fill_rect");
+    EXPECT_EQ(drawn.back().op, "text_rect");
+    EXPECT_EQ(drawn.back().text.rfind("HINT:", 0), 0u);
+
+    f.zoom_timer_enabled = true;
+    f.paint(229, 83, 175);
+    EXPECT_EQ(f.canvas.count("fill_rect"), 0);
+}
+
+TEST(PaintCalendar, TimeTitlesFollowTheClockOfTheInputs)
+{
+    t_fixed_moment moment(1997, 1, 5, 10, 7);
+    struct t_case {
+        bool use_24;
+        const char* hour;
+        const char* quarter;
+    };
+    for (const t_case& c : {t_case{false, "10 am", "10:15 am"}, t_case{true, "1000", "1015"}}) {
+        t_paint_fixture f;
+        f.use_24 = c.use_24;
+        const t_paint_result r = f.paint_centred_on({1997, 1, 5, 10, 15}, 95000);
+        std::set<std::string> titles;
+        for (const t_call& t : f.titles())
+            titles.insert(t.text);
+        EXPECT_TRUE(titles.count(c.hour)) << c.hour;
+        EXPECT_TRUE(titles.count(c.quarter)) << c.quarter;
+        EXPECT_EQ(r.centre.hour_label, c.quarter);
+    }
 }
 
 TEST(PaintCalendar, MoverIsCentredOnTheMiddleOfThePaintBox)
