@@ -109,6 +109,8 @@ public:
             grid->addWidget(style_label, 0, 1);
             grid->addWidget(style_list_, 1, 1, 2, 1);
         } else {
+            // Kept as an unseen child so that its value still travels back.
+            style_list_->setParent(this);
             style_list_->hide();
         }
 
@@ -134,6 +136,8 @@ public:
             grid->addWidget(size_list_, 2, 2);
             grid->setColumnMinimumWidth(2, 60);
         } else {
+            size_edit_->setParent(this);
+            size_list_->setParent(this);
             size_edit_->hide();
             size_list_->hide();
         }
