@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Failed writes end to end. The tests run as root, for whom a read-only folder
+does not stop writes, so the failures are made otherwise: a file path that is a
+directory, and a file size limit on the program (RLIMIT_FSIZE, with SIGXFSZ
+ignored so that a write past the limit fails instead of killing the program),
+which is what a full disk looks like to it. Each failure must show a message
+box and leave the previous file whole; closing again once the cause is gone
+must succeed with nothing entered lost."""
+
+import os
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as h
+
+LIMIT = 2048
+
+
+def limited(size):
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, resource.RLIM_INFINITY))
+    return apply
+
+
+def lift_limit(s):
+    subprocess.run(["prlimit", "--pid", str(s.pid()), "--fsize=unlimited:unlimited"], check=True)
+
+
+def view_ini(**extra):
+    v = h.plain_options()
+    yr, mth, day = h.future_day()
+    v.update(h.view_on_day(yr, mth, day, 6000))
+    for (sec, k), val in extra.items():
+        v[(sec, k)] = val
+    return v, (yr, mth, day, -1, -1)
+
+
+# What a failure may be called: a full disk shows to the program as a write past
+# the size limit (EFBIG, 27), a directory in the way as EISDIR (21).
+DISK_FULL = ["Disk full", "I/O error 27"]
+IN_THE_WAY = ["File access denied", "I/O error 21"]
+
+
+def boxed(s, label, candidates):
+    """The next message box: screenshot it, find which candidate text it shows,
+    press OK. Returns the text."""
+    box = s.wait_box()
+    geom = s.geometry(box)
+    s.screenshot(label)
+    h.check(geom[2] < 900 and geom[3] < 400, "a message box, not another main window: %r" % (geom,))
+    text = s.box_text(box, candidates)
+    h.log("%s: message box %s at %r shows %r" % (label, box, geom, text))
+    s.dismiss(box)
+    h.check(text is not None, "%s: the box shows none of %r (see %s)" % (label, candidates, s.artifacts))
+    return text
+
+
+def case_message_file_is_a_directory(program_dir):
+    v, key = view_ini()
+    with h.Session(program_dir, "failed_dat_directory") as s:
+        s.write("quillmer.ini", h.make_ini(v))
+        os.mkdir(s.path("quillmer.dat"))
+        s.start()
+        s.settle(1.0)
+        if s.boxes():   # reading a directory may already fail at start
+            boxed(s, "start", IN_THE_WAY)
+        s.type("kept through a failed save")
+        s.key("Return")
+        s.key("ctrl+x")
+        boxed(s, "save-fails", IN_THE_WAY)
+        h.check(s.running(), "the window stays open after a failed save")
+        h.check(os.path.isdir(s.path("quillmer.dat")), "the directory in the way is untouched")
+        os.rmdir(s.path("quillmer.dat"))
+        h.check_equal(s.close(), 0, "exit code once the save can succeed")
+        h.check_equal(s.read("quillmer.dat"), h.dat_line(key, "kept through a failed save"),
+                      "the entry survived the failed save")
+        h.check_log_lines(s.read("quillmer.log"), [(key, "kept through a failed save")])
+
+
+def case_full_disk_for_log_and_messages(program_dir):
+    v, key = view_ini()
+    yr = key[0]
+    seed = b"".join(h.dat_line((yr, 1 + i % 12, 1 + i % 28, i % 24, 15 * (i % 4)), "seeded record %02d" % i)
+                    for i in range(36))
+    h.check(1000 < len(seed) < LIMIT, "seed below the limit: %d" % len(seed))
+    old_log = b"".join(b"  an old line of the log %03d\r\n" % i for i in range(120))
+    h.check(len(old_log) > LIMIT, "log above the limit")
+    text = "a long message " * 50
+    with h.Session(program_dir, "failed_full_disk") as s:
+        s.write("quillmer.ini", h.make_ini(v))
+        s.write("quillmer.dat", seed)
+        s.write("quillmer.log", old_log)
+        s.start(limits=limited(LIMIT))
+        h.check_equal(s.read("quillmer.bak"), seed, "backup written below the limit")
+        h.check(not s.boxes(), "no message box at a start that fits the limit")
+        s.type(text, delay=2)
+        s.key("Return")
+        boxed(s, "log-append-fails", DISK_FULL)
+        h.check_equal(s.read("quillmer.log"), old_log, "the log after a failed append")
+        s.key("ctrl+x")
+        boxed(s, "save-fails", DISK_FULL)
+        h.check(s.running(), "the window stays open after a failed save")
+        h.check_equal(s.read("quillmer.dat"), seed, "the message file after a failed save is the old one, whole")
+        leftovers = sorted(set(os.listdir(s.dir)) - set(os.listdir(s.source))
+                           - {"quillmer.ini", "quillmer.dat", "quillmer.bak", "quillmer.log"})
+        h.check_equal(leftovers, [], "no half-written files left beside the program")
+        lift_limit(s)
+        h.check_equal(s.close(), 0, "exit code once the disk has room")
+        h.check_equal(s.read("quillmer.dat"), seed + h.dat_line(key, text),
+                      "the entry of the failed run is saved at the second close")
+        h.check_equal(s.read("quillmer.log"), old_log, "the failed log line is not written later")
+
+
+def case_settings_unwritable(program_dir):
+    """Settings that cannot be saved: the error names the file, the program ends all
+    the same, and an old settings file stays whole."""
+    v, key = view_ini()
+    padding = {("Kept", "Line %03d" % i): "x" * 40 for i in range(60)}
+    order = h.SAVE_ORDER + [("Kept", sorted(k for _, k in padding))]
+    v.update(padding)
+    old_ini = h.make_ini(v, order=order)
+    h.check(len(old_ini) > LIMIT, "settings file above the limit")
+    with h.Session(program_dir, "failed_settings") as s:
+        s.write("quillmer.ini", old_ini)
+        s.start(limits=limited(LIMIT))
+        s.key("ctrl+q")
+        s.key("ctrl+x")
+        boxed(s, "settings-save-fails", ["Unable to write to " + s.path("quillmer.ini")])
+        h.check_equal(s.wait_exit(), 0, "the program ends after the settings error")
+        h.check_equal(s.read("quillmer.ini"), old_ini, "old settings file whole after a failed save")
+        h.check_equal(s.read("quillmer.dat"), b"", "messages were saved before the settings")
+
+    with h.Session(program_dir, "failed_settings_directory") as s:
+        os.mkdir(s.path("quillmer.ini"))
+        s.start()
+        s.key("ctrl+x")
+        boxed(s, "settings-save-fails", ["Unable to write to " + s.path("quillmer.ini")])
+        h.check_equal(s.wait_exit(), 0, "the program ends after the settings error")
+        h.check(os.path.isdir(s.path("quillmer.ini")) and not os.listdir(s.path("quillmer.ini")),
+                "the directory in the way is untouched")
+
+
+def main(program_dir):
+    failures = []
+    for case in (case_message_file_is_a_directory, case_full_disk_for_log_and_messages,
+                 case_settings_unwritable):
+        try:
+            case(program_dir)
+        except h.TestFailure as e:
+            failures.append("%s: %s" % (case.__name__, e))
+            h.log("FAILED", failures[-1])
+    h.check(not failures, "\n".join(failures))
+
+
+if __name__ == "__main__":
+    sys.exit(h.run(main))

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Keyboard, menu and mouse navigation leave exactly the view that the block
+mover's arithmetic gives. Each case is a table of gestures, each with the change
+it must make; the test replays them on the real window and on a model, closes
+the program and compares the "Top Block" values it saved."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as h
+
+LEVEL_SIZE = [175.0, 500.0, 4800.0, 26600.0, 95000.0]
+LOWER, UPPER = 50.0, 200000.0   # size limits at the default messages font size
+BASE = 1.2                      # first smooth factor at magnification 0
+
+
+class Mover:
+    """The view as the program must keep it."""
+
+    def __init__(self, pos_x, pos_y, size):
+        self.px, self.py, self.sx, self.sy = pos_x, pos_y, size, size
+        self.cx = self.cy = None
+        self.W = self.H = None
+
+    def scale(self, r):
+        self.px = self.cx - (self.cx - self.px) * r
+        self.py = self.cy - (self.cy - self.py) * r
+
+    def magnify(self, zoom_in):
+        f = BASE if zoom_in else 1 / BASE
+        self.sx = self.sx * f
+        if self.sx < LOWER:
+            self.sx = LOWER
+        self.sy = self.sx
+        self.scale(f)
+
+    def zoom_step(self, zoom_in):
+        if zoom_in and not self.sx > UPPER:
+            self.magnify(True)
+        elif not zoom_in and not self.sx < LOWER:
+            self.magnify(False)
+
+    def step_magnify(self, zoom_in):
+        old = self.sx
+        if zoom_in:
+            bigger = [s for s in LEVEL_SIZE if s > old]
+            new = bigger[0] if bigger else old
+        else:
+            smaller = [s for s in LEVEL_SIZE if s < old]
+            new = smaller[-1] if smaller else old
+        self.sx = self.sy = new
+        self.scale(new / old)
+
+    def jump(self, level):
+        old = self.sx
+        self.sx = self.sy = LEVEL_SIZE[level]
+        self.scale(self.sx / old)
+
+    def click(self, x, y):
+        self.px += self.cx - x
+        self.py += self.cy - y
+
+
+# Gestures: (name, what the window gets, what the model does). "key" sends keys,
+# "press" presses a button at an offset from the middle of the calendar.
+def shift_click(dx, dy):
+    return lambda m: m.click(m.W * 0.5 + m.W * dx, m.H * 0.5 + m.H * dy)
+
+
+GESTURES = {
+    "Shift+PgUp": (("key", "shift+Prior"), lambda m: m.zoom_step(True)),
+    "Shift+PgDn": (("key", "shift+Next"), lambda m: m.zoom_step(False)),
+    "Shift+Left": (("key", "shift+Left"), shift_click(-0.2, 0)),
+    "Shift+Right": (("key", "shift+Right"), shift_click(0.2, 0)),
+    "Shift+Up": (("key", "shift+Up"), shift_click(0, -0.2)),
+    "Shift+Down": (("key", "shift+Down"), shift_click(0, 0.2)),
+    "Ctrl+Shift+PgUp": (("key", "ctrl+shift+Prior"), lambda m: m.step_magnify(True)),
+    "Ctrl+Shift+PgDn": (("key", "ctrl+shift+Next"), lambda m: m.step_magnify(False)),
+    "Left alone": (("key", "Left"), lambda m: None),
+    "PgUp alone": (("key", "Prior"), lambda m: None),
+    "Ctrl+Y": (("key", "ctrl+y"), lambda m: m.jump(0)),
+    "Ctrl+M": (("key", "ctrl+m"), lambda m: m.jump(1)),
+    "Ctrl+D": (("key", "ctrl+d"), lambda m: m.jump(2)),
+    "Ctrl+H": (("key", "ctrl+h"), lambda m: m.jump(3)),
+    "Ctrl+Q": (("key", "ctrl+q"), lambda m: m.jump(4)),
+    # Presses: d = round(sqrt(dx^2 + dy^2)); 10 or less zooms, 11 or more moves.
+    "left press +7,+7 zooms in": (("press", 7, 7, 1, ()), lambda m: m.zoom_step(True)),
+    "left press +8,+7 moves": (("press", 8, 7, 1, ()), lambda m: m.click(m.cx + 8, m.cy + 7)),
+    "left press +10,0 zooms in": (("press", 10, 0, 1, ()), lambda m: m.zoom_step(True)),
+    "left press +11,0 moves": (("press", 11, 0, 1, ()), lambda m: m.click(m.cx + 11, m.cy)),
+    "right press 0,-10 zooms out": (("press", 0, -10, 3, ()), lambda m: m.zoom_step(False)),
+    "middle press centre zooms out": (("press", 0, 0, 2, ()), lambda m: m.zoom_step(False)),
+    "press -140,+95 moves": (("press", -140, 95, 1, ()), lambda m: m.click(m.cx - 140, m.cy + 95)),
+    "right press -60,-33 moves": (("press", -60, -33, 3, ()), lambda m: m.click(m.cx - 60, m.cy - 33)),
+    "Ctrl+left press centre steps in": (("press", 0, 0, 1, ("ctrl",)), lambda m: m.step_magnify(True)),
+    "Ctrl+right press centre steps out": (("press", 3, 4, 3, ("ctrl",)), lambda m: m.step_magnify(False)),
+}
+
+CASES = [
+    # name, initial (pos x, pos y, size), gestures
+    ("keys_menu_mouse", (-2500.0, -2300.0, 1000.0), [
+        "Shift+PgUp", "Shift+PgUp", "Shift+PgDn", "Shift+Left", "Shift+Up", "Shift+Right",
+        "Shift+Down", "Shift+Down", "Left alone", "PgUp alone",
+        "Ctrl+M", "left press +7,+7 zooms in", "left press +8,+7 moves", "left press +10,0 zooms in",
+        "left press +11,0 moves", "right press 0,-10 zooms out", "middle press centre zooms out",
+        "press -140,+95 moves", "right press -60,-33 moves", "Ctrl+D", "Ctrl+left press centre steps in",
+        "Ctrl+H", "Ctrl+Shift+PgDn", "Ctrl+right press centre steps out", "Ctrl+Shift+PgUp",
+        "Ctrl+Y", "Ctrl+Q", "Shift+Left",
+    ]),
+    # At the lower limit a zoom out keeps the size but still moves the corner by
+    # the full factor; at the top a smooth step may end above the limit once.
+    ("size_limits", (-900.0, -700.0, 50.0), [
+        "Shift+PgDn", "Shift+PgDn", "right press 0,-10 zooms out", "Ctrl+Shift+PgDn",
+        "Ctrl+Q", "Ctrl+Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp",
+        "Shift+PgUp", "Shift+PgUp", "left press +7,+7 zooms in", "Shift+PgDn",
+    ]),
+]
+
+SAVED_CENTRE = (300, 200)
+
+
+def replay(s, gestures, centre):
+    for name in gestures:
+        action = GESTURES[name][0]
+        if action[0] == "key":
+            s.key(action[1])
+        else:
+            _, dx, dy, button, mods = action
+            s.click(centre[0] + dx, centre[1] + dy, button=button, modifiers=mods)
+        s.settle(0.3)
+
+
+def run_case(program_dir, name, initial, gestures):
+    px, py, size = initial
+    v = h.plain_options()
+    v.update({("Top Block", "Centre X"): str(SAVED_CENTRE[0]), ("Top Block", "Centre Y"): str(SAVED_CENTRE[1]),
+              ("Top Block", "Pos X"): repr(px), ("Top Block", "Pos Y"): repr(py),
+              ("Top Block", "Size X"): repr(size), ("Top Block", "Size Y"): repr(size)})
+    with h.Session(program_dir, "navigation_" + name) as s:
+        s.write("quillmer.ini", h.make_ini(v))
+        s.start()
+        found = s.locate_calendar("start")
+        windows = set(s.windows())
+        replay(s, gestures, found["centre"])
+        s.screenshot("end")
+        h.check_equal(set(s.windows()), windows, "no window opened or closed by the gestures")
+        h.check_equal(s.close(), 0, "exit code")
+        saved = h.top_block(s.read("quillmer.ini"))
+
+    # The first paint moves the saved corner by the difference between the saved
+    # centre and the real middle of the paint box.
+    m = Mover(px + saved["Centre X"] - SAVED_CENTRE[0], py + saved["Centre Y"] - SAVED_CENTRE[1], size)
+    m.cx, m.cy = saved["Centre X"], saved["Centre Y"]
+    m.W, m.H = found["width"], found["height"]
+    h.log("%s: paint box %d x %d, centre (%g, %g) at screen %r" % (name, m.W, m.H, m.cx, m.cy, found["centre"]))
+    h.check_equal((m.cx, m.cy), (m.W // 2, m.H // 2), "saved centre against the measured paint box")
+    for g in gestures:
+        GESTURES[g][1](m)
+    h.log("expected pos (%.10g, %.10g) size (%.10g, %.10g)" % (m.px, m.py, m.sx, m.sy))
+    h.log("saved    pos (%.10g, %.10g) size (%.10g, %.10g)" % (
+        saved["Pos X"], saved["Pos Y"], saved["Size X"], saved["Size Y"]))
+    for key, want in (("Pos X", m.px), ("Pos Y", m.py), ("Size X", m.sx), ("Size Y", m.sy)):
+        h.check_close(saved[key], want, "%s: %s" % (name, key), tol=1e-9)
+
+
+def main(program_dir):
+    for name, initial, gestures in CASES:
+        run_case(program_dir, name, initial, gestures)
+
+
+if __name__ == "__main__":
+    sys.exit(h.run(main))

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""The main window cannot be made smaller than 410 x 171: a resize below the
+minimum snaps back in the offending direction only. Through all the resizing
+the calendar keeps its place relative to the middle, so a message entered
+afterwards lands on the day that was at the middle before; the last size is
+the one saved."""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as h
+
+MIN_W, MIN_H = 410, 171
+
+# Requested size, size the window must end with.
+RESIZES = [
+    ((300, 100), (MIN_W, MIN_H)),
+    ((300, 400), (MIN_W, 400)),
+    ((700, 100), (700, MIN_H)),
+    ((409, 170), (MIN_W, MIN_H)),
+    ((MIN_W, MIN_H), (MIN_W, MIN_H)),
+    ((740, 560), (740, 560)),
+    ((200, 600), (MIN_W, 600)),
+    ((742, 540), (742, 540)),
+]
+
+
+def wait_size(s, want, timeout=5.0):
+    deadline = time.time() + timeout
+    got = None
+    while time.time() < deadline:
+        got = s.geometry()[2:]
+        if got == want:
+            return got
+        time.sleep(0.1)
+    return got
+
+
+def main(program_dir):
+    v = h.plain_options()
+    yr, mth, day = h.future_day()
+    v.update(h.view_on_day(yr, mth, day, 6000))
+    key = (yr, mth, day, -1, -1)
+    with h.Session(program_dir, "window_size") as s:
+        s.write("quillmer.ini", h.make_ini(v))
+        s.start()
+        wrong = []
+        for (w, hgt), want in RESIZES:
+            s.x("xdotool", "windowsize", s.wid, str(w), str(hgt))
+            got = wait_size(s, want)
+            h.log("asked %dx%d, got %dx%d" % (w, hgt, got[0], got[1]))
+            if got != want:
+                wrong.append("asked %dx%d: expected %dx%d, got %dx%d" % (w, hgt, want[0], want[1], got[0], got[1]))
+            s.settle(0.4)
+        s.screenshot("last-size")
+        s.type("after resizing")
+        s.key("Return")
+        h.check_equal(s.close(), 0, "exit code")
+        h.check(not wrong, "window sizes:\n  " + "\n  ".join(wrong))
+        ini = h.ini_dict(s.read("quillmer.ini"))
+        h.check_equal((ini[("Window", "Size X")], ini[("Window", "Size Y")]),
+                      tuple(str(n) for n in RESIZES[-1][1]), "saved window size")
+        h.check_equal(s.read("quillmer.dat"), h.dat_line(key, "after resizing"),
+                      "the day at the middle stays at the middle through the resizing")
+
+
+if __name__ == "__main__":
+    sys.exit(h.run(main))
