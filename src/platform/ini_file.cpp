@@ -146,6 +146,13 @@ std::string_view line_end_of(const std::string& bytes)
     return "\r\n";
 }
 
+// Ends a last line that has no LF; a CR already there becomes part of the
+// line end, so that the line reads the same before and after.
+std::string_view line_completion(const std::string& bytes, std::string_view eol)
+{
+    return bytes.back() == '\r' ? std::string_view("\n") : eol;
+}
+
 }  // namespace
 
 std::optional<int32_t> str_to_int(std::string_view text)
@@ -301,13 +308,13 @@ void t_ini_text::set_value(std::string_view section, std::string_view key, std::
         const t_line& after = lines[*place.last_content];
         std::string insert;
         if (!after.has_newline)
-            insert.append(eol);
+            insert.append(line_completion(bytes_, eol));
         insert.append(line).append(eol);
         bytes_.insert(after.has_newline ? after.end + 1 : after.end, insert);
         return;
     }
     if (!bytes_.empty() && bytes_.back() != '\n')
-        bytes_.append(eol);
+        bytes_.append(line_completion(bytes_, eol));
     bytes_.append("[").append(section).append("]").append(eol).append(line).append(eol);
 }
 

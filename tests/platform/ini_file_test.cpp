@@ -125,6 +125,7 @@ TEST(ini_text, a_write_changes_one_line_and_keeps_every_other_byte)
          "[Other]\r\nB=2\r\n[Window]\r\nX=9\r\n"},
         {"last line without a line end", "[Other]\r\nB=2", "Window", "X", "[Other]\r\nB=2\r\n[Window]\r\nX=9\r\n"},
         {"section at the end without a line end", "[Window]\r\nA=1", "Window", "X", "[Window]\r\nA=1\r\nX=9\r\n"},
+        {"a last line ending in a bare CR", "[Window]\r\nA=1\r", "Window", "X", "[Window]\r\nA=1\r\nX=9\r\n"},
         {"a file of LF lines gets LF lines", "[Window]\nA=1\n", "Window", "X", "[Window]\nA=1\nX=9\n"},
         {"fresh file", "", "Window", "X", "[Window]\r\nX=9\r\n"},
         {"only the first of two equal sections", "[W]\r\nA=1\r\n[w]\r\nX=1\r\n", "W", "X",
