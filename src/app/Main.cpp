@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,14 +18,26 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/activity_log.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
 #include "messages/mess_list.h"
+#include "messages/message_entry.h"
+#include "messages/message_file.h"
+#include "navigation/Zoom.h"
 #include "navigation/block_mover.h"
+#include "platform/colour_dialog.h"
+#include "platform/dialogs.h"
+#include "platform/font_dialog.h"
+#include "platform/help_viewer.h"
+#include "platform/icon.h"
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
 #include "platform/qt_canvas.h"
 #include "platform/top_level.h"
+#include "settings/About.h"
+#include "settings/appearance.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -55,6 +68,50 @@ QFont design_font(const char* face, int pixel_height, bool bold = false)
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
+
+// What the settings file reads and writes of the window: its state, its
+// outer bounds, the calendar area's size and the Hints check mark.
+class TMainForm::t_window_adapter : public settings::t_settings_window {
+public:
+    explicit t_window_adapter(TMainForm& form) : f_(form) {}
+
+    int window_state() const override
+    {
+        if (f_.isMinimized())
+            return 1;
+        return f_.isMaximized() ? 2 : 0;
+    }
+    void set_window_state(int state) override
+    {
+        const Qt::WindowStates states[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
+        f_.setWindowState(states[std::clamp(state, 0, 2)]);
+    }
+    int left() const override { return f_.frameGeometry().x(); }
+    void set_left(int value) override { f_.move(value, f_.frameGeometry().y()); }
+    int top() const override { return f_.frameGeometry().y(); }
+    void set_top(int value) override { f_.move(f_.frameGeometry().x(), value); }
+    int outer_width() const override { return f_.frameGeometry().width(); }
+    void set_outer_width(int value) override { f_.resize(value - frame_width(), f_.height()); }
+    int outer_height() const override { return f_.frameGeometry().height(); }
+    void set_outer_height(int value) override { f_.resize(f_.width(), value - frame_height()); }
+    double paint_box_width() const override { return f_.settled_paint_box_size().width(); }
+    double paint_box_height() const override { return f_.settled_paint_box_size().height(); }
+    bool hints_checked() const override { return f_.HintItm->isChecked(); }
+    void set_hints_checked(bool checked) override { f_.HintItm->setChecked(checked); }
+    int screen_width() const override { return screen().width(); }
+    int screen_height() const override { return screen().height(); }
+
+private:
+    int frame_width() const { return f_.frameGeometry().width() - f_.width(); }
+    int frame_height() const { return f_.frameGeometry().height() - f_.height(); }
+    static QSize screen()
+    {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        return primary ? primary->geometry().size() : QSize(1024, 768);
+    }
+
+    TMainForm& f_;
+};
 
 // ---------------------------------------------------------------- paint box
 
@@ -93,6 +150,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     build_controls();
     build_menu();
     setGeometry(design_left, design_top, design_width, design_height);
+    setWindowIcon(platform::quillmere_icon());
+    window_adapter_ = std::make_unique<t_window_adapter>(*this);
+    FontDialog = std::make_unique<platform::t_font_dialog>();
+    ColorDialog = std::make_unique<platform::t_colour_dialog>();
+    help_viewer_ = std::make_unique<platform::t_help_viewer>(this);
     FormCreate();
 }
 
@@ -113,7 +175,7 @@ void TMainForm::build_controls()
     CalendarPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     CalendarPanel->setLineWidth(1);
     auto* panel_layout = new QVBoxLayout(CalendarPanel);
-    panel_layout->setContentsMargins(1, 1, 1, 1);
+    panel_layout->setContentsMargins(0, 0, 0, 0);
     CalendarPaintBox = new TCalendarPaintBox(this, CalendarPanel);
     CalendarPaintBox->setObjectName(QStringLiteral("CalendarPaintBox"));
     panel_layout->addWidget(CalendarPaintBox);
@@ -237,7 +299,21 @@ void TMainForm::FormCreate()
     // Read once: a change of the clock setting takes effect at the next start.
     use_24_hr_clock_ = platform::system_uses_24_hr_clock();
     help_file_ = program_folder_ + "Quillmer.hlp";
+    help_viewer_->set_help_file(help_file_);
     settings_ = settings::default_settings(program_folder_);
+}
+
+QSize TMainForm::settled_paint_box_size()
+{
+    // Before the window is first shown its layouts have not run: settle them
+    // so that the calendar area has the size that the bounds just set give it.
+    if (layout())
+        layout()->activate();
+    if (centralWidget() && centralWidget()->layout())
+        centralWidget()->layout()->activate();
+    if (CalendarPanel->layout())
+        CalendarPanel->layout()->activate();
+    return CalendarPaintBox->size();
 }
 
 // ---------------------------------------------------------------- first showing
@@ -258,18 +334,19 @@ void TMainForm::FormShow()
     navigation::t_view view;
     bool have_view = false;
     platform::guard(this, [&] {
-        // settings file: wired when it lands
+        view = settings::load_settings(settings_path_, program_folder_, *window_adapter_, settings_);
+        have_view = true;
     });
     mess_list_ = std::make_unique<messages::t_mess_list>();
     platform::guard(this, [&] {
-        // message file: wired when it lands
+        messages::load_messages(message_path_, backup_path_, settings_.expiry_days, platform::now(), *mess_list_,
+                                unread_messages_);
     });
     MessageEdit->move(message_edit_margin, MessageEdit->y());
     platform::guard(this, [&] {
         if (!have_view || !navigation::view_is_usable(view)) {
-            const double cx = CalendarPaintBox->width() * 0.5;
-            const double cy = CalendarPaintBox->height() * 0.5;
-            view = {cx, cy, cx - 50, cy - 50, 100, 100};
+            const QSize area = settled_paint_box_size();
+            view = settings::default_view(area.width(), area.height());
         }
         block_mover_ = std::make_unique<navigation::t_block_mover>(settings_, view.pos_x, view.pos_y, view.size_x,
                                                                    view.size_y, view.cen_x, view.cen_y);
@@ -300,7 +377,9 @@ void TMainForm::FormResize()
         resize(min_width - frame_w, height());
     if (frameGeometry().height() < min_height)
         resize(width(), min_height - frame_h);
-    MessageEdit->resize(ButtonPanel->width() - 2 * message_edit_margin, MessageEdit->height());
+    // The bottom panel spans the client area; its own geometry may not have
+    // followed the window yet while this runs.
+    MessageEdit->resize(width() - 2 * message_edit_margin, MessageEdit->height());
     // Centred on the window's outer width, not on the bottom panel's.
     DateTimePanel->move(frameGeometry().width() / 2 - DateTimePanel->width() / 2, DateTimePanel->y());
 }
@@ -332,7 +411,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::FormClose()
 {
-    // message file: wired when it lands
+    messages::save_messages(message_path_, *mess_list_, unread_messages_);
     mess_list_.reset();
     return true;
 }
@@ -340,7 +419,7 @@ bool TMainForm::FormClose()
 void TMainForm::FormDestroy()
 {
     platform::guard(this, [&] {
-        // settings file: wired when it lands
+        settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_);
         block_mover_.reset();
         if (HintItm->isChecked())
             hinter_.reset();
@@ -518,12 +597,33 @@ void TMainForm::MessageEditKeyDown(int key)
 
 void TMainForm::enter_message()
 {
-    // message entry and log: wired when they land
+    const std::string text = MessageEdit->text().toStdString();
+    messages::enter_message(*mess_list_, centre_blk_key_, text);
+    ViewItm->setEnabled(true);
+    app::log_message(log_path_, centre_blk_key_, text);
 }
 
-void TMainForm::ViewItmClick() {}
+void TMainForm::ViewItmClick()
+{
+    // The editor gets the path as one argument, never through a shell, so no
+    // file name can change what is run.
+    if (!platform::start_text_editor(log_path_))
+        platform::show_error(this, "Unable to run NotePad");
+}
 
-void TMainForm::ExpiryDaysClick() {}
+void TMainForm::ExpiryDaysClick()
+{
+    std::string text = std::to_string(settings_.expiry_days);
+    // Cancel leaves with the days unchanged, also after a rejected entry.
+    while (platform::input_query(this, messages::expiry_days_caption, messages::expiry_days_prompt, text)) {
+        int32_t days = 0;
+        if (messages::parse_expiry_days(text, days)) {
+            settings_.expiry_days = days;
+            return;
+        }
+        platform::show_message(this, messages::expiry_days_rejected);
+    }
+}
 
 // ---------------------------------------------------------------- options
 
@@ -537,16 +637,45 @@ void TMainForm::HintItmClick()
     CalendarPaintBox->update();
 }
 
-void TMainForm::ZoomControlsItmClick() {}
-void TMainForm::TitlesFontItmClick() {}
-void TMainForm::MessagesFontItmClick() {}
-void TMainForm::BlocksItmClick() {}
-void TMainForm::CrossHairItmClick() {}
-void TMainForm::BackgroundItmClick() {}
-void TMainForm::GraphicsLevelItmClick() {}
+void TMainForm::ZoomControlsItmClick()
+{
+    TZoomForm form(this, settings_);
+    form.exec();
+}
+
+void TMainForm::repaint_if(bool confirmed)
+{
+    if (confirmed)
+        CalendarPaintBox->update();
+}
+
+void TMainForm::TitlesFontItmClick() { repaint_if(settings::set_titles_font(this, *FontDialog, settings_)); }
+void TMainForm::MessagesFontItmClick() { repaint_if(settings::set_messages_font(this, *FontDialog, settings_)); }
+void TMainForm::BlocksItmClick() { repaint_if(settings::set_block_colour(this, *ColorDialog, settings_)); }
+void TMainForm::CrossHairItmClick() { repaint_if(settings::set_crosshair_colour(this, *ColorDialog, settings_)); }
+void TMainForm::BackgroundItmClick() { repaint_if(settings::set_background_colour(this, *ColorDialog, settings_)); }
+void TMainForm::GraphicsLevelItmClick() { repaint_if(settings::set_graphics(this, settings_)); }
 
 // ---------------------------------------------------------------- help
 
-void TMainForm::TutorialItmClick() {}
-void TMainForm::IndexItmClick() {}
-void TMainForm::AboutItmClick() {}
+namespace {
+constexpr const char* help_failed = "Unable to open Help file)";
+}
+
+void TMainForm::TutorialItmClick()
+{
+    if (!help_viewer_->help_command(platform::HELP_KEY, "Tutorial"))
+        platform::show_message(this, help_failed);
+}
+
+void TMainForm::IndexItmClick()
+{
+    if (!help_viewer_->help_command(platform::HELP_CONTENTS, nullptr))
+        platform::show_message(this, help_failed);
+}
+
+void TMainForm::AboutItmClick()
+{
+    TAboutForm form(this);
+    form.exec();
+}

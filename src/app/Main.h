@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include "calendar/block_key.h"
+#include "messages/message_file.h"
 #include "settings/hinter.h"
 #include "settings/settings.h"
 
@@ -138,6 +139,9 @@ private:
     void IndexItmClick();
     void AboutItmClick();
 
+    class t_window_adapter;
+    QSize settled_paint_box_size();
+    void repaint_if(bool confirmed);
     void enter_message();
     void default_view_if_unusable();
     void start_zoom(bool zoom_in, bool level_jump);
@@ -152,6 +156,8 @@ private:
 
     settings::t_settings settings_;
     std::unique_ptr<messages::t_mess_list> mess_list_;
+    // What a stopped load could not take in; written back after the records.
+    messages::t_unread_part unread_messages_;
     std::unique_ptr<navigation::t_block_mover> block_mover_;
     settings::t_hint_state hint_state_;
     std::unique_ptr<settings::t_hinter> hinter_;
@@ -161,6 +167,7 @@ private:
     std::unique_ptr<platform::t_font_dialog> FontDialog;
     std::unique_ptr<platform::t_colour_dialog> ColorDialog;
     std::unique_ptr<platform::t_help_viewer> help_viewer_;
+    std::unique_ptr<t_window_adapter> window_adapter_;
 
     // Key sequences of the menu: typed in the edit line they run their menu
     // command instead of the edit line's own meaning (Ctrl+C, Ctrl+X, Ctrl+Z).

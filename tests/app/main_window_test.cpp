@@ -88,6 +88,18 @@ protected:
     {
         QTest::mouseRelease(form_->CalendarPaintBox, button, {}, at);
     }
+    // Keys go where the system sends them: to the control with the focus.
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : form_.get(), k, mods);
+    }
+    void resize_outer(int width, int height)
+    {
+        const QSize frame = form_->frameGeometry().size() - form_->size();
+        form_->resize(width - frame.width(), height - frame.height());
+        QApplication::processEvents();
+    }
 
     fs::path folder_;
     std::unique_ptr<TMainForm> form_;
@@ -177,14 +189,11 @@ TEST_F(MainWindow, LayoutFollowsTheDesign)
 TEST_F(MainWindow, MinimumSizeSnapsBackInTheOffendingDirection)
 {
     TMainForm& f = show();
-    f.resize(800, 600);
-    QApplication::processEvents();
-    f.resize(300, 500);
-    QApplication::processEvents();
+    resize_outer(800, 600);
+    resize_outer(300, 500);
     EXPECT_EQ(f.frameGeometry().width(), 410);
     EXPECT_EQ(f.frameGeometry().height(), 500);
-    f.resize(600, 100);
-    QApplication::processEvents();
+    resize_outer(600, 100);
     EXPECT_EQ(f.frameGeometry().width(), 600);
     EXPECT_EQ(f.frameGeometry().height(), 171);
 }
@@ -193,8 +202,7 @@ TEST_F(MainWindow, DateTimePanelStaysCentredOnTheOuterWidth)
 {
     TMainForm& f = show();
     for (int width : {410, 641, 800, 1001}) {
-        f.resize(width, 400);
-        QApplication::processEvents();
+        resize_outer(width, 400);
         EXPECT_EQ(f.DateTimePanel->x(), f.frameGeometry().width() / 2 - 205 / 2) << width;
         EXPECT_EQ(f.MessageEdit->width(), f.ButtonPanel->width() - 6);
     }
@@ -287,7 +295,7 @@ TEST_F(MainWindow, ShiftArrowsMoveByAFifthOfThePaintBox)
     for (const auto& row : rows) {
         const double x = mover().get_pos_x();
         const double y = mover().get_pos_y();
-        QTest::keyClick(form_.get(), row.key, Qt::ShiftModifier);
+        key(row.key, Qt::ShiftModifier);
         EXPECT_NEAR(mover().get_pos_x() - x, row.dx, 1e-9);
         EXPECT_NEAR(mover().get_pos_y() - y, row.dy, 1e-9);
     }
@@ -298,7 +306,7 @@ TEST_F(MainWindow, NavigationKeysWithoutShiftChangeNothing)
     show();
     const double x = mover().get_pos_x(), y = mover().get_pos_y(), size = mover().get_size_x();
     for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown})
-        QTest::keyClick(form_.get(), key);
+        this->key(key);
     EXPECT_EQ(mover().get_pos_x(), x);
     EXPECT_EQ(mover().get_pos_y(), y);
     EXPECT_EQ(mover().get_size_x(), size);
@@ -309,18 +317,20 @@ TEST_F(MainWindow, ShiftPageKeysZoomOneStepWithoutAcceleration)
     show();
     form_->settings().zoom_acceleration = 9;
     const double size = mover().get_size_x();
-    QTest::keyClick(form_.get(), Qt::Key_PageUp, Qt::ShiftModifier);
-    QTest::keyClick(form_.get(), Qt::Key_PageUp, Qt::ShiftModifier);
+    key(Qt::Key_PageUp, Qt::ShiftModifier);
+    key(Qt::Key_PageUp, Qt::ShiftModifier);
     EXPECT_NEAR(mover().get_size_x(), size * 1.2 * 1.2, 1e-9);
     EXPECT_FALSE(form_->ZoomTimer->isActive());
-    QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ShiftModifier | Qt::ControlModifier);
-    EXPECT_EQ(mover().get_size_x(), 100);
+    key(Qt::Key_PageUp, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(mover().get_size_x(), 175);
+    key(Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(mover().get_size_x(), 175 / 1.2);
 }
 
 TEST_F(MainWindow, CtrlMSelectsTheMonthLevel)
 {
     show();
-    QTest::keyClick(form_.get(), Qt::Key_M, Qt::ControlModifier);
+    key(Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(mover().get_size_x(), 500);
 }
 
