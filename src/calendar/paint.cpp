@@ -43,7 +43,8 @@ void paint_background(platform::t_canvas& c, const settings::t_settings& s, int 
     }
     // Tiling straight from the file's format costs tens of times more than
     // converting the picture once.
-    picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                : QImage::Format_RGB32);
     const int pw = picture.width();
     const int ph = picture.height();
     for (int i = 0; i <= w / pw; ++i)
