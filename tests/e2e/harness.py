@@ -395,9 +395,11 @@ class Session:
         return res.stdout
 
     # -- the program
-    def start(self, limits=None):
+    def start(self, limits=None, on_box=None):
         """Starts the program and waits for its main window. limits: a function run in
-        the child before exec (resource limits)."""
+        the child before exec (resource limits). on_box(wid) deals with a message box
+        shown while the program starts (it must close it); without it such a box
+        fails the test."""
         self.start_x()
         before = set(self.windows())
         out = open(os.path.join(self.artifacts, "program-output.txt"), "ab")
@@ -411,7 +413,12 @@ class Session:
             w = self.wait_window("^" + MAIN_TITLE + "$", exclude=before,
                                  timeout=max(0.5, deadline - time.time()))
             if self.is_transient(w):
-                before.add(w)   # a message box shown during start-up, not the main window
+                # A message box shown during start-up, before the main window.
+                before.add(w)
+                if on_box is None:
+                    pic = self.screenshot("unexpected-box")
+                    raise TestFailure("a message box at start (%s)" % pic.path)
+                on_box(w)
             else:
                 self.wid = w
         self.settle()

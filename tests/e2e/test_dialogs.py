@@ -52,7 +52,9 @@ def run(program_dir, name, open_dialogs):
                     s.wait_gone(w, timeout=5)
                 h.check(s.running(), "the program still runs after the %s" % what)
         h.check_equal(s.close(), 0, "exit code")
-        return s.read("quillmer.ini"), s.read("quillmer.dat"), problems
+        # The two runs lie in different folders; the bitmap's path names its folder.
+        ini = s.read("quillmer.ini").replace(s.dir.encode(), b"<program folder>")
+        return ini, s.read("quillmer.dat"), problems
 
 
 def main(program_dir):

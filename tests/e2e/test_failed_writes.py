@@ -46,10 +46,10 @@ DISK_FULL = ["Disk full", "I/O error 27"]
 IN_THE_WAY = ["File access denied", "I/O error 21"]
 
 
-def boxed(s, label, candidates):
-    """The next message box: screenshot it, find which candidate text it shows,
-    press OK. Returns the text."""
-    box = s.wait_box()
+def boxed(s, label, candidates, box=None):
+    """The next message box (or the one given): screenshot it, find which candidate
+    text it shows, press OK. Returns the text."""
+    box = box or s.wait_box()
     geom = s.geometry(box)
     s.screenshot(label)
     h.check(geom[2] < 900 and geom[3] < 400, "a message box, not another main window: %r" % (geom,))
@@ -65,10 +65,8 @@ def case_message_file_is_a_directory(program_dir):
     with h.Session(program_dir, "failed_dat_directory") as s:
         s.write("quillmer.ini", h.make_ini(v))
         os.mkdir(s.path("quillmer.dat"))
-        s.start()
-        s.settle(1.0)
-        if s.boxes():   # reading a directory may already fail at start
-            boxed(s, "start", IN_THE_WAY)
+        # Reading a directory may already fail at start; the window comes all the same.
+        s.start(on_box=lambda w: boxed(s, "start", IN_THE_WAY, box=w))
         s.type("kept through a failed save")
         s.key("Return")
         s.key("ctrl+x")
