@@ -67,7 +67,13 @@ QStringList listed_faces(unsigned options)
             continue;
         if ((options & fd_true_type_only) && !QFontDatabase::isSmoothlyScalable(family))
             continue;
-        faces << family;
+        // One entry per face: the foundry tag Qt adds when several foundries
+        // make a face is no part of its name.
+        QString name = family;
+        const qsizetype tag = name.indexOf(QLatin1String(" ["));
+        if (tag > 0)
+            name.truncate(tag);
+        faces << name;
     }
     faces.sort(Qt::CaseInsensitive);
     faces.removeDuplicates();
@@ -96,13 +102,15 @@ public:
         grid->addWidget(face_label, 0, 0);
         grid->addWidget(face_edit_, 1, 0);
         grid->addWidget(face_list_, 2, 0);
-        grid->setColumnMinimumWidth(0, 200);
+        face_list_->setFixedSize(200, 160);
+        face_edit_->setFixedWidth(200);
 
         style_list_ = new QListWidget;
         style_list_->setObjectName(font_dialog_parts::style_list);
         for (const char* name : style_names)
             style_list_->addItem(QString::fromLatin1(name));
         style_list_->setCurrentRow(style_row(result_.style));
+        style_list_->setFixedSize(110, 160 + face_edit_->sizeHint().height() + 6);
         if (styles) {
             auto* style_label = new QLabel(QStringLiteral("Font st&yle:"));
             style_label->setBuddy(style_list_);
@@ -119,6 +127,8 @@ public:
         size_edit_->setValidator(new QIntValidator(1, 999, size_edit_));
         size_list_ = new QListWidget;
         size_list_->setObjectName(font_dialog_parts::size_list);
+        size_list_->setFixedSize(60, 160);
+        size_edit_->setFixedWidth(60);
         auto offer = [&](int size) {
             if (!limited() || (size >= d.min_font_size && size <= d.max_font_size))
                 size_list_->addItem(QString::number(size));
@@ -134,7 +144,6 @@ public:
             grid->addWidget(size_label, 0, 2);
             grid->addWidget(size_edit_, 1, 2);
             grid->addWidget(size_list_, 2, 2);
-            grid->setColumnMinimumWidth(2, 60);
         } else {
             size_edit_->setParent(this);
             size_list_->setParent(this);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -15,6 +16,34 @@ namespace {
 // The form was laid out on a screen of this resolution; every length is
 // scaled from it to the screen in use.
 constexpr double design_ppi = 120.0;
+
+// A group box with its caption on the frame line. The controls' places were
+// laid out for that; a style that starts the frame below the caption would
+// run it through the check box and the button.
+class t_captioned_box : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFontMetrics metrics(font());
+        // An etched line: dark, with a light line just inside and below it.
+        const int top = metrics.height() / 2;
+        const QRect line(0, top, width() - 2, height() - top - 2);
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(line);
+        p.setPen(palette().color(QPalette::Light));
+        p.drawRect(line.translated(1, 1));
+        const QString caption = title();
+        const QRect text(8, 0, metrics.horizontalAdvance(caption) + 4, metrics.height());
+        p.fillRect(text, palette().window());
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawText(text, Qt::AlignCenter, caption);
+    }
+};
+
 }  // namespace
 
 int TGraphicsForm::du(int design) const
@@ -36,7 +65,7 @@ TGraphicsForm::TGraphicsForm(QWidget* owner, settings::t_settings& settings)
         w->setGeometry(du(left), du(top), du(width), du(height));
     };
 
-    BackgroundGroupBox = new QGroupBox(QStringLiteral("Background"), this);
+    BackgroundGroupBox = new t_captioned_box(QStringLiteral("Background"), this);
     place(BackgroundGroupBox, 5, 5, 365, 85);
     BackgroundCheckBox = new QCheckBox(QStringLiteral("Bitmapped Background"), BackgroundGroupBox);
     place(BackgroundCheckBox, 10, 20, 173, 21);
@@ -45,7 +74,7 @@ TGraphicsForm::TGraphicsForm(QWidget* owner, settings::t_settings& settings)
     BackgroundLabel = new QLabel(BackgroundGroupBox);
     place(BackgroundLabel, 10, 59, 341, 16);
 
-    GraphicsGroupBox = new QGroupBox(QStringLiteral("Graphics Level"), this);
+    GraphicsGroupBox = new t_captioned_box(QStringLiteral("Graphics Level"), this);
     place(GraphicsGroupBox, 5, 98, 365, 144);
     Label1 = new QLabel(
         QStringLiteral("Choose the option which results in acceptable looks and speed of operation, on your PC."),
