@@ -57,6 +57,24 @@ char escaped_letter(char c)
 
 bool is_escape_letter(char c) { return c == 'M' || c == 'Z' || c == 'P'; }
 
+void append_encoded(std::string& out, std::string_view mess)
+{
+    if (mess.find_first_of(std::string_view("\r\x1a\x10", 3)) == std::string_view::npos) {
+        out.append(mess);
+        return;
+    }
+    for (size_t i = 0; i < mess.size(); ++i) {
+        const char c = mess[i];
+        const bool dle_needs_pair = c == dle && i + 1 < mess.size() && is_escape_letter(mess[i + 1]);
+        if (c == cr || c == ctrl_z || dle_needs_pair) {
+            out += dle;
+            out += escaped_letter(c);
+        } else {
+            out += c;
+        }
+    }
+}
+
 }  // namespace
 
 void append_key_fields(std::string& out, int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr)
@@ -77,20 +95,8 @@ std::string key_fields(const t_block_key& key)
 
 std::string encode_message_text(std::string_view mess)
 {
-    if (mess.find_first_of(std::string_view("\r\x1a\x10", 3)) == std::string_view::npos)
-        return std::string(mess);
     std::string out;
-    out.reserve(mess.size() + 8);
-    for (size_t i = 0; i < mess.size(); ++i) {
-        const char c = mess[i];
-        const bool dle_needs_pair = c == dle && i + 1 < mess.size() && is_escape_letter(mess[i + 1]);
-        if (c == cr || c == ctrl_z || dle_needs_pair) {
-            out += dle;
-            out += escaped_letter(c);
-        } else {
-            out += c;
-        }
-    }
+    append_encoded(out, mess);
     return out;
 }
 
@@ -179,7 +185,7 @@ std::string message_file_text(const t_mess_list& mess_list, std::string_view unr
         const t_list_itm& r = mess_list[i];
         append_key_fields(out, r.yr, r.mth, r.day, r.hr, r.qtr_hr);
         out += ' ';
-        out += encode_message_text(r.mess);
+        append_encoded(out, r.mess);
         out += "\r\n";
     }
     out.append(unread_tail);
