@@ -10,11 +10,6 @@
 #include "platform/icon.h"
 #include "platform/program_folder.h"
 
-QIcon quillmere_icon()
-{
-    return platform::quillmere_icon();
-}
-
 namespace {
 
 QFrame* sunken_frame(QWidget* parent, int left, int top, int width, int height)

@@ -2,16 +2,13 @@
 // The About box: product, version, what the program is, its licence and
 // where it keeps its files. Closed by OK, Enter or Esc.
 #include <QDialog>
-#include <QIcon>
 
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 
-// The program's icon, also the main window's.
-QIcon quillmere_icon();
-
+// The box shows the program's icon, platform::quillmere_icon().
 class TAboutForm : public QDialog {
 public:
     explicit TAboutForm(QWidget* owner);

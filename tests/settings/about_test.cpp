@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "platform/icon.h"
 #include "settings/About.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(AboutTest, ShowsProductVersionAndTheIconAtThirtyPixels)
     EXPECT_EQ(form.VersionLabel->text(), "V e r s i o n    1 . 0 0");
     EXPECT_EQ(form.AboutIcon->geometry(), QRect(206, 234, 30, 30));
     EXPECT_FALSE(form.AboutIcon->pixmap().isNull());
-    EXPECT_FALSE(quillmere_icon().isNull());
+    EXPECT_FALSE(platform::quillmere_icon().isNull());
     EXPECT_TRUE(form.OKBitBtn->isDefault());
 }
 
