@@ -94,12 +94,29 @@ void fill_baseline(benchmark::State& state, QImage& image)
 
 int run_with_ratios(int argc, char** argv)
 {
+    // Medians of five runs unless told otherwise: single runs of a pass of a
+    // few milliseconds scatter too much to compare.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitions_given = false;
+    for (int i = 1; i < argc; ++i)
+        repetitions_given |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (!repetitions_given) {
+        args.push_back(repetitions);
+        args.push_back(aggregates);
+    }
+    args.push_back(nullptr);
+    argc = int(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     t_ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // Qt's fonts must go before the statics they use are destroyed.
+    app.reset();
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #include "platform/qt_canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cwchar>
 #include <unordered_map>
 
 #include <QFont>
@@ -21,6 +23,14 @@ namespace {
 constexpr std::size_t max_fonts = 48;
 constexpr std::size_t max_texts_per_font = 4096;
 constexpr std::size_t max_corner_sets = 64;
+constexpr std::size_t max_sprite_bytes = 24u << 20;
+
+// Texts larger than this are left to QPainter: few of them are ever on
+// screen, and their masks would be large.
+constexpr int max_sprite_height = 160;
+constexpr int max_sprite_width = 4096;
+// Room round a text's cell for glyphs that reach beyond it.
+constexpr int sprite_pad_y = 2;
 
 // The largest font the canvas asks for; far above any title a block that is
 // still drawn can need.
@@ -72,11 +82,23 @@ int64_t floor_div(__int128 a, __int128 b)
 
 }  // namespace
 
+// A run of non-zero coverage in one row of a text's mask.
+struct t_text_run {
+    uint16_t row, start, len;
+    uint32_t offset;  // into t_text_entry::coverage
+};
+
 struct t_qt_canvas::t_text_entry {
     QString text;
     int width = 0;
     bool prepared = false;
     QStaticText laid_out;
+    // The text's coverage mask, relative to its top-left corner.
+    bool sprite_tried = false;
+    bool has_sprite = false;
+    int sprite_dx = 0, sprite_dy = 0;
+    std::vector<t_text_run> runs;
+    std::vector<uint8_t> coverage;
 };
 
 struct t_qt_canvas::t_font_entry {
@@ -91,6 +113,13 @@ struct t_qt_canvas::t_font_entry {
     std::unordered_map<std::string, t_text_entry> texts;
 };
 
+// A stretch of one row of a corner piece: copied when opaque, blended
+// otherwise; transparent pixels have no run at all.
+struct t_corner_run {
+    uint8_t row, start, len;
+    bool opaque;
+};
+
 struct t_qt_canvas::t_corner_set {
     int corner_w = 0, corner_h = 0, pen_width = 0;
     uint32_t pen = 0, brush = 0;
@@ -99,7 +128,39 @@ struct t_qt_canvas::t_corner_set {
     // A whole (2 tx) x (2 ty) rounded rectangle: its quadrants are the four
     // corner pieces of any larger one with the same corners and pen.
     QImage image;
+    // Per quadrant (top-left, top-right, bottom-left, bottom-right), offsets
+    // within the quadrant.
+    std::array<std::vector<t_corner_run>, 4> runs;
 };
+
+namespace {
+
+void find_runs(t_qt_canvas::t_corner_set& c)
+{
+    for (int q = 0; q < 4; ++q) {
+        const int sx = (q & 1) ? c.tx : 0, sy = (q & 2) ? c.ty : 0;
+        auto& runs = c.runs[q];
+        for (int j = 0; j < c.ty; ++j) {
+            const auto* src = reinterpret_cast<const uint32_t*>(c.image.constScanLine(sy + j)) + sx;
+            int i = 0;
+            while (i < c.tx) {
+                const uint32_t a = src[i] >> 24;
+                if (a == 0) {
+                    ++i;
+                    continue;
+                }
+                const bool opaque = a == 255;
+                int e = i + 1;
+                while (e < c.tx && src[e] >> 24 != 0 && ((src[e] >> 24) == 255) == opaque)
+                    ++e;
+                runs.push_back({uint8_t(j), uint8_t(i), uint8_t(e - i), opaque});
+                i = e;
+            }
+        }
+    }
+}
+
+}  // namespace
 
 t_qt_canvas::t_qt_canvas() = default;
 
@@ -129,7 +190,7 @@ void t_qt_canvas::begin(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 
-    if (device && device->devType() == QInternal::Image && single_rect_clip &&
+    if (direct_allowed_ && device && device->devType() == QInternal::Image && single_rect_clip &&
         painter.deviceTransform().type() == QTransform::TxNone &&
         painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0) {
         auto* image = static_cast<QImage*>(device);
@@ -175,8 +236,10 @@ void t_qt_canvas::fill_box(t_box b, uint32_t argb)
     if (pixels_) {
         const int64_t w = b.right - b.left;
         uint32_t* row = pixels_ + b.top * stride_ + b.left;
+        // wmemset is the C library's tuned fill of 32-bit units here.
+        static_assert(sizeof(wchar_t) == sizeof(uint32_t));
         for (int64_t y = b.top; y < b.bottom; ++y, row += stride_)
-            std::fill_n(row, w, argb);
+            std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(argb), std::size_t(w));
         return;
     }
     painter_->fillRect(QRect(int(b.left), int(b.top), int(b.right - b.left), int(b.bottom - b.top)),
@@ -287,6 +350,7 @@ const t_qt_canvas::t_corner_set& t_qt_canvas::corners(int corner_w, int corner_h
         p.drawRoundedRect(QRectF(half, half, 2 * c->tx - pen_width, 2 * c->ty - pen_width),
                           (corner_w - pen_width) / 2.0, (corner_h - pen_width) / 2.0);
     }
+    find_runs(*c);
     corner_sets_.insert(corner_sets_.begin(), std::move(c));
     return *corner_sets_.front();
 }
@@ -327,10 +391,29 @@ void t_qt_canvas::round_rect(int x1, int y1, int x2, int y2, int corner_w, int c
     const t_corner_set& c = corners(corner_w, corner_h, w);
     const uint32_t pc = c.pen;
 
-    blit_part(b.left, b.top, c.image, 0, 0, tx, ty);
-    blit_part(b.right - tx, b.top, c.image, tx, 0, tx, ty);
-    blit_part(b.left, b.bottom - ty, c.image, 0, ty, tx, ty);
-    blit_part(b.right - tx, b.bottom - ty, c.image, tx, ty, tx, ty);
+    const int64_t cx[4] = {b.left, b.right - tx, b.left, b.right - tx};
+    const int64_t cy[4] = {b.top, b.top, b.bottom - ty, b.bottom - ty};
+    for (int q = 0; q < 4; ++q) {
+        const int64_t x = cx[q], y = cy[q];
+        const bool whole = x >= bounds_.left && y >= bounds_.top && x + tx <= bounds_.right &&
+                           y + ty <= bounds_.bottom;
+        if (pixels_ && whole) {
+            const int sx = (q & 1) ? tx : 0, sy = (q & 2) ? ty : 0;
+            uint32_t* origin = pixels_ + y * stride_ + x;
+            for (const t_corner_run& r : c.runs[q]) {
+                const auto* src =
+                    reinterpret_cast<const uint32_t*>(c.image.constScanLine(sy + r.row)) + sx + r.start;
+                uint32_t* dst = origin + r.row * stride_ + r.start;
+                if (r.opaque)
+                    std::copy_n(src, r.len, dst);
+                else
+                    for (int i = 0; i < r.len; ++i)
+                        dst[i] = source_over(dst[i], src[i]);
+            }
+        } else {
+            blit_part(x, y, c.image, (q & 1) ? tx : 0, (q & 2) ? ty : 0, tx, ty);
+        }
+    }
 
     fill_box({b.left + tx, b.top, b.right - tx, b.top + w}, pc);
     fill_box({b.left + tx, b.bottom - w, b.right - tx, b.bottom}, pc);
@@ -630,13 +713,107 @@ int t_qt_canvas::text_width(const std::string& text)
     return text_entry(f, text).width;
 }
 
+namespace {
+
+void prepare_layout(QStaticText& laid_out, const QString& text, const QFont& font)
+{
+    laid_out.setTextFormat(Qt::PlainText);
+    laid_out.setPerformanceHint(QStaticText::AggressiveCaching);
+    laid_out.setText(text);
+    laid_out.prepare(QTransform(), font);
+}
+
+}  // namespace
+
+bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t)
+{
+    t.sprite_tried = true;
+    const int pad_x = f.overhang;
+    const int w = t.width + 2 * pad_x, h = f.height + 2 * sprite_pad_y;
+    if (h > max_sprite_height || w > max_sprite_width || w <= 0)
+        return false;
+    if (sprite_bytes_ > max_sprite_bytes) {
+        // Start afresh rather than track ages: a pass fills it again at once.
+        for (auto& font_entry : fonts_)
+            for (auto& [key, entry] : font_entry->texts) {
+                entry.sprite_tried = entry.has_sprite = false;
+                std::vector<t_text_run>().swap(entry.runs);
+                std::vector<uint8_t>().swap(entry.coverage);
+            }
+        sprite_bytes_ = 0;
+        t.sprite_tried = true;
+    }
+    QImage mask(w, h, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        // As on the target: decorations (underline, strikeout) are drawn as
+        // shapes and follow the shape hint.
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setFont(f.font);
+        p.setPen(QColor(0, 0, 0, 255));
+        QStaticText laid_out;
+        prepare_layout(laid_out, t.text, f.font);
+        p.drawStaticText(QPointF(pad_x, sprite_pad_y), laid_out);
+    }
+    t.sprite_dx = -pad_x;
+    t.sprite_dy = -sprite_pad_y;
+    for (int j = 0; j < h; ++j) {
+        const uchar* row = mask.constScanLine(j);
+        int i = 0;
+        while (i < w) {
+            if (row[i] == 0) {
+                ++i;
+                continue;
+            }
+            int e = i + 1;
+            while (e < w && row[e] != 0)
+                ++e;
+            t.runs.push_back({uint16_t(j), uint16_t(i), uint16_t(e - i), uint32_t(t.coverage.size())});
+            t.coverage.insert(t.coverage.end(), row + i, row + e);
+            i = e;
+        }
+    }
+    t.has_sprite = true;
+    sprite_bytes_ += t.coverage.size() + t.runs.size() * sizeof(t_text_run);
+    return true;
+}
+
+void t_qt_canvas::blit_sprite(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb)
+{
+    const int64_t ox = x + t.sprite_dx, oy = y + t.sprite_dy;
+    for (const t_text_run& r : t.runs) {
+        const int64_t py = oy + r.row;
+        if (py < clip.top || py >= clip.bottom)
+            continue;
+        int64_t a = ox + r.start, e = a + r.len;
+        const uint8_t* cov = t.coverage.data() + r.offset;
+        if (a < clip.left) {
+            cov += clip.left - a;
+            a = clip.left;
+        }
+        e = std::min(e, clip.right);
+        uint32_t* dst = pixels_ + py * stride_;
+        for (int64_t px = a; px < e; ++px, ++cov) {
+            const uint32_t c = *cov;
+            dst[px] = c == 255 ? argb : source_over(dst[px], byte_mul(argb, c));
+        }
+    }
+}
+
 void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip)
 {
+    if (pixels_) {
+        if (!t.sprite_tried)
+            make_sprite(f, t);
+        if (t.has_sprite) {
+            blit_sprite(t, x, y, clip ? *clip : bounds_, argb_of(font.color));
+            return;
+        }
+    }
     if (!t.prepared) {
-        t.laid_out.setTextFormat(Qt::PlainText);
-        t.laid_out.setPerformanceHint(QStaticText::AggressiveCaching);
-        t.laid_out.setText(t.text);
-        t.laid_out.prepare(QTransform(), f.font);
+        prepare_layout(t.laid_out, t.text, f.font);
         t.prepared = true;
     }
     if (painter_font_ != &f) {
@@ -710,17 +887,43 @@ void t_qt_canvas::draw(int x, int y, const QImage& picture)
         return;
     if (clipped({x, y, int64_t(x) + picture.width(), int64_t(y) + picture.height()}).empty())
         return;
-    const QImage::Format fast =
-        picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    const QImage* source = &picture;
-    if (picture.format() != fast) {
-        if (picture.cacheKey() != picture_key_ || converted_picture_.isNull()) {
-            converted_picture_ = picture.convertToFormat(fast);
-            picture_key_ = picture.cacheKey();
+    if (picture.cacheKey() != picture_key_) {
+        // The formats the raster engine blits without converting pixel by
+        // pixel; anything else is converted once, not at every tile.
+        const bool fast_already = picture.format() == QImage::Format_ARGB32_Premultiplied ||
+                                  picture.format() == QImage::Format_RGB32;
+        converted_picture_ = fast_already ? QImage()
+                                          : picture.convertToFormat(picture.hasAlphaChannel()
+                                                                        ? QImage::Format_ARGB32_Premultiplied
+                                                                        : QImage::Format_RGB32);
+        const QImage& p = fast_already ? picture : converted_picture_;
+        picture_opaque_ = p.format() == QImage::Format_RGB32;
+        if (!picture_opaque_) {
+            // A bitmap converted to a format with alpha is usually opaque
+            // all the same, and then its rows can be copied.
+            picture_opaque_ = true;
+            for (int j = 0; j < p.height() && picture_opaque_; ++j) {
+                const auto* row = reinterpret_cast<const uint32_t*>(p.constScanLine(j));
+                for (int i = 0; i < p.width(); ++i)
+                    if ((row[i] >> 24) != 255) {
+                        picture_opaque_ = false;
+                        break;
+                    }
+            }
         }
-        source = &converted_picture_;
+        picture_key_ = picture.cacheKey();
     }
-    painter_->drawImage(QPoint(x, y), *source);
+    const QImage& source = converted_picture_.isNull() ? picture : converted_picture_;
+    if (pixels_ && picture_opaque_) {
+        const t_box d = clipped({x, y, int64_t(x) + source.width(), int64_t(y) + source.height()});
+        const int64_t w = d.right - d.left;
+        for (int64_t j = d.top; j < d.bottom; ++j) {
+            const auto* src = reinterpret_cast<const uint32_t*>(source.constScanLine(int(j - y))) + (d.left - x);
+            std::copy_n(src, w, pixels_ + j * stride_ + d.left);
+        }
+        return;
+    }
+    painter_->drawImage(QPoint(x, y), source);
 }
 
 }  // namespace platform

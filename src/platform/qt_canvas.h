@@ -13,6 +13,9 @@
 //    that paints into a QImage and then blits it gets the fastest path);
 //  - one QFont and QFontMetrics per face, size and style, and a laid-out
 //    QStaticText with its width per text and font, are kept between passes;
+//    on a directly written image a text is rendered once into a coverage
+//    mask and then blended in any colour, which saves the glyph-by-glyph
+//    work of QPainter at every pass;
 //  - a picture drawn many times (the tiled background) is converted to the
 //    target's format once, keyed by QImage::cacheKey().
 // Every shape is clipped to the target in 64-bit integers before anything
@@ -20,7 +23,12 @@
 // nothing when the shape is wholly outside.
 //
 // Pen, brush and font stay as the last operation left them, also from one
-// begin()/end() to the next, like the classic canvas of a paint box.
+// begin()/end() to the next, like the classic canvas of a paint box. A
+// window should therefore keep one canvas for its life and begin() it at
+// every paint event: a canvas made afresh per pass starts with empty caches.
+// Painting into a QImage of the paint box's size and blitting that to the
+// widget gives the direct path, several times faster than QPainter on the
+// widget itself.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -51,6 +59,11 @@ public:
     // resized (the same rule QPainter itself relies on).
     void begin(QPainter& painter);
     void end();
+
+    // Whether a 32-bit image target may be written directly (the default);
+    // off, everything goes through QPainter as on a widget. Takes effect at
+    // the next begin().
+    void set_direct_pixels(bool allowed) { direct_allowed_ = allowed; }
 
     int text_height(const std::string& text) override;
     int text_width(const std::string& text) override;
@@ -92,12 +105,15 @@ private:
     t_font_entry& current_font();
     t_text_entry& text_entry(t_font_entry& f, const std::string& text);
     void draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip);
+    bool make_sprite(t_font_entry& f, t_text_entry& t);
+    void blit_sprite(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb);
     const t_corner_set& corners(int corner_w, int corner_h, int pen_width);
     void use_pen_on_painter(bool antialias);
     void use_brush_on_painter();
 
     QPainter* painter_ = nullptr;
     t_box bounds_{0, 0, 0, 0};
+    bool direct_allowed_ = true;
     // Set when the target is a 32-bit QImage that can be written directly.
     uint32_t* pixels_ = nullptr;
     int64_t stride_ = 0;  // in pixels
@@ -111,7 +127,10 @@ private:
     std::vector<std::unique_ptr<t_corner_set>> corner_sets_;
 
     qint64 picture_key_ = 0;
-    QImage converted_picture_;
+    QImage converted_picture_;  // null when the picture needed no conversion
+    bool picture_opaque_ = false;
+
+    std::size_t sprite_bytes_ = 0;
 
     // What the painter was last given for text, so that runs of texts in
     // one font and colour do not reset it.

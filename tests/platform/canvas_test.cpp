@@ -41,12 +41,19 @@ struct t_surface {
     std::unique_ptr<QPainter> painter;
     t_qt_canvas canvas;
 
-    t_surface(int w, int h, QImage::Format format, t_colour background = white)
+    t_surface(int w, int h, QImage::Format format, t_colour background = white, bool direct = true)
         : image(w, h, format)
     {
         image.fill(QColor(qrgb(background)));
         painter = std::make_unique<QPainter>(&image);
+        canvas.set_direct_pixels(direct);
         canvas.begin(*painter);
+    }
+    // The parameters of the shape tests.
+    template <typename P>
+    t_surface(int w, int h, const P& target, t_colour background = white)
+        : t_surface(w, h, target.format, background, target.direct)
+    {
     }
     QRgb at(int x, int y)
     {
@@ -85,18 +92,20 @@ struct t_surface {
     }
 };
 
-class canvas_formats : public testing::TestWithParam<QImage::Format> {};
+struct t_target {
+    const char* name;
+    QImage::Format format;
+    bool direct;  // written straight into the pixels, or through QPainter
+};
+
+class canvas_formats : public testing::TestWithParam<t_target> {};
 
 INSTANTIATE_TEST_SUITE_P(targets, canvas_formats,
-                         testing::Values(QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32,
-                                         QImage::Format_RGB888),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case QImage::Format_ARGB32_Premultiplied: return std::string("argb32pm");
-                             case QImage::Format_RGB32: return std::string("rgb32");
-                             default: return std::string("rgb888");
-                             }
-                         });
+                         testing::Values(t_target{"argb32pm", QImage::Format_ARGB32_Premultiplied, true},
+                                         t_target{"rgb32", QImage::Format_RGB32, true},
+                                         t_target{"argb32pm_painter", QImage::Format_ARGB32_Premultiplied, false},
+                                         t_target{"rgb888_painter", QImage::Format_RGB888, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(canvas_formats, rectangle_leaves_out_right_and_bottom_edges)
 {
@@ -189,7 +198,7 @@ TEST_P(canvas_formats, fast_round_rect_matches_qpainter_reference)
     const QSize size(110, 80);
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage ref = reference_round_rect(GetParam(), size, c.box, c.pen_width, c.filled);
+        const QImage ref = reference_round_rect(GetParam().format, size, c.box, c.pen_width, c.filled);
         t_surface s(size.width(), size.height(), GetParam());
         s.canvas.pen = {grey, c.pen_width};
         s.canvas.brush = {yellow, c.filled ? t_brush_style::solid : t_brush_style::clear};
@@ -362,6 +371,39 @@ TEST_P(canvas_formats, text_rect_clips_text_to_its_rectangle)
             inside += touched;
         }
     EXPECT_GT(inside, 20);
+}
+
+// Texts on 32-bit images are blended from cached masks, on other targets
+// drawn by QPainter: both must give the same picture, clipped alike.
+TEST(canvas_text, cached_text_masks_draw_like_qpainter)
+{
+    auto draw = [](bool direct) {
+        t_surface s(220, 60, QImage::Format_ARGB32_Premultiplied, yellow, direct);
+        for (int pass = 0; pass < 2; ++pass) {  // the second pass uses the cache
+            s.canvas.brush = {white, t_brush_style::clear};
+            s.canvas.font = {"DejaVu Serif", 14, platform::fs_bold | platform::fs_italic | platform::fs_underline,
+                             rgb(128, 0, 128)};
+            s.canvas.text_out(-3, 2, "Wed 23 \xE2\x80\x94 Mar");
+            s.canvas.font = {"DejaVu Sans", 9, 0, blue};
+            s.canvas.brush = {rgb(192, 192, 192), t_brush_style::solid};
+            s.canvas.text_rect({10, 30, 120, 46}, 14, 31, "A message cut off at the line's right end");
+        }
+        s.finish();
+        return s.image.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage masked = draw(true);
+    const QImage painted = draw(false);
+    int worst = 0;
+    for (int y = 0; y < masked.height(); ++y)
+        for (int x = 0; x < masked.width(); ++x) {
+            const QRgb a = masked.pixel(x, y), b = painted.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            worst = std::max(worst, d);
+        }
+    EXPECT_LE(worst, 4);
+    // The clipped message leaves the rest of its row untouched.
+    EXPECT_EQ(masked.pixel(125, 38) | 0xFF000000u, qrgb(yellow));
 }
 
 TEST_P(canvas_formats, text_out_background_follows_brush_style)
