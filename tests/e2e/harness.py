@@ -446,17 +446,19 @@ class Session:
         raise TestFailure("no message box within %.0f s; visible: %r" % (
             timeout, [(w, self.window_name(w)) for w in self.windows()]))
 
-    def box_text(self, wid, candidates):
+    def box_text(self, wid, candidates, plain=False):
         """Which of the candidate texts the message box wid shows: each candidate is
         shown in the same kind of box by the reference helper, and the pictures of
-        the two boxes' insides are compared. None when none matches."""
+        the two boxes' insides are compared. None when none matches. plain: a
+        message box of the program's own, not an error of the top-level handler."""
         check(REFERENCE_BOX is not None and os.path.exists(REFERENCE_BOX), "no reference box helper")
         self.focus(wid)
         time.sleep(0.4)
         shown = self.screenshot("box", wid=wid)
         for text in candidates:
             before = set(self.windows())
-            helper = subprocess.Popen([REFERENCE_BOX, text], env=self.env(), start_new_session=True,
+            helper = subprocess.Popen([REFERENCE_BOX] + (["--message"] if plain else []) + [text],
+                                      env=self.env(), start_new_session=True,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 ref = self.wait_window("^" + MAIN_TITLE + "$", exclude=before)
@@ -544,7 +546,7 @@ class Session:
 
     def type(self, text, delay=5):
         self.focus()
-        self.x("xdotool", "type", "--delay", str(delay), text, timeout=60 + len(text) * delay / 1000.0)
+        self.x("xdotool", "type", "--delay", str(delay), "--", text, timeout=60 + len(text) * delay / 1000.0)
         time.sleep(0.25)
 
     def geometry(self, wid=None):

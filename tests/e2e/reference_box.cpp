@@ -1,16 +1,23 @@
-// Shows one error box exactly as the program's top-level handler shows it, with
-// the text given as the only argument. The end-to-end tests put a picture of it
-// beside a picture of the box the program showed: equal pictures mean the
-// program showed that text.
+// Shows one box exactly as the program shows it, with the text given as the
+// last argument: the top-level handler's error box, or with --message the plain
+// message box. The end-to-end tests put a picture of it beside a picture of the
+// box the program showed: equal pictures mean the program showed that text.
+#include <cstring>
+
 #include <QApplication>
 #include <QString>
 
+#include "platform/dialogs.h"
 #include "platform/top_level.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
+    if (argc == 3 && std::strcmp(argv[1], "--message") == 0) {
+        platform::show_message(nullptr, argv[2]);
+        return 0;
+    }
     if (argc != 2)
         return 2;
     platform::report_error(nullptr, argv[1]);

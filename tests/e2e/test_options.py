@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Option dialogs confirmed from the keyboard reach the settings file: the Zoom
+Controls bars moved with the arrow keys and OK, a Cancel after moving them, and
+the Expiry Days prompt with a rejected entry (its message box) and then an
+accepted one. The hint line can be switched off through the Options menu."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as h
+
+REJECTED = "Must be a number between 0 and 60 - please try again."
+
+
+def options_of(ini):
+    d = h.ini_dict(ini)
+    return {k: d[("Options", k)] for s, k in d if s == "Options"}
+
+
+def zoom_controls(s, moves, confirm):
+    before = s.windows()
+    s.key("ctrl+z")
+    w = s.wait_window("^Zoom Controls", exclude=before)
+    s.key(*moves, wid=w)
+    s.screenshot("zoom-controls")
+    s.key("Return" if confirm else "Escape", wid=w)
+    s.wait_gone(w)
+
+
+def expiry_prompt(s, entries):
+    """Types each entry in turn into the Expiry Days prompt; returns the texts of the
+    message boxes shown after each entry (None where the prompt took it)."""
+    before = s.windows()
+    s.key("ctrl+e")
+    w = s.wait_window("^Expiry Days", exclude=before)
+    shown = []
+    for entry in entries:
+        s.key("End", "shift+Home", "BackSpace", wid=w)
+        s.focus(w)
+        s.x("xdotool", "type", "--delay", "20", "--", entry)
+        s.key("Return", wid=w)
+        boxes = s.boxes()
+        if boxes:
+            shown.append(s.box_text(boxes[0], [REJECTED], plain=True))
+            s.dismiss(boxes[0])
+            w = s.wait_window("^Expiry Days", exclude=before)
+        else:
+            shown.append(None)
+    s.wait_gone(w)
+    return shown
+
+
+def main(program_dir):
+    v = h.plain_options(Hints=1, Expiry_Days=7)
+    with h.Session(program_dir, "options") as s:
+        s.write("quillmer.ini", h.make_ini(v))
+        s.start()
+        # The bars start at 0; Right moves one step, Tab goes to the next bar.
+        zoom_controls(s, ["Right"] * 3 + ["Tab"] + ["Right"] * 5 + ["Tab"] + ["Right"] * 9 + ["Right"], True)
+        zoom_controls(s, ["Right", "Tab", "Left"], False)
+        shown = expiry_prompt(s, ["61", "-1", "30"])
+        h.check_equal(shown, [REJECTED, REJECTED, None], "message boxes of the Expiry Days entries")
+        # Options > Hints, through the menu's access keys.
+        s.key("alt+o")
+        s.key("h")
+        s.settle()
+        h.check_equal(s.close(), 0, "exit code")
+        got = options_of(s.read("quillmer.ini"))
+    h.check_equal((got["Zoom Frame Rate"], got["Zoom Magnification"], got["Zoom Acceleration"]), ("3", "5", "9"),
+                  "zoom settings after OK, and unchanged by a cancelled dialog")
+    h.check_equal(got["Expiry Days"], "30", "expiry days after an accepted entry")
+    h.check_equal(got["Hints"], "0", "hints switched off through the menu")
+
+
+if __name__ == "__main__":
+    sys.exit(h.run(main))
