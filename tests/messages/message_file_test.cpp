@@ -110,6 +110,8 @@ TEST(message_file_reading, lines_as_the_reader_takes_them)
         {"hour 24", "  1997   3  23  24  -1 x\r\n", {}, "  1997   3  23  24  -1 x\r\n",
          "Invalid argument to time encode", "  1997   3  23  24  -1 x\r\n"},
         {"the file ends inside the key", "  1997   3", {}, "  1997   3   0   0   0\r\n", date_error, "  1997   3"},
+        {"a number is at most 32 characters long, the next one starts behind them",
+         std::string(29, '0') + "1997 3 23 -1 -1 x\r\n", {}, "   199   7   3  23  -1 -1 x\r\n", "", ""},
         {"empty file", "", {}, "", "", ""},
     };
     for (const t_read_case& c : cases) {
