@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QKeyEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -42,6 +43,23 @@ QString escaped(const std::string& s)
 {
     return QString::fromStdString(s).toHtmlEscaped();
 }
+
+// Esc puts the help away, as it does every other window the program opens
+// over the calendar; the keys the topic text and buttons leave unused come here.
+class t_help_window : public QWidget {
+public:
+    explicit t_help_window(QWidget* owner) : QWidget(owner, Qt::Window) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
 
 }  // namespace
 
@@ -97,7 +115,7 @@ struct t_help_viewer::t_impl {
     {
         if (window)
             return;
-        auto* w = new QWidget(owner, Qt::Window);
+        auto* w = new t_help_window(owner);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->setWindowTitle(QString::fromLatin1(window_title));
         w->setWindowIcon(quillmere_icon());

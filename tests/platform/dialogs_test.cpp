@@ -243,6 +243,12 @@ TEST(HelpViewerTest, OpensTheContentsAndTheTutorialTopic)
     QTest::mouseClick(button(*viewer.window(), QStringLiteral("Forward")), Qt::LeftButton);
     EXPECT_EQ(viewer.current_topic(), "tutorial");
     EXPECT_FALSE(button(*viewer.window(), QStringLiteral("Forward"))->isEnabled());
+
+    // Esc puts the window away; the next request brings it back.
+    QTest::keyClick(viewer.window()->findChild<QTextBrowser*>(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer.window()->isVisible());
+    ASSERT_TRUE(viewer.help_command(HELP_CONTENTS, 0));
+    EXPECT_TRUE(viewer.window()->isVisible());
 }
 
 TEST(HelpViewerTest, ReportsAProblemFileInItsOwnWindow)
