@@ -555,8 +555,21 @@ class Session:
         v = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return (int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"]))
 
+    def mouse_location(self):
+        out = self.x("xdotool", "getmouselocation", "--shell")
+        v = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(v["X"]), int(v["Y"])
+
     def move_mouse(self, x, y):
-        self.x("xdotool", "mousemove", "--sync", str(x), str(y))
+        # Not "mousemove --sync": it waits for a movement that never comes when
+        # the pointer is already there.
+        if self.mouse_location() == (x, y):
+            return
+        self.x("xdotool", "mousemove", str(x), str(y))
+        deadline = time.time() + 5
+        while self.mouse_location() != (x, y):
+            check(time.time() < deadline, "the pointer did not reach (%d, %d)" % (x, y))
+            time.sleep(0.02)
 
     def click(self, x, y, button=1, modifiers=()):
         """A short press and release at a screen point."""
