@@ -68,8 +68,9 @@ struct t_editor_command {
     std::vector<std::string> arguments;
 };
 const std::vector<t_editor_command>& text_editor_commands();
-// Test seam: starts a program (already found on the search path) detached;
-// true when it started.
+// Test seam: stands in for starting a program detached; true when it
+// started. While it is set every command is offered to it, found on the
+// search path or not, so that a test sees the whole order of trial.
 using t_launcher = std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
 void set_test_launcher(t_launcher launcher);
 
