@@ -308,7 +308,7 @@ class Session:
         self.proc = None
         self.wid = None
         self.shots = 0
-        self.preexec = None
+        self.extra_env = {}   # variables of the program's environment only (PATH for a stand-in editor)
 
     # -- context
     def __enter__(self):
@@ -403,7 +403,7 @@ class Session:
         self.start_x()
         before = set(self.windows())
         out = open(os.path.join(self.artifacts, "program-output.txt"), "ab")
-        self.proc = subprocess.Popen([self.path("quillmere")], cwd=self.root, env=self.env(),
+        self.proc = subprocess.Popen([self.path("quillmere")], cwd=self.root, env=dict(self.env(), **self.extra_env),
                                      stdout=out, stderr=out, start_new_session=True,
                                      preexec_fn=limits)
         out.close()
