@@ -297,6 +297,9 @@ void t_ini_text::set_value(std::string_view section, std::string_view key, std::
     const auto lines = split_lines(bytes_);
     const t_place place = locate(bytes_, lines, section, key);
     const std::string_view eol = line_end_of(bytes_);
+    // A value is one line: a CR or LF in it would start a line of its own
+    // that stays in the file for good, so the value ends there.
+    value = value.substr(0, value.find_first_of("\r\n"));
     std::string line;
     line.append(key).append("=").append(value);
     if (place.key_line) {

@@ -35,6 +35,7 @@ public:
     // The whole value after "=", cut to max_string_length bytes; nothing when
     // the section or the key is missing.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // A value ends before its first CR or LF, which no line can hold.
     void set_value(std::string_view section, std::string_view key, std::string_view value);
 
     std::string read_string(std::string_view section, std::string_view key, std::string_view fallback) const;

@@ -138,6 +138,14 @@ TEST(ini_text, a_write_changes_one_line_and_keeps_every_other_byte)
     }
 }
 
+TEST(ini_text, a_value_with_a_line_break_cannot_break_the_file)
+{
+    t_ini_text ini("[Options]\r\nKept=1\r\n");
+    ini.write_string("Options", "Background Bitmap File", "/home/me/odd\nname.bmp");
+    ini.write_string("Options", "Titles Font Name", "Arial\r\n[Window]");
+    EXPECT_EQ(ini.bytes(), "[Options]\r\nKept=1\r\nBackground Bitmap File=/home/me/odd\r\nTitles Font Name=Arial\r\n");
+}
+
 TEST(ini_file, each_write_rewrites_the_file_and_each_read_reads_it)
 {
     test_support::t_temp_folder folder;
