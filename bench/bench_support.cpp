@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -35,6 +36,9 @@ public:
             if (times_.find(name) == times_.end())
                 order_.push_back(name);
             times_[name] = r.GetAdjustedRealTime() * to_microseconds(r.time_unit);
+            const auto local = r.counters.find("x_fill");
+            if (local != r.counters.end())
+                local_[name] = local->second.value;
         }
     }
 
@@ -45,13 +49,17 @@ public:
         for (const auto& [name, t] : times_)
             if (name.find("fill") != std::string::npos)
                 fill = t;
-        std::printf("\n%-70s %12s %10s\n", "benchmark (median)", "us", "x fill");
+        // "x fill" divides by the fill benchmark of this run; "x local fill"
+        // by fills timed within the view's own benchmark, under its load.
+        std::printf("\n%-62s %10s %8s %14s\n", "benchmark (median)", "us", "x fill", "x local fill");
         for (const std::string& name : order_) {
             const double t = times_[name];
+            char ratio[32] = "-", local[32] = "-";
             if (fill > 0)
-                std::printf("%-70s %12.1f %10.1f\n", name.c_str(), t, t / fill);
-            else
-                std::printf("%-70s %12.1f %10s\n", name.c_str(), t, "-");
+                std::snprintf(ratio, sizeof ratio, "%.1f", t / fill);
+            if (local_.count(name))
+                std::snprintf(local, sizeof local, "%.1f", local_[name]);
+            std::printf("%-62s %10.1f %8s %14s\n", name.c_str(), t, ratio, local);
         }
         std::fflush(stdout);
     }
@@ -69,6 +77,7 @@ private:
     }
 
     std::map<std::string, double> times_;
+    std::map<std::string, double> local_;
     std::vector<std::string> order_;
 };
 
@@ -90,6 +99,19 @@ void fill_baseline(benchmark::State& state, QImage& image)
         shade = (shade + 1) & 0xFF;
         benchmark::ClobberMemory();
     }
+}
+
+double local_fill_seconds(QImage& image)
+{
+    QPainter painter(&image);
+    std::vector<double> times;
+    for (int i = 0; i < 31; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        painter.fillRect(image.rect(), QColor(i * 8, 200, 255 - i * 8));
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
 }
 
 int run_with_ratios(int argc, char** argv)

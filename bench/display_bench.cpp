@@ -2,9 +2,12 @@
 // centred on 15 June of next year, at the sizes where each level shows the
 // most of its blocks, at every graphics level, without messages and with
 // 2,000 of them; next to the baseline of one fill of the whole image.
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QDate>
 #include <QImage>
@@ -125,7 +128,10 @@ void display(benchmark::State& state, double size, int graphics_level, bool with
     canvas.begin(painter);
     const calendar::t_paint_inputs in{canvas, s, list, paint_w, paint_h, panel_w, panel_h, true, false, nullptr};
     int blocks = 0;
+    std::vector<double> pass_times;
+    pass_times.reserve(1 << 16);
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (way == t_way::fresh_canvas) {
             platform::t_qt_canvas fresh(painter);
             const calendar::t_paint_inputs fresh_in{fresh, s, list, paint_w, paint_h, panel_w, panel_h,
@@ -135,9 +141,16 @@ void display(benchmark::State& state, double size, int graphics_level, bool with
             blocks = calendar::paint_calendar(in, *mover).blocks_built;
         }
         benchmark::ClobberMemory();
+        if (pass_times.size() < pass_times.capacity())
+            pass_times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["blocks_built"] = blocks;
     canvas.end();
+    painter.end();
+    state.counters["blocks_built"] = blocks;
+    if (!pass_times.empty()) {
+        std::nth_element(pass_times.begin(), pass_times.begin() + pass_times.size() / 2, pass_times.end());
+        state.counters["x_fill"] = pass_times[pass_times.size() / 2] / bench::local_fill_seconds(image);
+    }
 }
 
 void register_all()

@@ -93,6 +93,7 @@ struct t_qt_canvas::t_text_entry {
     int width = 0;
     bool prepared = false;
     QStaticText laid_out;
+    int draws = 0;
     // The text's coverage mask, relative to its top-left corner.
     bool sprite_tried = false;
     bool has_sprite = false;
@@ -128,6 +129,8 @@ struct t_qt_canvas::t_corner_set {
     // A whole (2 tx) x (2 ty) rounded rectangle: its quadrants are the four
     // corner pieces of any larger one with the same corners and pen.
     QImage image;
+    const uint32_t* bits = nullptr;
+    int64_t stride = 0;  // in pixels
     // Per quadrant (top-left, top-right, bottom-left, bottom-right), offsets
     // within the quadrant.
     std::array<std::vector<t_corner_run>, 4> runs;
@@ -137,6 +140,8 @@ namespace {
 
 void find_runs(t_qt_canvas::t_corner_set& c)
 {
+    c.bits = reinterpret_cast<const uint32_t*>(c.image.constBits());
+    c.stride = c.image.bytesPerLine() / 4;
     for (int q = 0; q < 4; ++q) {
         const int sx = (q & 1) ? c.tx : 0, sy = (q & 2) ? c.ty : 0;
         auto& runs = c.runs[q];
@@ -178,6 +183,11 @@ void t_qt_canvas::begin(QPainter& painter)
 
     QPaintDevice* device = painter.device();
     QRect area(0, 0, device ? device->width() : 0, device ? device->height() : 0);
+    // Shapes come in the painter's own coordinates: a caller's transform
+    // moves the surface's edges there.
+    const QTransform& world = painter.worldTransform();
+    if (!world.isIdentity() && world.isInvertible())
+        area = world.inverted().mapRect(area);
     bool single_rect_clip = true;
     if (painter.hasClipping()) {
         const QRegion clip = painter.clipRegion();
@@ -401,8 +411,7 @@ void t_qt_canvas::round_rect(int x1, int y1, int x2, int y2, int corner_w, int c
             const int sx = (q & 1) ? tx : 0, sy = (q & 2) ? ty : 0;
             uint32_t* origin = pixels_ + y * stride_ + x;
             for (const t_corner_run& r : c.runs[q]) {
-                const auto* src =
-                    reinterpret_cast<const uint32_t*>(c.image.constScanLine(sy + r.row)) + sx + r.start;
+                const uint32_t* src = c.bits + (sy + r.row) * c.stride + sx + r.start;
                 uint32_t* dst = origin + r.row * stride_ + r.start;
                 if (r.opaque)
                     std::copy_n(src, r.len, dst);
@@ -804,7 +813,11 @@ void t_qt_canvas::blit_sprite(const t_text_entry& t, int64_t x, int64_t y, t_box
 
 void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip)
 {
-    if (pixels_) {
+    // A mask pays from the second drawing on: a text seen only once (or a
+    // canvas made afresh for every pass) is drawn as laid out.
+    if (t.draws < 2)
+        ++t.draws;
+    if (pixels_ && t.draws >= 2) {
         if (!t.sprite_tried)
             make_sprite(f, t);
         if (t.has_sprite) {

@@ -192,6 +192,7 @@ TEST_P(canvas_formats, fast_round_rect_matches_qpainter_reference)
         t_case{"shadow outline", QRect(9, 7, 90, 60), 2, false},
         t_case{"thin outline", QRect(3, 3, 40, 19), 1, false},
         t_case{"exactly two corners", QRect(20, 20, 18, 18), 1, true},
+        t_case{"smaller than its corners", QRect(50, 30, 12, 9), 1, true},
         t_case{"cut by the left and top edges", QRect(-30, -12, 80, 50), 1, true},
         t_case{"cut by the right and bottom edges", QRect(70, 40, 60, 60), 2, true},
     };
@@ -379,7 +380,11 @@ TEST(canvas_text, cached_text_masks_draw_like_qpainter)
 {
     auto draw = [](bool direct) {
         t_surface s(220, 60, QImage::Format_ARGB32_Premultiplied, yellow, direct);
-        for (int pass = 0; pass < 2; ++pass) {  // the second pass uses the cache
+        // Masks are made from a text's second drawing on: the third pass
+        // certainly draws from them.
+        for (int pass = 0; pass < 3; ++pass) {
+            s.canvas.brush = {yellow, t_brush_style::solid};
+            s.canvas.fill_rect({0, 0, 220, 60});
             s.canvas.brush = {white, t_brush_style::clear};
             s.canvas.font = {"DejaVu Serif", 14, platform::fs_bold | platform::fs_italic | platform::fs_underline,
                              rgb(128, 0, 128)};
@@ -534,6 +539,24 @@ TEST_P(canvas_formats, caller_clip_is_respected)
     s.canvas.pen = {grey, 1};
     s.canvas.round_rect(0, 0, 40, 40, 18, 18);
     EXPECT_EQ(s.count(yellow), 50);
+}
+
+TEST(canvas_state, a_translated_painter_keeps_what_lies_inside)
+{
+    // Clipping to the surface must happen in the painter's coordinates.
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(-100, -100);
+    t_qt_canvas canvas(painter);
+    canvas.brush = {yellow, t_brush_style::solid};
+    canvas.pen = {grey, 1};
+    canvas.rectangle(100, 100, 120, 120);
+    canvas.end();
+    painter.end();
+    EXPECT_EQ(image.pixel(10, 10) | 0xFF000000u, qrgb(yellow));
+    EXPECT_EQ(image.pixel(0, 10) | 0xFF000000u, qrgb(grey));
+    EXPECT_EQ(image.pixel(20, 10) | 0xFF000000u, qrgb(white));
 }
 
 TEST(canvas_fonts, size_in_points_gives_the_same_height_on_any_image_resolution)
