@@ -174,6 +174,37 @@ def day_rect(top, this_year, yr, mth, day):
     return child_rect(first + day - 1, month, 7, 6)
 
 
+def block_rect(top, this_year, key):
+    """Rectangle of the block of any key (finer components -1) inside the top-level block."""
+    yr, mth, day, hr, qtr = key
+    rect = child_rect(yr - this_year, top, 2, 2)
+    if mth > 0:
+        rect = child_rect(mth - 1, rect, 4, 3)
+    if day > 0:
+        first = (calendar.weekday(yr, mth, 1) + 1) % 7
+        rect = child_rect(first + day - 1, rect, 7, 6)
+    if hr >= 0:
+        rect = child_rect(hr, rect, 6, 4)
+    if qtr >= 0:
+        rect = child_rect(qtr // 15, rect, 2, 2)
+    return rect
+
+
+def view_on(key, size, centre=(300, 200)):
+    """Top Block values that put the middle of the block of key at the calendar's
+    middle with a top-level block of the given size (see view_on_day)."""
+    this_year = datetime.date.today().year
+    cx, cy = centre_of(block_rect((0.0, 0.0, size, size), this_year, key))
+    return {
+        ("Top Block", "Centre X"): "%d" % centre[0],
+        ("Top Block", "Centre Y"): "%d" % centre[1],
+        ("Top Block", "Pos X"): repr(centre[0] - cx),
+        ("Top Block", "Pos Y"): repr(centre[1] - cy),
+        ("Top Block", "Size X"): "%d" % size,
+        ("Top Block", "Size Y"): "%d" % size,
+    }
+
+
 def centre_of(rect):
     x, y, w, h = rect
     return (x + w * 0.5, y + h * 0.5)
@@ -184,16 +215,7 @@ def view_on_day(yr, mth, day, size, centre=(300, 200)):
     calendar's middle with a top-level block of the given size. The program keeps the
     calendar point under the saved centre at the middle of the paint box, whatever
     size the paint box turns out to have."""
-    this_year = datetime.date.today().year
-    cx, cy = centre_of(day_rect((0.0, 0.0, size, size), this_year, yr, mth, day))
-    return {
-        ("Top Block", "Centre X"): "%d" % centre[0],
-        ("Top Block", "Centre Y"): "%d" % centre[1],
-        ("Top Block", "Pos X"): repr(centre[0] - cx),
-        ("Top Block", "Pos Y"): repr(centre[1] - cy),
-        ("Top Block", "Size X"): "%d" % size,
-        ("Top Block", "Size Y"): "%d" % size,
-    }
+    return view_on((yr, mth, day, -1, -1), size, centre)
 
 
 def future_day():

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""A message entered at every level: for each row the saved view puts the middle
+of one block of next year at the calendar's middle, at a size where that block's
+level is the finest drawn; the text entered there must be stored and logged
+under exactly that block's key. The rows run one after another in one folder,
+so each start also copies the message file of the run before to the backup."""
+
+import datetime
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as h
+
+
+def rows():
+    nxt = datetime.date.today().year + 1
+    return [
+        # key, size of the top-level block
+        ((nxt, -1, -1, -1, -1), 300),
+        ((nxt, 11, -1, -1, -1), 1200),
+        ((nxt, 2, 28, -1, -1), 6000),
+        ((nxt, 8, 1, 23, -1), 30000),
+        ((nxt, 3, 31, 10, 45), 100000),
+        ((nxt, 12, 31, 0, 0), 100000),
+    ]
+
+
+def main(program_dir):
+    dat = b""
+    entries = []
+    with h.Session(program_dir, "levels") as s:
+        for i, (key, size) in enumerate(rows()):
+            v = h.plain_options()
+            v.update(h.view_on(key, size))
+            s.write("quillmer.ini", h.make_ini(v))
+            s.start()
+            if dat:
+                h.check_equal(s.read("quillmer.bak"), dat, "backup at the start of row %d" % i)
+            text = "level row %d" % i
+            s.type(text)
+            s.key("Return")
+            s.screenshot("row-%d" % i)
+            h.check_equal(s.close(), 0, "exit code")
+            dat += h.dat_line(key, text)
+            entries.append((key, text))
+            got = s.read("quillmer.dat")
+            h.check_equal(got.decode("latin-1").splitlines(), dat.decode("latin-1").splitlines(),
+                          "message file after row %d (key %r)" % (i, key))
+        h.check_log_lines(s.read("quillmer.log"), entries)
+
+
+if __name__ == "__main__":
+    sys.exit(h.run(main))
