@@ -576,7 +576,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         if (first_delivery) {
             FormKeyDown(key_event->key(), key_event->modifiers() & Qt::ShiftModifier,
                         key_event->modifiers() & Qt::ControlModifier);
-            if (watched == MessageEdit)
+            // A hidden edit line may keep the focus when nothing else can take
+            // it; it offers nothing to enter then.
+            if (watched == MessageEdit && MessageEdit->isVisible())
                 MessageEditKeyDown(key_event->key());
         }
     }
