@@ -588,8 +588,9 @@ void t_qt_canvas::polygon(std::span<const t_point> points)
     if (clipped({l - w, t - w, r + w + 1, b + w + 1}).empty())
         return;
 
-    QPolygonF poly;
-    poly.reserve(int(points.size()) + 4);
+    // Reused from call to call: a pass draws two polygons per block at 3D.
+    QPolygonF& poly = scratch_polygon_;
+    poly.clear();
     for (const t_point& p : points)
         poly.append(QPointF(p.x, p.y));
     const int64_t margin = w + 4;

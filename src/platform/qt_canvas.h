@@ -37,6 +37,7 @@
 
 #include <QImage>
 #include <QPolygon>
+#include <QPolygonF>
 
 #include "platform/canvas.h"
 
@@ -139,6 +140,7 @@ private:
     bool painter_text_colour_set_ = false;
 
     QPolygon scratch_points_;
+    QPolygonF scratch_polygon_;
 };
 
 }  // namespace platform
