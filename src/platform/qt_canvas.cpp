@@ -444,6 +444,40 @@ void t_qt_canvas::ellipse(int x1, int y1, int x2, int y2)
     if (b.empty() || clipped(b).empty())
         return;
     const int w = std::max(pen.width, 1);
+    if (std::max({std::llabs(b.left), std::llabs(b.right), std::llabs(b.top), std::llabs(b.bottom)}) >
+        painter_safe_coord) {
+        // Far beyond what QPainter's rasteriser holds: row by row, the span
+        // inside the ellipse, its part inside the ellipse shrunk by the pen
+        // width filled, the rest drawn with the pen (at such a size the curve
+        // is straight within any pixel, so nothing needs antialiasing).
+        const double cx = (double(b.left) + double(b.right)) / 2, cy = (double(b.top) + double(b.bottom)) / 2;
+        const double rx = double(b.right - b.left) / 2, ry = double(b.bottom - b.top) / 2;
+        auto span = [cx, cy](double ax, double ay, int64_t y, int64_t& a, int64_t& e) {
+            const double d = (double(y) + 0.5 - cy) / ay;
+            if (ax <= 0 || ay <= 0 || d * d >= 1)
+                return false;
+            const double half_w = ax * std::sqrt(1 - d * d);
+            a = std::llround(cx - half_w);
+            e = std::llround(cx + half_w);
+            return a < e;
+        };
+        const t_box v = clipped(b);
+        const uint32_t pc = argb_of(pen.color);
+        for (int64_t y = v.top; y < v.bottom; ++y) {
+            int64_t a = 0, e = 0, ia = 0, ie = 0;
+            if (!span(rx, ry, y, a, e))
+                continue;
+            if (!span(rx - w, ry - w, y, ia, ie)) {
+                fill_box({a, y, e, y + 1}, pc);
+                continue;
+            }
+            if (brush.style == t_brush_style::solid)
+                fill_box({ia, y, ie, y + 1}, argb_of(brush.color));
+            fill_box({a, y, ia, y + 1}, pc);
+            fill_box({ie, y, e, y + 1}, pc);
+        }
+        return;
+    }
     use_pen_on_painter(true);
     use_brush_on_painter();
     const double half = w / 2.0;

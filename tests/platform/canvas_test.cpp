@@ -456,6 +456,17 @@ TEST_P(canvas_formats, far_off_shapes_draw_only_what_is_visible)
     e.canvas.round_rect(-700000, -700000, 700000, 700000, 18, 18);
     EXPECT_EQ(e.count(yellow), 64 * 48);
 
+    t_surface c(64, 48, GetParam());
+    c.canvas.pen = {grey, 1};
+    c.canvas.brush = {yellow, t_brush_style::solid};
+    c.canvas.ellipse(-700000, -700000, 700000, 700000);
+    EXPECT_EQ(c.count(yellow), 64 * 48);
+    t_surface g(64, 48, GetParam());
+    g.canvas.pen = {grey, 1};
+    g.canvas.brush = {yellow, t_brush_style::solid};
+    g.canvas.ellipse(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(g.count(yellow), 64 * 48);
+
     // Saturated coordinates neither wrap nor crash.
     t_surface m(64, 48, GetParam());
     m.canvas.brush = {yellow, t_brush_style::solid};
@@ -498,6 +509,16 @@ TEST_P(canvas_formats, huge_shapes_partly_visible_show_their_edges)
     EXPECT_EQ(l.count(blue), 64 + 48 - 1);
     EXPECT_EQ(l.at(30, 30), qrgb(blue));
     EXPECT_EQ(l.at(47, 47), qrgb(blue));
+
+    // An ellipse larger than QPainter's rasteriser holds, its top in view.
+    t_surface o(64, 48, GetParam());
+    o.canvas.pen = {grey, 1};
+    o.canvas.brush = {yellow, t_brush_style::solid};
+    o.canvas.ellipse(-5000000, 10, 5000000, 10000010);
+    EXPECT_EQ(o.at(32, 9), qrgb(white));
+    EXPECT_EQ(o.at(32, 10), qrgb(grey));
+    EXPECT_EQ(o.at(32, 20), qrgb(yellow));
+    EXPECT_EQ(o.count(white), 64 * 10);
 
     // A far-reaching polygon such as a message line's sunken edge.
     t_surface p(64, 48, GetParam());
