@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""A left button held in the centre circle at frame rate 9 (a step every 230 ms)
-zooms on by itself until the release: the size grows by a whole number of steps
-of 1.2, several of them over a hold of 1.5 s; the crosshair is left out while
-the zoom runs and comes back at the release; after the release nothing moves."""
+"""A button held in the centre circle at frame rate 9 (a step every 230 ms) zooms
+on by itself until the release. Each row holds a button for 1.5 s and says which
+sizes the steps can give: the saved size must be one of them, reached by several
+steps, and no more steps than the hold allowed. In the first row the screen is
+also watched: no crosshair while the zoom runs, the crosshair back at the
+release, and nothing changing after it."""
 
-import math
 import os
 import sys
 import time
@@ -14,63 +15,97 @@ import harness as h
 
 HOLD = 1.5
 INTERVAL = 0.230
-START_SIZE = 100.0
+
+
+def smooth(start, base=1.2, accel=0.0, zoom_in=True):
+    """Sizes after n smooth steps: factors base, base + accel, base + 2 accel, ..."""
+    def size(n):
+        s = start
+        for k in range(n):
+            f = base + accel * k
+            s = s * f if zoom_in else s / f
+        return s
+    return size
+
+
+# name, extra options, button, modifiers, start size, size after n steps
+ROWS = [
+    ("left button zooms in", {}, 1, (), 100.0, smooth(100.0)),
+    ("right button zooms out", {}, 3, (), 4000.0, smooth(4000.0, zoom_in=False)),
+    ("acceleration 9", {"Zoom_Acceleration": 9}, 1, (), 100.0, smooth(100.0, accel=0.18)),
+    ("magnification 9", {"Zoom_Magnification": 9}, 1, (), 100.0, smooth(100.0, base=1.8)),
+    # The press jumps to the next level size; the ticks go on smoothly from there.
+    ("Ctrl jumps first", {}, 1, ("ctrl",), 100.0, lambda n: smooth(175.0)(n - 1) if n else 100.0),
+]
 
 
 def window_bytes(box, pic):
     x, y, w, hgt = box
-    rows = []
-    for yy in range(y, y + hgt):
-        i = (yy * pic.width + x) * 3
-        rows.append(pic.data[i:i + w * 3])
-    return b"".join(rows)
+    return b"".join(pic.data[((yy * pic.width + x) * 3):((yy * pic.width + x + w) * 3)] for yy in range(y, y + hgt))
 
 
-def main(program_dir):
-    v = h.plain_options(Zoom_Frame_Rate=9)
-    # A top-level block of 100 x 100 centred on the saved middle.
+def run_row(program_dir, i, name, options, button, mods, start, size_after):
+    v = h.plain_options(Zoom_Frame_Rate=9, **options)
+    # The top-level block centred on the saved middle.
     v.update({("Top Block", "Centre X"): "300", ("Top Block", "Centre Y"): "200",
-              ("Top Block", "Pos X"): "250", ("Top Block", "Pos Y"): "150",
-              ("Top Block", "Size X"): "100", ("Top Block", "Size Y"): "100"})
-    with h.Session(program_dir, "auto_zoom") as s:
+              ("Top Block", "Pos X"): repr(300 - start / 2), ("Top Block", "Pos Y"): repr(200 - start / 2),
+              ("Top Block", "Size X"): repr(start), ("Top Block", "Size Y"): repr(start)})
+    watch = i == 0
+    with h.Session(program_dir, "auto_zoom_%d" % i) as s:
         s.write("quillmer.ini", h.make_ini(v))
         s.start()
-        found = s.locate_calendar("before")
-        cx, cy = found["centre"]
+        cx, cy = s.locate_calendar("before")["centre"]
         box = s.geometry()
         area = (box[0], box[1], box[0] + box[2], box[1] + box[3])
-
-        s.mouse_down(cx, cy, 1)
+        s.move_mouse(cx, cy)
+        for m in mods:
+            s.x("xdotool", "keydown", m)
+        s.x("xdotool", "mousedown", str(button))
         pressed = time.time()
-        time.sleep(0.6)
-        during = s.screenshot("during")
+        if watch:
+            time.sleep(0.6)
+            during = s.screenshot("during")
         time.sleep(max(0.0, HOLD - (time.time() - pressed)))
-        s.mouse_up(1)
+        s.x("xdotool", "mouseup", str(button))
         held = time.time() - pressed
-        time.sleep(0.5)
-        after = s.screenshot("after-release")
-        time.sleep(2.0)
-        later = s.screenshot("two-seconds-later")
+        for m in reversed(mods):
+            s.x("xdotool", "keyup", m)
+        if watch:
+            time.sleep(0.5)
+            after = s.screenshot("after-release")
+            time.sleep(2.0)
+            later = s.screenshot("two-seconds-later")
         h.check_equal(s.close(), 0, "exit code")
         saved = h.top_block(s.read("quillmer.ini"))
 
-    steps = math.log(saved["Size X"] / START_SIZE) / math.log(1.2)
-    h.log("held %.2f s: size %.6g = %.4f steps of 1.2" % (held, saved["Size X"], steps))
-    h.check(abs(steps - round(steps)) < 1e-6, "the size grows by whole steps of 1.2 (%.6f)" % steps)
-    n = round(steps)
-    # One step at the press and one per tick while held; the timer may run late
-    # on a busy machine but never early.
+    got = saved["Size X"]
     most = 1 + int(held / INTERVAL) + 1
-    h.check(4 <= n <= most, "steps while held %.2f s: %d, expected 4 to %d" % (held, n, most))
-    h.check_equal(saved["Size Y"], saved["Size X"], "square after zooming")
-    # About the centre: the middle of the block stays at the middle.
+    matches = [n for n in range(0, most + 6) if abs(size_after(n) - got) <= 1e-9 * max(1.0, got)]
+    h.log("%s: held %.2f s, size %.10g, steps %r (at most %d)" % (name, held, got, matches, most))
+    h.check(matches, "%s: size %.10g is no size the steps give" % (name, got))
+    n = matches[0]
+    # One step at the press and one per tick; the timer may run late on a busy
+    # machine, never early, and the zoom must stop at the release.
+    h.check(4 <= n <= most, "%s: %d steps in %.2f s, expected 4 to %d" % (name, n, held, most))
+    h.check_equal(saved["Size Y"], got, "%s: square after zooming" % name)
     for c, p in (("Centre X", "Pos X"), ("Centre Y", "Pos Y")):
-        h.check_close(saved[p] + saved["Size X"] / 2, saved[c], "block middle stays at the centre", tol=1e-9)
+        h.check_close(saved[p] + got / 2, saved[c], "%s: the block's middle stays at the centre" % name, tol=1e-9)
+    if watch:
+        h.check_equal(during.count(h.MAGENTA, area), 0, "no crosshair while the zoom runs (%s)" % during.path)
+        h.check(after.count(h.MAGENTA, area) > 160, "the crosshair is back after the release (%s)" % after.path)
+        h.check(window_bytes(box, after) == window_bytes(box, later),
+                "the calendar does not change after the release (%s, %s)" % (after.path, later.path))
 
-    h.check_equal(during.count(h.MAGENTA, area), 0, "no crosshair while the zoom runs (%s)" % during.path)
-    h.check(after.count(h.MAGENTA, area) > 160, "the crosshair is back after the release (%s)" % after.path)
-    h.check(window_bytes(box, after) == window_bytes(box, later),
-            "the calendar does not change after the release (%s, %s)" % (after.path, later.path))
+
+def main(program_dir):
+    failures = []
+    for i, row in enumerate(ROWS):
+        try:
+            run_row(program_dir, i, *row)
+        except h.TestFailure as e:
+            failures.append(str(e))
+            h.log("FAILED", e)
+    h.check(not failures, "\n".join(failures))
 
 
 if __name__ == "__main__":
