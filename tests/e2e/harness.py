@@ -14,6 +14,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -240,6 +241,17 @@ def plain_options(**extra):
 
 
 # ------------------------------------------------------------- pictures
+
+def bmp(width, height, pixel):
+    """A 24-bit BMP file; pixel(x, y) gives (r, g, b) with y from the top."""
+    pad = (4 - width * 3 % 4) % 4
+    rows = b""
+    for y in reversed(range(height)):
+        rows += b"".join(bytes((b, g, r)) for r, g, b in (pixel(x, y) for x in range(width))) + b"\0" * pad
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    return header + info + rows
+
 
 class Picture:
     """A screenshot as RGB bytes."""

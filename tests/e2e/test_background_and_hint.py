@@ -6,7 +6,6 @@ the hint line standing on the bottom edge, centred 4 pixels right of the middle
 in a box of the background colour."""
 
 import os
-import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -17,17 +16,6 @@ TILE = (200, 120, 40)
 MARK = (255, 0, 0)       # the tile's top-left pixel
 
 
-def bmp(width, height, pixel):
-    """A 24-bit BMP file; pixel(x, y) gives (r, g, b) with y from the top."""
-    pad = (4 - width * 3 % 4) % 4
-    rows = b""
-    for y in reversed(range(height)):
-        rows += b"".join(bytes((b, g, r)) for r, g, b in (pixel(x, y) for x in range(width))) + b"\0" * pad
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-    return header + info + rows
-
-
 def main(program_dir):
     v = h.plain_options(Hints=1, Bitmapped_Background=1)
     # The top-level block far away, so that the background shows everywhere.
@@ -36,7 +24,7 @@ def main(program_dir):
               ("Top Block", "Size X"): "100", ("Top Block", "Size Y"): "100"})
     with h.Session(program_dir, "background_and_hint") as s:
         v[("Options", "Background Bitmap File")] = s.path("tile.bmp")
-        s.write("tile.bmp", bmp(TILE_W, TILE_H, lambda x, y: MARK if (x, y) == (0, 0) else TILE))
+        s.write("tile.bmp", h.bmp(TILE_W, TILE_H, lambda x, y: MARK if (x, y) == (0, 0) else TILE))
         s.write("quillmer.ini", h.make_ini(v))
         s.start()
         pic = s.screenshot("tiles-and-hint")

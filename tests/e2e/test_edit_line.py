@@ -37,13 +37,21 @@ def rows():
         ("next year just above 175", (nxt, 6, 15), 6000, ["ctrl+y", "shift+Prior"], True, (nxt, -1, -1, -1, -1)),
         ("too small for years", (nxt, 6, 15), 170, [], False, None),
         ("a month of next year", (nxt, 3, 10), 900, [], True, (nxt, 3, -1, -1, -1)),
+        # An 18-point messages font doubles the sizes from which the levels are drawn,
+        # but not the size of 175 above which the line is offered.
+        ("font 18, years not yet drawn", (nxt, 6, 15), 300, [], False, None, {"Messages Font Size": "18"}),
+        ("font 18, years drawn", (nxt, 6, 15), 400, [], True, (nxt, -1, -1, -1, -1), {"Messages Font Size": "18"}),
+        ("font 18, months not yet drawn", (nxt, 6, 15), 900, [], True, (nxt, -1, -1, -1, -1),
+         {"Messages Font Size": "18"}),
     ]
 
 
 def main(program_dir):
     failures = []
-    for name, (yr, mth, day), size, gestures, shown, key in rows():
+    for name, (yr, mth, day), size, gestures, shown, key, *options in rows():
         v = h.plain_options()
+        for k, val in (options[0] if options else {}).items():
+            v[("Options", k)] = val
         v.update(h.view_on_day(yr, mth, day, size))
         with h.Session(program_dir, "edit_line_" + name.replace(" ", "_").replace(",", "")) as s:
             s.write("quillmer.ini", h.make_ini(v))
