@@ -2,7 +2,8 @@
 """Option dialogs confirmed from the keyboard reach the settings file: the Zoom
 Controls bars moved with the arrow keys and OK, a Cancel after moving them, and
 the Expiry Days prompt with a rejected entry (its message box) and then an
-accepted one. The hint line can be switched off through the Options menu."""
+accepted one, the Graphics dialog's check box and radio buttons clicked and OK.
+The hint line can be switched off through the Options menu."""
 
 import os
 import sys
@@ -51,8 +52,24 @@ def expiry_prompt(s, entries):
     return shown
 
 
+def graphics_dialog(s, clicks):
+    """Opens Graphics and clicks at points given in the dialog's design units
+    (377 x 284, scaled to the screen), then closes it with OK."""
+    before = s.windows()
+    s.key("ctrl+g")
+    w = s.wait_window("^Graphics", exclude=before)
+    x, y, width, height = s.geometry(w)
+    scale = width / 377.0
+    for dx, dy in clicks + [(51, 266)]:   # the last one: "&OK"
+        s.click(x + round(dx * scale), y + round(dy * scale))
+        if dx == 51:
+            break
+        s.screenshot("graphics")
+    s.wait_gone(w)
+
+
 def main(program_dir):
-    v = h.plain_options(Hints=1, Expiry_Days=7)
+    v = h.plain_options(Hints=1, Expiry_Days=7, Bitmapped_Background=1)
     with h.Session(program_dir, "options") as s:
         s.write("quillmer.ini", h.make_ini(v))
         s.start()
@@ -61,16 +78,23 @@ def main(program_dir):
         zoom_controls(s, ["Right", "Tab", "Left"], False)
         shown = expiry_prompt(s, ["61", "-1", "30"])
         h.check_equal(shown, [REJECTED, REJECTED, None], "message boxes of the Expiry Days entries")
+        # Untick "Bitmapped Background", choose "Minimal (Displays quickest)".
+        graphics_dialog(s, [(25, 35), (54, 172)])
         # Options > Hints, through the menu's access keys.
         s.key("alt+o")
         s.key("h")
         s.settle()
         h.check_equal(s.close(), 0, "exit code")
         got = options_of(s.read("quillmer.ini"))
+        folder = s.dir
     h.check_equal((got["Zoom Frame Rate"], got["Zoom Magnification"], got["Zoom Acceleration"]), ("3", "5", "9"),
                   "zoom settings after OK, and unchanged by a cancelled dialog")
     h.check_equal(got["Expiry Days"], "30", "expiry days after an accepted entry")
     h.check_equal(got["Hints"], "0", "hints switched off through the menu")
+    h.check_equal((got["Bitmapped Background"], got["Graphics Level"]), ("0", "0"),
+                  "Graphics dialog: bitmap unticked, Minimal chosen")
+    h.check_equal(got["Background Bitmap File"], os.path.join(folder, "jade.bmp"),
+                  "the bitmap file stays when the bitmap is switched off")
 
 
 if __name__ == "__main__":
