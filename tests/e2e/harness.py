@@ -455,8 +455,26 @@ class Session:
                 on_box(w)
             else:
                 self.wid = w
-        self.settle()
+        self.wait_stable()
         return self.wid
+
+    def window_image(self, wid=None):
+        res = subprocess.run([IMPORT, "-window", wid or self.wid, "ppm:-"], env=self.env(),
+                             capture_output=True, timeout=60)
+        return res.stdout if res.returncode == 0 else None
+
+    def wait_stable(self, timeout=8.0):
+        """Waits until the main window looks the same twice in a row, a little apart:
+        the first paint is done, and the edit line has its focus if it is offered."""
+        deadline = time.time() + timeout
+        time.sleep(0.3)
+        last = self.window_image()
+        while time.time() < deadline:
+            time.sleep(0.3)
+            now = self.window_image()
+            if now is not None and now == last:
+                return
+            last = now
 
     def is_transient(self, wid):
         out = self.x("xprop", "-id", wid, "WM_TRANSIENT_FOR", check_rc=False)

@@ -40,13 +40,18 @@ def main(program_dir):
         started = datetime.datetime.now().minute
         s.start()
         h.check_equal(datetime.datetime.now().minute, started, "the start fitted in its minute")
-        found = s.locate_calendar("start")
+        pic = s.screenshot("start")
         gx, gy, gw, gh = s.geometry()
-        x0 = found["origin"][0]
-        # The bottom row of the paint box, just above the panel under it.
-        pic = found["picture"]
+        found = h.find_crosshair(pic, h.MAGENTA, (gx, gy, gx + gw, gy + gh))
+        h.check(found is not None, "a crosshair is drawn")
+        cx, cy = found[:2]
+        # The bottom row of the paint box, down the tiles at its left edge.
+        row = pic.row(cy - 95)
+        x0 = cx - 95
+        while x0 > 0 and row[x0 - 1] == TILE:
+            x0 -= 1
         col = pic.column(x0 + 2)
-        y = found["centre"][1]
+        y = cy
         while col[y + 1] == TILE:
             y += 1
         first = hint_width(s, "first", y, gx, gx + gw)
