@@ -40,6 +40,24 @@ MAGENTA = (255, 0, 255)
 AQUA = (0, 255, 255)
 
 
+def _die_with_parent():
+    """Run in a child before exec: the child gets SIGKILL when this test process
+    ends, however it ends (a CTest timeout kills only the test process itself)."""
+    try:
+        import ctypes
+        ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)   # PR_SET_PDEATHSIG
+    except Exception:
+        pass
+
+
+def _child_setup(extra=None):
+    def setup():
+        _die_with_parent()
+        if extra is not None:
+            extra()
+    return setup
+
+
 class TestFailure(AssertionError):
     pass
 
@@ -405,7 +423,7 @@ class Session:
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
-             "-noreset"], pass_fds=[w], start_new_session=True,
+             "-noreset"], pass_fds=[w], start_new_session=True, preexec_fn=_child_setup(),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         deadline = time.time() + WINDOW_TIMEOUT
@@ -439,7 +457,7 @@ class Session:
         out = open(os.path.join(self.artifacts, "program-output.txt"), "ab")
         self.proc = subprocess.Popen([self.path("quillmere")], cwd=self.root, env=dict(self.env(), **self.extra_env),
                                      stdout=out, stderr=out, start_new_session=True,
-                                     preexec_fn=limits)
+                                     preexec_fn=_child_setup(limits))
         out.close()
         deadline = time.time() + WINDOW_TIMEOUT
         self.wid = None
@@ -510,7 +528,7 @@ class Session:
         for text in candidates:
             before = set(self.windows())
             helper = subprocess.Popen([REFERENCE_BOX] + (["--message"] if plain else []) + [text],
-                                      env=self.env(), start_new_session=True,
+                                      env=self.env(), start_new_session=True, preexec_fn=_child_setup(),
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 ref = self.wait_window("^" + MAIN_TITLE + "$", exclude=before)
