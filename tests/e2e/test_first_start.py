@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A first start in an empty folder, closed at once with Ctrl+X: the settings file
 holds every key of the save, in order, with the defaults; the message file is
-empty; no backup and no log are written. A second start from that settings file
-writes it back unchanged and copies the (empty) message file to the backup."""
+empty; no backup and no log are written. A second start from that settings file,
+closed through File > Exit, writes it back unchanged and copies the (empty)
+message file to the backup."""
 
 import os
 import sys
@@ -77,10 +78,13 @@ def main(program_dir):
         h.check(not s.exists("quillmer.bak"), "no backup without a message file at start")
         h.check(not s.exists("quillmer.log"), "no log without a message entry")
 
-        # Second start: the same settings come back and go out unchanged.
+        # Second start, closed through File > Exit: the same settings come back and
+        # go out unchanged.
         s.start()
         h.check_equal(s.read("quillmer.bak"), b"", "backup of an empty message file")
-        h.check_equal(s.close(), 0, "exit code of the second run")
+        s.key("alt+f")
+        s.key("x")
+        h.check_equal(s.wait_exit(), 0, "exit code of the second run")
         h.check_equal(s.read("quillmer.ini"), ini, "settings file after an unchanged second run")
         h.check_equal(s.read("quillmer.dat"), b"", "message file after the second run")
         h.check(not s.exists("quillmer.log"), "still no log")
