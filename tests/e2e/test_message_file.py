@@ -81,7 +81,13 @@ def line_forms_case(program_dir):
         s.start()
         h.check_equal(s.read("quillmer.bak"), want, "backup of the hand-edited file")
         h.check_equal(s.close(), 0, "exit code")
-        h.check_equal(s.read("quillmer.dat"), want, "message file written back")
+        # What lies behind the Ctrl-Z is no message; whether it is kept after the
+        # records is the program's choice. The records come first, in full form.
+        written = s.read("quillmer.dat")
+        h.check_equal(written.split(b"\x1a")[0], want, "message file written back, up to any Ctrl-Z")
+        s.start()
+        h.check_equal(s.read("quillmer.bak"), want, "the written file reads back to the same records")
+        h.check_equal(s.close(), 0, "exit code")
 
 
 def damaged_case(program_dir, name, bad_line, error, bad_line_in_backup):
