@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Failed writes end to end. The tests run as root, for whom a read-only folder
 does not stop writes, so the failures are made otherwise: a file path that is a
-directory, and a file size limit on the program (RLIMIT_FSIZE, with SIGXFSZ
+directory, a file size limit on the program (RLIMIT_FSIZE, with SIGXFSZ
 ignored so that a write past the limit fails instead of killing the program),
-which is what a full disk looks like to it. Each failure must show a message
+which is what a full disk looks like to it, and a read-only folder with the
+program run as another user. Each failure must show a message
 box and leave the previous file whole; closing again once the cause is gone
 must succeed with nothing entered lost."""
 
@@ -143,10 +144,55 @@ def case_settings_unwritable(program_dir):
                 "the directory in the way is untouched")
 
 
+def case_read_only_folder(program_dir):
+    """The program folder read-only for the user who runs the program (root writes
+    anywhere, so the program runs as nobody): the backup, the log and the message
+    file cannot be written. Each failure shows "File access denied"; the message
+    file stays whole, and once the folder can be written again closing saves the
+    entry without losing the records that could not be loaded."""
+    v, key = view_ini()
+    yr = key[0]
+    seed = h.dat_line((yr, 2, 3, -1, -1), "seeded one") + h.dat_line((yr, 4, 5, 6, -1), "seeded two")
+    nobody = (65534, 65534)
+
+    def as_nobody():
+        os.setgroups([])
+        os.setgid(nobody[1])
+        os.setuid(nobody[0])
+
+    with h.Session(program_dir, "failed_read_only") as s:
+        s.write("quillmer.ini", h.make_ini(v))
+        s.write("quillmer.dat", seed)
+        os.chmod(s.root, 0o755)
+        os.chown(s.home, *nobody)
+        os.chmod(s.dir, 0o555)
+        try:
+            texts = []
+            s.start(limits=as_nobody, on_box=lambda w: texts.append(boxed(s, "start", ["File access denied"], box=w)))
+            h.check_equal(texts, ["File access denied"], "the backup cannot be written at start")
+            h.check(not s.exists("quillmer.bak"), "no backup in a read-only folder")
+            s.type("entered read-only")
+            s.key("Return")
+            boxed(s, "log-fails", ["File access denied"])
+            s.key("ctrl+x")
+            boxed(s, "save-fails", ["File access denied"])
+            h.check(s.running(), "the window stays open after a failed save")
+            h.check_equal(s.read("quillmer.dat"), seed, "the message file after a failed save")
+            os.chmod(s.dir, 0o777)
+            h.check_equal(s.close(), 0, "exit code once the folder can be written")
+        finally:
+            os.chmod(s.dir, 0o755)
+        lines = s.read("quillmer.dat").splitlines(keepends=True)
+        want = seed.splitlines(keepends=True) + [h.dat_line(key, "entered read-only")]
+        h.check_equal(sorted(lines), sorted(want),
+                      "records of the stopped load and the new entry, all in the message file")
+        h.check(not s.exists("quillmer.log"), "the failed log line is not written later")
+
+
 def main(program_dir):
     failures = []
     for case in (case_message_file_is_a_directory, case_full_disk_for_log_and_messages,
-                 case_settings_unwritable):
+                 case_settings_unwritable, case_read_only_folder):
         try:
             case(program_dir)
         except h.TestFailure as e:
