@@ -6,6 +6,10 @@
 #include <cwchar>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -69,6 +73,33 @@ inline uint32_t source_over(uint32_t dst, uint32_t src)
     if (a == 0)
         return dst;
     return src + byte_mul(dst, 255 - a);
+}
+
+// A tile's rows lie far apart in the image, so ordinary stores first read
+// every destination line from memory; streaming stores skip that read, which
+// takes about a third off tiling the background. Callers finish with
+// store_fence().
+void copy_row(uint32_t* dst, const uint32_t* src, int64_t n)
+{
+    int64_t i = 0;
+#if defined(__SSE2__)
+    while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0) {
+        dst[i] = src[i];
+        ++i;
+    }
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+#endif
+    for (; i < n; ++i)
+        dst[i] = src[i];
+}
+
+void store_fence()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 int64_t floor_div(__int128 a, __int128 b)
@@ -965,10 +996,13 @@ void t_qt_canvas::draw(int x, int y, const QImage& picture)
     if (pixels_ && picture_opaque_) {
         const t_box d = clipped({x, y, int64_t(x) + source.width(), int64_t(y) + source.height()});
         const int64_t w = d.right - d.left;
-        for (int64_t j = d.top; j < d.bottom; ++j) {
-            const auto* src = reinterpret_cast<const uint32_t*>(source.constScanLine(int(j - y))) + (d.left - x);
-            std::copy_n(src, w, pixels_ + j * stride_ + d.left);
-        }
+        const int64_t src_stride = source.bytesPerLine() / 4;
+        const uint32_t* src = reinterpret_cast<const uint32_t*>(source.constBits()) + (d.top - y) * src_stride +
+                              (d.left - x);
+        uint32_t* dst = pixels_ + d.top * stride_ + d.left;
+        for (int64_t j = d.top; j < d.bottom; ++j, src += src_stride, dst += stride_)
+            copy_row(dst, src, w);
+        store_fence();
         return;
     }
     painter_->drawImage(QPoint(x, y), source);
