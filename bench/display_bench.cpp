@@ -105,7 +105,9 @@ void BM_fill(benchmark::State& state)
 // How the pass reaches the pixels: the canvas writing the image directly
 // and keeping its caches, everything through QPainter (as on a widget), or
 // a canvas made afresh for every pass (caches always empty).
-enum class t_way { direct, qpainter, fresh_canvas };
+// Or, as a window would: through t_qt_buffered_canvas, whose image is
+// then copied onto the widget's surface (here another image).
+enum class t_way { direct, qpainter, fresh_canvas, buffered };
 
 void display(benchmark::State& state, double size, int graphics_level, bool with_messages,
              t_way way = t_way::direct)
@@ -130,9 +132,17 @@ void display(benchmark::State& state, double size, int graphics_level, bool with
     int blocks = 0;
     std::vector<double> pass_times;
     pass_times.reserve(1 << 16);
+    platform::t_qt_buffered_canvas box;
+    QImage widget(paint_w, paint_h, QImage::Format_RGB32);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (way == t_way::fresh_canvas) {
+        if (way == t_way::buffered) {
+            const calendar::t_paint_inputs box_in{box.begin(paint_w, paint_h), s, list, paint_w, paint_h,
+                                                  panel_w, panel_h, true, false, nullptr};
+            blocks = calendar::paint_calendar(box_in, *mover).blocks_built;
+            QPainter target(&widget);
+            box.end_onto(target);
+        } else if (way == t_way::fresh_canvas) {
             platform::t_qt_canvas fresh(painter);
             const calendar::t_paint_inputs fresh_in{fresh, s, list, paint_w, paint_h, panel_w, panel_h,
                                                     true, false, nullptr};
@@ -170,9 +180,11 @@ void register_all()
     // The slowest views the other ways, to show what the direct path and
     // the caches are worth.
     for (double size : {4800.0, 26600.0})
-        for (t_way way : {t_way::qpainter, t_way::fresh_canvas}) {
-            const std::string name = "display/size:" + std::to_string(int(size)) + "/3D/messages:2000/" +
-                                     (way == t_way::qpainter ? "through_qpainter" : "fresh_canvas_per_pass");
+        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::buffered}) {
+            const char* how = way == t_way::qpainter       ? "through_qpainter"
+                              : way == t_way::fresh_canvas ? "fresh_canvas_per_pass"
+                                                           : "buffered_then_copied";
+            const std::string name = "display/size:" + std::to_string(int(size)) + "/3D/messages:2000/" + how;
             benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
                 display(st, size, 2, true, way);
             })->Unit(benchmark::kMicrosecond);

@@ -41,7 +41,7 @@
 
 #include "platform/canvas.h"
 
-class QPainter;
+#include <QPainter>
 
 namespace platform {
 
@@ -141,6 +141,30 @@ private:
 
     QPolygon scratch_points_;
     QPolygonF scratch_polygon_;
+};
+
+// A window's paint box as the canvas likes it best: one canvas for the
+// window's life, drawing into an image of the box's size that is copied to
+// the widget at the end of each paint event. The image is kept between
+// events and made anew only when the size changes.
+class t_qt_buffered_canvas {
+public:
+    // Begins a pass on a w x h surface; device_pixel_ratio is the widget's
+    // (with any ratio but 1 the image has the screen's pixels, and the canvas
+    // draws through QPainter).
+    t_canvas& begin(int w, int h, double device_pixel_ratio = 1.0);
+    // Ends the pass and draws the image with its top-left corner at (0, 0).
+    void end_onto(QPainter& target);
+
+    t_qt_canvas& canvas() { return canvas_; }
+    const QImage& image() const { return image_; }
+
+private:
+    void finish();
+
+    QImage image_;
+    std::unique_ptr<QPainter> painter_;
+    t_qt_canvas canvas_;
 };
 
 }  // namespace platform

@@ -580,6 +580,37 @@ TEST(canvas_state, a_translated_painter_keeps_what_lies_inside)
     EXPECT_EQ(image.pixel(20, 10) | 0xFF000000u, qrgb(white));
 }
 
+TEST(canvas_state, buffered_canvas_paints_through_an_image_and_keeps_its_state)
+{
+    platform::t_qt_buffered_canvas box;
+    QImage widget(30, 20, QImage::Format_RGB32);
+    widget.fill(Qt::white);
+
+    platform::t_canvas& c = box.begin(30, 20);
+    c.brush = {yellow, t_brush_style::solid};
+    c.pen = {grey, 1};
+    c.rectangle(-1, -1, 31, 21);
+    {
+        QPainter target(&widget);
+        box.end_onto(target);
+    }
+    EXPECT_EQ(widget.pixel(0, 0) | 0xFF000000u, qrgb(yellow));
+    EXPECT_EQ(widget.pixel(29, 19) | 0xFF000000u, qrgb(yellow));
+
+    // A new size gets a new image; pen and brush are still those left.
+    platform::t_canvas& again = box.begin(12, 8);
+    EXPECT_EQ(box.image().size(), QSize(12, 8));
+    again.rectangle(0, 0, 12, 8);
+    QImage small(12, 8, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    {
+        QPainter target(&small);
+        box.end_onto(target);
+    }
+    EXPECT_EQ(small.pixel(0, 0) | 0xFF000000u, qrgb(grey));
+    EXPECT_EQ(small.pixel(5, 4) | 0xFF000000u, qrgb(yellow));
+}
+
 TEST(canvas_fonts, size_in_points_gives_the_same_height_on_any_image_resolution)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
