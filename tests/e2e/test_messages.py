@@ -2,7 +2,8 @@
 """Message entry end to end, on a day of next year placed at the middle by the
 saved view: typing a text and Enter stores it in the message file and the log;
 the next start copies the message file to the backup byte for byte and shows
-the message again; Enter on an emptied line deletes every record of the block."""
+the message again; Enter on an emptied line deletes every record of the block;
+8-bit texts go through unchanged."""
 
 import os
 import sys
@@ -106,9 +107,28 @@ def case_delete(program_dir):
         h.check(rest.endswith(b"  \r\n"), "a deletion line ends with two spaces: %r" % rest)
 
 
+def case_eight_bit_text(program_dir):
+    """Texts are 8-bit bytes that go through unchanged: a stored text with bytes
+    above 127 comes back into the edit line and is stored and logged again, byte
+    for byte."""
+    ini, key = settings_on_future_day()
+    text = "Caf\xe9 cr\xe8me at 20\xb0, \xbd price"
+    line = h.dat_line(key, text)
+    with h.Session(program_dir, "messages_eight_bit") as s:
+        s.write("quillmer.ini", ini)
+        s.write("quillmer.dat", line)
+        s.start()
+        h.check_equal(s.read("quillmer.bak"), line, "backup of an 8-bit text")
+        s.key("Return")
+        h.check_equal(s.close(), 0, "exit code")
+        h.check_equal(s.read("quillmer.dat"), line * 2, "the 8-bit text stored again unchanged")
+        h.check_log_lines(s.read("quillmer.log"), [(key, text)])
+
+
 def main(program_dir):
     case_enter_and_reload(program_dir)
     case_delete(program_dir)
+    case_eight_bit_text(program_dir)
 
 
 if __name__ == "__main__":
