@@ -342,13 +342,13 @@ class Session:
     """One test's world: a copy of the program folder, one Xvfb, and the program
     started and stopped in it as often as the test needs."""
 
-    def __init__(self, program_dir, name):
+    def __init__(self, program_dir, name, folder="prog"):
         self.name = name
         self.source = os.path.abspath(program_dir)
         check(os.path.isfile(os.path.join(self.source, "quillmere")),
               "no executable in the program folder %s" % self.source)
         self.root = tempfile.mkdtemp(prefix="quill-e2e-%s-" % name)
-        self.dir = os.path.join(self.root, "prog")
+        self.dir = os.path.join(self.root, folder)
         shutil.copytree(self.source, self.dir, symlinks=True)
         self.home = os.path.join(self.root, "home")
         os.makedirs(self.home, mode=0o700)
