@@ -18,8 +18,9 @@ BASE = 1.2                      # first smooth factor at magnification 0
 class Mover:
     """The view as the program must keep it."""
 
-    def __init__(self, pos_x, pos_y, size):
+    def __init__(self, pos_x, pos_y, size, base=BASE):
         self.px, self.py, self.sx, self.sy = pos_x, pos_y, size, size
+        self.base = base
         self.cx = self.cy = None
         self.W = self.H = None
 
@@ -28,7 +29,7 @@ class Mover:
         self.py = self.cy - (self.cy - self.py) * r
 
     def magnify(self, zoom_in):
-        f = BASE if zoom_in else 1 / BASE
+        f = self.base if zoom_in else 1 / self.base
         self.sx = self.sx * f
         if self.sx < LOWER:
             self.sx = LOWER
@@ -115,6 +116,16 @@ CASES = [
         "Ctrl+Q", "Ctrl+Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp",
         "Shift+PgUp", "Shift+PgUp", "left press +7,+7 zooms in", "Shift+PgDn",
     ]),
+    # Every key press and every short click starts its zoom afresh: acceleration
+    # never builds up, and the magnification sets the one step.
+    ("acceleration_9", (-3000.0, -3000.0, 300.0), [
+        "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "left press +7,+7 zooms in", "Shift+PgDn",
+        "right press 0,-10 zooms out", "Shift+PgUp",
+    ], {"Zoom Acceleration": "9"}),
+    ("magnification_9", (-3000.0, -3000.0, 300.0), [
+        "Shift+PgUp", "Shift+PgUp", "Shift+PgDn", "left press +10,0 zooms in", "Ctrl+Shift+PgUp",
+        "Shift+PgDn",
+    ], {"Zoom Magnification": "9", "Zoom Acceleration": "9"}),
 ]
 
 SAVED_CENTRE = (300, 200)
@@ -131,9 +142,11 @@ def replay(s, gestures, centre):
         s.settle(0.3)
 
 
-def run_case(program_dir, name, initial, gestures):
+def run_case(program_dir, name, initial, gestures, options=None):
     px, py, size = initial
     v = h.plain_options()
+    for k, val in (options or {}).items():
+        v[("Options", k)] = val
     v.update({("Top Block", "Centre X"): str(SAVED_CENTRE[0]), ("Top Block", "Centre Y"): str(SAVED_CENTRE[1]),
               ("Top Block", "Pos X"): repr(px), ("Top Block", "Pos Y"): repr(py),
               ("Top Block", "Size X"): repr(size), ("Top Block", "Size Y"): repr(size)})
@@ -150,7 +163,9 @@ def run_case(program_dir, name, initial, gestures):
 
     # The first paint moves the saved corner by the difference between the saved
     # centre and the real middle of the paint box.
-    m = Mover(px + saved["Centre X"] - SAVED_CENTRE[0], py + saved["Centre Y"] - SAVED_CENTRE[1], size)
+    magnification = int((options or {}).get("Zoom Magnification", "0"))
+    m = Mover(px + saved["Centre X"] - SAVED_CENTRE[0], py + saved["Centre Y"] - SAVED_CENTRE[1], size,
+              base=magnification * (1 / 9) * 0.6 + 1.2)
     m.cx, m.cy = saved["Centre X"], saved["Centre Y"]
     m.W, m.H = found["width"], found["height"]
     h.log("%s: paint box %d x %d, centre (%g, %g) at screen %r" % (name, m.W, m.H, m.cx, m.cy, found["centre"]))
@@ -165,8 +180,14 @@ def run_case(program_dir, name, initial, gestures):
 
 
 def main(program_dir):
-    for name, initial, gestures in CASES:
-        run_case(program_dir, name, initial, gestures)
+    failures = []
+    for name, initial, gestures, *options in CASES:
+        try:
+            run_case(program_dir, name, initial, gestures, *options)
+        except h.TestFailure as e:
+            failures.append(str(e))
+            h.log("FAILED", e)
+    h.check(not failures, "\n".join(failures))
 
 
 if __name__ == "__main__":
