@@ -36,7 +36,26 @@ def expected(folder, top):
     ]
 
 
+def case_garbage(program_dir):
+    """A settings file of bytes that form no line of a settings file: the program
+    starts with the defaults and ends normally."""
+    garbage = bytes(b for b in range(256) if b not in b"[]=\r\n") * 3
+    with h.Session(program_dir, "settings_file_garbage") as s:
+        s.write("quillmer.ini", garbage)
+        s.start()
+        h.check_equal(s.geometry(), (h.SCREEN[0] // 4, h.SCREEN[1] // 4, h.SCREEN[0] // 2, h.SCREEN[1] // 2),
+                      "default window placement")
+        h.check_equal(s.close(), 0, "exit code")
+        out = s.read("quillmer.ini")
+    h.check(out.startswith(garbage), "the bytes the program cannot read are left in front")
+    d = h.ini_dict(out[len(garbage):])
+    for (section, key), want in ((("Options", "Block Colour"), "65535"), (("Options", "Expiry Days"), "7"),
+                                 (("Top Block", "Size X"), "100"), (("Options", "Hints"), "1")):
+        h.check_equal(d.get((section, key)), want, "default %s/%s after a garbage file" % (section, key))
+
+
 def main(program_dir):
+    case_garbage(program_dir)
     with h.Session(program_dir, "settings_file") as s:
         s.write("quillmer.ini", "\r\n".join(INPUT) + "\r\n")
         s.start()

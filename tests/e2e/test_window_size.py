@@ -2,8 +2,8 @@
 """The main window cannot be made smaller than 410 x 171: a resize below the
 minimum snaps back in the offending direction only. Through all the resizing
 the calendar keeps its place relative to the middle, so a message entered
-afterwards lands on the day that was at the middle before; the last size is
-the one saved."""
+afterwards lands on the day that was at the middle before; the last place and
+size are the ones saved."""
 
 import os
 import sys
@@ -54,14 +54,17 @@ def main(program_dir):
             if got != want:
                 wrong.append("asked %dx%d: expected %dx%d, got %dx%d" % (w, hgt, want[0], want[1], got[0], got[1]))
             s.settle(0.4)
+        s.x("xdotool", "windowmove", s.wid, "123", "77")
+        s.settle(0.4)
+        h.check_equal(s.geometry()[:2], (123, 77), "window moved")
         s.screenshot("last-size")
         s.type("after resizing")
         s.key("Return")
         h.check_equal(s.close(), 0, "exit code")
         h.check(not wrong, "window sizes:\n  " + "\n  ".join(wrong))
         ini = h.ini_dict(s.read("quillmer.ini"))
-        h.check_equal((ini[("Window", "Size X")], ini[("Window", "Size Y")]),
-                      tuple(str(n) for n in RESIZES[-1][1]), "saved window size")
+        h.check_equal((ini[("Window", "X")], ini[("Window", "Y")], ini[("Window", "Size X")], ini[("Window", "Size Y")]),
+                      ("123", "77") + tuple(str(n) for n in RESIZES[-1][1]), "saved window place and size")
         h.check_equal(s.read("quillmer.dat"), h.dat_line(key, "after resizing"),
                       "the day at the middle stays at the middle through the resizing")
 
