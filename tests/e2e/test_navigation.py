@@ -18,9 +18,10 @@ BASE = 1.2                      # first smooth factor at magnification 0
 class Mover:
     """The view as the program must keep it."""
 
-    def __init__(self, pos_x, pos_y, size, base=BASE):
+    def __init__(self, pos_x, pos_y, size, base=BASE, font_size=9):
         self.px, self.py, self.sx, self.sy = pos_x, pos_y, size, size
         self.base = base
+        self.lower, self.upper = LOWER * font_size / 9, UPPER * font_size / 9
         self.cx = self.cy = None
         self.W = self.H = None
 
@@ -31,15 +32,15 @@ class Mover:
     def magnify(self, zoom_in):
         f = self.base if zoom_in else 1 / self.base
         self.sx = self.sx * f
-        if self.sx < LOWER:
-            self.sx = LOWER
+        if self.sx < self.lower:
+            self.sx = self.lower
         self.sy = self.sx
         self.scale(f)
 
     def zoom_step(self, zoom_in):
-        if zoom_in and not self.sx > UPPER:
+        if zoom_in and not self.sx > self.upper:
             self.magnify(True)
-        elif not zoom_in and not self.sx < LOWER:
+        elif not zoom_in and not self.sx < self.lower:
             self.magnify(False)
 
     def step_magnify(self, zoom_in):
@@ -126,6 +127,11 @@ CASES = [
         "Shift+PgUp", "Shift+PgUp", "Shift+PgDn", "left press +10,0 zooms in", "Ctrl+Shift+PgUp",
         "Shift+PgDn",
     ], {"Zoom Magnification": "9", "Zoom Acceleration": "9"}),
+    # An 18-point messages font doubles both size limits; the level jumps stay.
+    ("font_18_limits", (-900.0, -700.0, 100.0), [
+        "Shift+PgDn", "Shift+PgDn", "Ctrl+Q", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp",
+        "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Ctrl+Y",
+    ], {"Messages Font Size": "18"}),
 ]
 
 SAVED_CENTRE = (300, 200)
@@ -165,7 +171,8 @@ def run_case(program_dir, name, initial, gestures, options=None):
     # centre and the real middle of the paint box.
     magnification = int((options or {}).get("Zoom Magnification", "0"))
     m = Mover(px + saved["Centre X"] - SAVED_CENTRE[0], py + saved["Centre Y"] - SAVED_CENTRE[1], size,
-              base=magnification * (1 / 9) * 0.6 + 1.2)
+              base=magnification * (1 / 9) * 0.6 + 1.2,
+              font_size=int((options or {}).get("Messages Font Size", "9")))
     m.cx, m.cy = saved["Centre X"], saved["Centre Y"]
     m.W, m.H = found["width"], found["height"]
     h.log("%s: paint box %d x %d, centre (%g, %g) at screen %r" % (name, m.W, m.H, m.cx, m.cy, found["centre"]))

@@ -78,6 +78,12 @@ def main(program_dir):
         zoom_controls(s, ["Right", "Tab", "Left"], False)
         shown = expiry_prompt(s, ["61", "-1", "30"])
         h.check_equal(shown, [REJECTED, REJECTED, None], "message boxes of the Expiry Days entries")
+        # A prompt cancelled after typing keeps the value.
+        before = s.windows()
+        s.key("ctrl+e")
+        w = s.wait_window("^Expiry Days", exclude=before)
+        s.key("End", "shift+Home", "4", "5", "Escape", wid=w)
+        s.wait_gone(w)
         # Untick "Bitmapped Background", choose "Minimal (Displays quickest)".
         graphics_dialog(s, [(25, 35), (54, 172)])
         # Options > Hints, through the menu's access keys.
