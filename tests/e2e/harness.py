@@ -9,7 +9,6 @@ Session.__exit__, also when a check fails.
 
 import calendar
 import datetime
-import math
 import os
 import re
 import shutil
@@ -111,7 +110,8 @@ def check_log_lines(data, expected):
         check(log_line_pattern(key, text).fullmatch(line) is not None,
               "log line %r does not match key %r text %r" % (line, key, text))
         moment = log_line_pattern(key, text).fullmatch(line).group("moment")
-        check(re.search(rb"\d", moment) is not None, "log moment %r holds no digits" % moment)
+        # The moment's form follows the locale, but it always holds a time of day.
+        check(re.search(rb"\d{1,2}:\d{2}", moment) is not None, "log moment %r holds no time of day" % moment)
 
 
 def parse_ini(data):

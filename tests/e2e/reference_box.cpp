@@ -2,6 +2,8 @@
 // last argument: the top-level handler's error box, or with --message the plain
 // message box. The end-to-end tests put a picture of it beside a picture of the
 // box the program showed: equal pictures mean the program showed that text.
+// Its application set-up must stay that of the program's main.cpp, since the
+// application's name, style and font all show in a box.
 #include <cstring>
 
 #include <QApplication>

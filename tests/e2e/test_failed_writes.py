@@ -10,7 +10,6 @@ must succeed with nothing entered lost."""
 
 import os
 import resource
-import shutil
 import signal
 import subprocess
 import sys
