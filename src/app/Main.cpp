@@ -155,6 +155,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     FontDialog = std::make_unique<platform::t_font_dialog>();
     ColorDialog = std::make_unique<platform::t_colour_dialog>();
     help_viewer_ = std::make_unique<platform::t_help_viewer>(this);
+    paint_canvas_ = std::make_unique<platform::t_qt_buffered_canvas>();
     FormCreate();
 }
 
@@ -433,8 +434,10 @@ void TMainForm::CalendarPaintBoxPaint()
     if (!block_mover_ || !mess_list_)
         return;  // before the first showing or after closing: nothing to show
     platform::guard(this, [&] {
-        QPainter painter(CalendarPaintBox);
-        platform::t_qt_canvas canvas(painter);
+        // One canvas for the window's life, drawn into an image and copied to
+        // the paint box: its fonts, texts and corner pieces stay cached.
+        platform::t_canvas& canvas = paint_canvas_->begin(CalendarPaintBox->width(), CalendarPaintBox->height(),
+                                                          CalendarPaintBox->devicePixelRatioF());
         const calendar::t_paint_inputs in{canvas,
                                           settings_,
                                           *mess_list_,
@@ -446,6 +449,8 @@ void TMainForm::CalendarPaintBoxPaint()
                                           ZoomTimer->isActive(),
                                           hinter_.get()};
         const calendar::t_paint_result result = calendar::paint_calendar(in, *block_mover_);
+        QPainter painter(CalendarPaintBox);
+        paint_canvas_->end_onto(painter);
         painter.end();
         last_blocks_built_ = result.blocks_built;
         centre_blk_key_ = result.centre.centre_blk_key;

@@ -24,7 +24,12 @@ class QTimer;
 
 namespace messages { class t_mess_list; }
 namespace navigation { class t_block_mover; }
-namespace platform { class t_font_dialog; class t_colour_dialog; class t_help_viewer; }
+namespace platform {
+class t_font_dialog;
+class t_colour_dialog;
+class t_help_viewer;
+class t_qt_buffered_canvas;
+}  // namespace platform
 
 class TMainForm;
 
@@ -168,6 +173,7 @@ private:
     std::unique_ptr<platform::t_colour_dialog> ColorDialog;
     std::unique_ptr<platform::t_help_viewer> help_viewer_;
     std::unique_ptr<t_window_adapter> window_adapter_;
+    std::unique_ptr<platform::t_qt_buffered_canvas> paint_canvas_;
 
     // Key sequences of the menu: typed in the edit line they run their menu
     // command instead of the edit line's own meaning (Ctrl+C, Ctrl+X, Ctrl+Z).
