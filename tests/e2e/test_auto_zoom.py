@@ -36,6 +36,8 @@ ROWS = [
     ("magnification 9", {"Zoom_Magnification": 9}, 1, (), 100.0, smooth(100.0, base=1.8)),
     # The press jumps to the next level size; the ticks go on smoothly from there.
     ("Ctrl jumps first", {}, 1, ("ctrl",), 100.0, lambda n: smooth(175.0)(n - 1) if n else 100.0),
+    # The button that started the zoom stops it wherever it is released.
+    ("released over the bottom panel", {}, 1, ("release below",), 100.0, smooth(100.0)),
 ]
 
 
@@ -58,18 +60,24 @@ def run_row(program_dir, i, name, options, button, mods, start, size_after):
         box = s.geometry()
         area = (box[0], box[1], box[0] + box[2], box[1] + box[3])
         s.move_mouse(cx, cy)
-        for m in mods:
+        keys = [m for m in mods if m != "release below"]
+        for m in keys:
             s.x("xdotool", "keydown", m)
         s.x("xdotool", "mousedown", str(button))
         pressed = time.time()
         if watch:
             time.sleep(0.6)
             during = s.screenshot("during")
+        if "release below" in mods:
+            time.sleep(0.5)
+            s.move_mouse(cx, box[1] + box[3] - 10)
         time.sleep(max(0.0, HOLD - (time.time() - pressed)))
         s.x("xdotool", "mouseup", str(button))
         held = time.time() - pressed
-        for m in reversed(mods):
+        for m in reversed(keys):
             s.x("xdotool", "keyup", m)
+        if "release below" in mods:
+            time.sleep(2.0)   # a zoom that went on would add about nine steps
         if watch:
             time.sleep(0.5)
             after = s.screenshot("after-release")
