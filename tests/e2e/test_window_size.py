@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The main window cannot be made smaller than 410 x 171: a resize below the
-minimum snaps back in the offending direction only. Through all the resizing
+minimum snaps back in the offending direction only. After every resize the edit
+line spans the bottom panel less 3 pixels each side and the date/time panel is
+centred on the window's width. Through all the resizing
 the calendar keeps its place relative to the middle, so a message entered
 afterwards lands on the day that was at the middle before; the last place and
 size are the ones saved."""
@@ -38,6 +40,21 @@ def wait_size(s, want, timeout=5.0):
     return got
 
 
+def bottom_layout(s, label):
+    """Where the edit line and the date/time panel lie across the bottom panel (57
+    pixels high): the first and last pixel that differ from the panel's own colour
+    in a row through each of them, relative to the window's left edge."""
+    pic = s.screenshot(label)
+    gx, gy, gw, gh = s.geometry()
+    top = gy + gh - 57
+    panel = pic.pixel(gx + 1, top + 1)
+
+    def extent(y):
+        xs = [x - gx for x in range(gx, gx + gw) if pic.pixel(x, y) != panel]
+        return (xs[0], xs[-1]) if xs else None
+    return extent(top + 12), extent(top + 30), gw
+
+
 def main(program_dir):
     v = h.plain_options()
     yr, mth, day = h.future_day()
@@ -54,6 +71,14 @@ def main(program_dir):
             if got != want:
                 wrong.append("asked %dx%d: expected %dx%d, got %dx%d" % (w, hgt, want[0], want[1], got[0], got[1]))
             s.settle(0.4)
+            edit, panel, gw = bottom_layout(s, "%dx%d" % got)
+            # The edit line spans the bottom panel less 3 pixels each side; the
+            # date/time panel (205 wide) is centred on the window's width.
+            if edit != (3, gw - 4):
+                wrong.append("at %dx%d the edit line spans %r, expected %r" % (got + (edit, (3, gw - 4))))
+            want_panel = (gw // 2 - 205 // 2, gw // 2 - 205 // 2 + 204)
+            if panel != want_panel:
+                wrong.append("at %dx%d the date/time panel spans %r, expected %r" % (got + (panel, want_panel)))
         s.x("xdotool", "windowmove", s.wid, "123", "77")
         s.settle(0.4)
         h.check_equal(s.geometry()[:2], (123, 77), "window moved")
