@@ -17,6 +17,11 @@ DIALOGS = [
     ("ctrl+e", "^Expiry Days", "Expiry Days prompt"),
     ("ctrl+a", "^About", "About box"),
     ("F1", "^Quillmere Help", "help viewer"),
+    ("ctrl+t", "^Font", "titles font dialog"),
+    ("ctrl+b", "^Select Colo", "blocks colour dialog"),
+    # Typed while the edit line has the focus: the menu's shortcut comes first.
+    ("ctrl+c", "^Select Colo", "crosshair colour dialog"),
+    ("ctrl+k", "^Select Colo", "background colour dialog"),
 ]
 
 
