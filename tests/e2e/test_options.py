@@ -3,7 +3,8 @@
 Controls bars moved with the arrow keys and OK, a Cancel after moving them, and
 the Expiry Days prompt with a rejected entry (its message box) and then an
 accepted one, the Graphics dialog's check box and radio buttons clicked and OK.
-The hint line can be switched off through the Options menu."""
+OK at once in a fresh colour dialog gives black. The hint line can be switched
+off through the Options menu."""
 
 import os
 import sys
@@ -86,6 +87,13 @@ def main(program_dir):
         s.wait_gone(w)
         # Untick "Bitmapped Background", choose "Minimal (Displays quickest)".
         graphics_dialog(s, [(25, 35), (54, 172)])
+        # The colour dialog opens on the colour it gave last, black before its
+        # first use: OK at once gives black blocks.
+        before = s.windows()
+        s.key("ctrl+b")
+        w = s.wait_window("^Select Colo", exclude=before)
+        s.key("Return", wid=w)
+        s.wait_gone(w)
         # Options > Hints, through the menu's access keys.
         s.key("alt+o")
         s.key("h")
@@ -99,6 +107,8 @@ def main(program_dir):
     h.check_equal(got["Hints"], "0", "hints switched off through the menu")
     h.check_equal((got["Bitmapped Background"], got["Graphics Level"]), ("0", "0"),
                   "Graphics dialog: bitmap unticked, Minimal chosen")
+    h.check_equal(got["Block Colour"], "0", "block colour after OK on a fresh colour dialog")
+    h.check_equal(got["Crosshair Colour"], v[("Options", "Crosshair Colour")], "crosshair colour untouched")
     h.check_equal(got["Background Bitmap File"], os.path.join(folder, "jade.bmp"),
                   "the bitmap file stays when the bitmap is switched off")
 
