@@ -17,6 +17,7 @@ DIALOGS = [
     ("ctrl+e", "^Expiry Days", "Expiry Days prompt"),
     ("ctrl+a", "^About", "About box"),
     ("F1", "^Quillmere Help", "help viewer"),
+    (("alt+h", "t"), "^Quillmere Help.*Tutorial", "help viewer on the tutorial"),
     ("ctrl+t", "^Font", "titles font dialog"),
     ("ctrl+b", "^Select Colo", "blocks colour dialog"),
     # Typed while the edit line has the focus: the menu's shortcut comes first.
@@ -40,7 +41,8 @@ def run(program_dir, name, open_dialogs):
         if open_dialogs:
             for key, title, what in DIALOGS:
                 before = s.windows()
-                s.key(key)
+                for k in (key if isinstance(key, tuple) else (key,)):
+                    s.key(k)
                 try:
                     w = s.wait_window(title, exclude=before, timeout=8)
                 except h.TestFailure as e:
