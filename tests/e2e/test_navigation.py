@@ -127,6 +127,9 @@ CASES = [
         "Shift+PgUp", "Shift+PgUp", "Shift+PgDn", "left press +10,0 zooms in", "Ctrl+Shift+PgUp",
         "Shift+PgDn",
     ], {"Zoom Magnification": "9", "Zoom Acceleration": "9"}),
+    # A saved centre of 170.5 is taken as 170, one of 171.5 as 172.
+    ("half_pixel_centre", (-400.0, -300.0, 100.0), ["Shift+PgUp", "Shift+Left"], {"centre": (170.5, 171.5)}),
+    ("half_pixel_centre_swapped", (-400.0, -300.0, 100.0), ["Shift+PgDn"], {"centre": (171.5, 170.5)}),
     # An 18-point messages font doubles both size limits; the level jumps stay.
     ("font_18_limits", (-900.0, -700.0, 100.0), [
         "Shift+PgDn", "Shift+PgDn", "Ctrl+Q", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp",
@@ -151,9 +154,12 @@ def replay(s, gestures, centre):
 def run_case(program_dir, name, initial, gestures, options=None):
     px, py, size = initial
     v = h.plain_options()
-    for k, val in (options or {}).items():
-        v[("Options", k)] = val
-    v.update({("Top Block", "Centre X"): str(SAVED_CENTRE[0]), ("Top Block", "Centre Y"): str(SAVED_CENTRE[1]),
+    options = dict(options or {})
+    for k, val in options.items():
+        if k != "centre":
+            v[("Options", k)] = val
+    centre = (options or {}).pop("centre", SAVED_CENTRE)
+    v.update({("Top Block", "Centre X"): repr(centre[0]), ("Top Block", "Centre Y"): repr(centre[1]),
               ("Top Block", "Pos X"): repr(px), ("Top Block", "Pos Y"): repr(py),
               ("Top Block", "Size X"): repr(size), ("Top Block", "Size Y"): repr(size)})
     with h.Session(program_dir, "navigation_" + name) as s:
@@ -170,7 +176,8 @@ def run_case(program_dir, name, initial, gestures, options=None):
     # The first paint moves the saved corner by the difference between the saved
     # centre and the real middle of the paint box.
     magnification = int((options or {}).get("Zoom Magnification", "0"))
-    m = Mover(px + saved["Centre X"] - SAVED_CENTRE[0], py + saved["Centre Y"] - SAVED_CENTRE[1], size,
+    # The saved centre is taken to whole pixels, halves to the even one.
+    m = Mover(px + saved["Centre X"] - round(centre[0]), py + saved["Centre Y"] - round(centre[1]), size,
               base=magnification * (1 / 9) * 0.6 + 1.2,
               font_size=int((options or {}).get("Messages Font Size", "9")))
     m.cx, m.cy = saved["Centre X"], saved["Centre Y"]
