@@ -7,6 +7,7 @@ the program and compares the "Top Block" values it saved."""
 import os
 import sys
 
+sys.dont_write_bytecode = True   # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as h
 
