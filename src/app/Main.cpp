@@ -458,7 +458,8 @@ void TMainForm::CalendarPaintBoxPaint()
         MonthLabel->setText(qs(result.centre.month_label));
         DayLabel->setText(qs(result.centre.day_label));
         HourLabel->setText(qs(result.centre.hour_label));
-        const QString message = qs(result.centre.message);
+        shown_message_ = result.centre.message;
+        const QString message = qs(shown_message_);
         // Rewriting an unchanged text would only lose the caret and selection.
         if (MessageEdit->text() != message)
             MessageEdit->setText(message);
@@ -604,7 +605,10 @@ void TMainForm::MessageEditKeyDown(int key)
 
 void TMainForm::enter_message()
 {
-    const std::string text = MessageEdit->text().toStdString();
+    // A stored text that is not valid UTF-8 shows with stand-in characters;
+    // entered again unchanged, it keeps its own bytes.
+    const QString typed = MessageEdit->text();
+    const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
     messages::enter_message(*mess_list_, centre_blk_key_, text);
     ViewItm->setEnabled(true);
     app::log_message(log_path_, centre_blk_key_, text);

@@ -167,6 +167,8 @@ private:
     settings::t_hint_state hint_state_;
     std::unique_ptr<settings::t_hinter> hinter_;
     calendar::t_block_key centre_blk_key_;
+    // The centre block's message as the last pass put it into the edit line.
+    std::string shown_message_;
     int last_blocks_built_ = 0;
 
     std::unique_ptr<platform::t_font_dialog> FontDialog;

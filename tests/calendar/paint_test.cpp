@@ -1,13 +1,14 @@
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <map>
 #include <set>
-#include <regex>
 
 #include "calendar/block_geometry.h"
 #include "calendar/blocks.h"
@@ -80,17 +81,19 @@ struct t_paint_fixture {
 // The level of a drawn title on the 12-hour clock; -1 for "Years".
 int level_of_title(const std::string& t)
 {
-    static const std::regex year("[0-9]{4}"), day("[A-Z][a-z]{2} [0-9]{1,2}"), hour("[0-9]{1,2} [ap]m"),
-        qtr("[0-9]{1,2}:[0-9]{2} [ap]m");
+    static const QRegularExpression year(QStringLiteral("^[0-9]{4}$")),
+        day(QStringLiteral("^[A-Z][a-z]{2} [0-9]{1,2}$")), hour(QStringLiteral("^[0-9]{1,2} [ap]m$")),
+        qtr(QStringLiteral("^[0-9]{1,2}:[0-9]{2} [ap]m$"));
     if (t == "Years")
         return -1;
-    if (std::regex_match(t, year))
+    const QString title = QString::fromStdString(t);
+    if (year.match(title).hasMatch())
         return level_year;
-    if (std::regex_match(t, day))
+    if (day.match(title).hasMatch())
         return level_day;
-    if (std::regex_match(t, hour))
+    if (hour.match(title).hasMatch())
         return level_hour;
-    if (std::regex_match(t, qtr))
+    if (qtr.match(title).hasMatch())
         return level_qtr_hour;
     return level_month;
 }

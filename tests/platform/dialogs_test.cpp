@@ -21,7 +21,7 @@
 
 #include <fstream>
 #include <functional>
-#include <regex>
+#include <QRegularExpression>
 #include <set>
 
 #include "platform/colour_dialog.h"
@@ -301,10 +301,12 @@ TEST(HelpDocumentTest, EveryLinkLeadsToATopicAndTheTutorialIsIndexed)
     std::set<std::string> ids;
     for (const auto& t : topics)
         EXPECT_TRUE(ids.insert(t.id).second) << "topic " << t.id << " twice";
-    const std::regex link(R"re(href="#([^"]*)")re");
+    static const QRegularExpression link(QStringLiteral(R"re(href="#([^"]*)")re"));
     for (const auto& t : topics)
-        for (auto it = std::sregex_iterator(t.html.begin(), t.html.end(), link); it != std::sregex_iterator(); ++it)
-            EXPECT_TRUE(ids.count((*it)[1].str())) << t.id << " links to " << (*it)[1].str();
+        for (auto it = link.globalMatch(QString::fromStdString(t.html)); it.hasNext();) {
+            const std::string target = it.next().captured(1).toStdString();
+            EXPECT_TRUE(ids.count(target)) << t.id << " links to " << target;
+        }
     int tutorial_entries = 0;
     for (const auto& t : topics)
         for (const auto& k : t.keywords)
