@@ -92,6 +92,8 @@ GESTURES = {
     "left press +8,+7 moves": (("press", 8, 7, 1, ()), lambda m: m.click(m.cx + 8, m.cy + 7)),
     "left press +10,0 zooms in": (("press", 10, 0, 1, ()), lambda m: m.zoom_step(True)),
     "left press +11,0 moves": (("press", 11, 0, 1, ()), lambda m: m.click(m.cx + 11, m.cy)),
+    "left press +10,-3 zooms in": (("press", 10, -3, 1, ()), lambda m: m.zoom_step(True)),      # 109
+    "left press -10,+4 moves": (("press", -10, 4, 1, ()), lambda m: m.click(m.cx - 10, m.cy + 4)),  # 116
     "right press 0,-10 zooms out": (("press", 0, -10, 3, ()), lambda m: m.zoom_step(False)),
     "middle press centre zooms out": (("press", 0, 0, 2, ()), lambda m: m.zoom_step(False)),
     "press -140,+95 moves": (("press", -140, 95, 1, ()), lambda m: m.click(m.cx - 140, m.cy + 95)),
@@ -109,7 +111,7 @@ CASES = [
         "left press +11,0 moves", "right press 0,-10 zooms out", "middle press centre zooms out",
         "press -140,+95 moves", "right press -60,-33 moves", "Ctrl+D", "Ctrl+left press centre steps in",
         "Ctrl+H", "Ctrl+Shift+PgDn", "Ctrl+right press centre steps out", "Ctrl+Shift+PgUp",
-        "Ctrl+Y", "Ctrl+Q", "Shift+Left",
+        "Ctrl+Y", "Ctrl+Q", "Shift+Left", "left press +10,-3 zooms in", "left press -10,+4 moves",
     ]),
     # At the lower limit a zoom out keeps the size but still moves the corner by
     # the full factor; at the top a smooth step may end above the limit once.
