@@ -4,7 +4,8 @@ on by itself until the release. Each row holds a button for 1.5 s and says which
 sizes the steps can give: the saved size must be one of them, reached by several
 steps, and no more steps than the hold allowed. In the first row the screen is
 also watched: no crosshair while the zoom runs, the crosshair back at the
-release, and nothing changing after it."""
+release, and nothing changing after it. A second button pressed during a zoom
+turns it round."""
 
 import os
 import sys
@@ -106,6 +107,35 @@ def run_row(program_dir, i, name, options, button, mods, start, size_after):
                 "the calendar does not change after the release (%s, %s)" % (after.path, later.path))
 
 
+def case_second_button(program_dir):
+    """A second button pressed in the circle while the first is held turns the zoom
+    round, starting afresh; the first release ends it."""
+    v = h.plain_options(Zoom_Frame_Rate=9)
+    v.update({("Top Block", "Centre X"): "300", ("Top Block", "Centre Y"): "200",
+              ("Top Block", "Pos X"): "250", ("Top Block", "Pos Y"): "150",
+              ("Top Block", "Size X"): "100", ("Top Block", "Size Y"): "100"})
+    with h.Session(program_dir, "auto_zoom_second_button") as s:
+        s.write("quillmer.ini", h.make_ini(v))
+        s.start()
+        cx, cy = s.locate_calendar("before")["centre"]
+        s.move_mouse(cx, cy)
+        s.x("xdotool", "mousedown", "1")
+        time.sleep(0.8)
+        s.x("xdotool", "mousedown", "3")
+        time.sleep(0.8)
+        s.x("xdotool", "mouseup", "3")
+        time.sleep(1.0)
+        s.x("xdotool", "mouseup", "1")
+        time.sleep(0.5)
+        h.check_equal(s.close(), 0, "exit code")
+        saved = h.top_block(s.read("quillmer.ini"))
+    got = saved["Size X"]
+    steps = [k for k in range(-6, 12) if abs(100.0 * 1.2 ** k - got) <= 1e-9 * got]
+    h.log("second button: size %.10g, net steps %r" % (got, steps))
+    h.check(steps and abs(steps[0]) <= 2,
+            "in for 0.8 s, then out for 0.8 s, then nothing: about as many steps out as in, size %.10g" % got)
+
+
 def main(program_dir):
     failures = []
     for i, row in enumerate(ROWS):
@@ -114,6 +144,11 @@ def main(program_dir):
         except h.TestFailure as e:
             failures.append(str(e))
             h.log("FAILED", e)
+    try:
+        case_second_button(program_dir)
+    except h.TestFailure as e:
+        failures.append(str(e))
+        h.log("FAILED", e)
     h.check(not failures, "\n".join(failures))
 
 
