@@ -3,7 +3,8 @@
 of one block of next year at the calendar's middle, at a size where that block's
 level is the finest drawn; the text entered there must be stored and logged
 under exactly that block's key. The rows run one after another in one folder,
-so each start also copies the message file of the run before to the backup."""
+so each start also copies the message file of the run before to the backup.
+Clicks on days bring them to the middle for the next entry."""
 
 import datetime
 import os
@@ -27,7 +28,41 @@ def rows():
     ]
 
 
+def case_clicks(program_dir):
+    """A click on a block brings it to the middle: from a day at the middle, clicks
+    on the day a week later and then on the day after that one, each followed by
+    an entry, land on those days."""
+    nxt = datetime.date.today().year + 1
+    start, size = (nxt, 6, 9), 6000
+    this_year = datetime.date.today().year
+    top = (0.0, 0.0, float(size), float(size))
+
+    def centre(day):
+        return h.centre_of(h.block_rect(top, this_year, (nxt, 6, day, -1, -1)))
+
+    v = h.plain_options()
+    v.update(h.view_on_day(*start, size))
+    with h.Session(program_dir, "levels_clicks") as s:
+        s.write("quillmer.ini", h.make_ini(v))
+        s.start()
+        cx, cy = s.locate_calendar("start")["centre"]
+        entries = []
+        here = start[2]
+        for day in (here + 7, here + 8):
+            (ax, ay), (bx, by) = centre(here), centre(day)
+            s.click(cx + round(bx - ax), cy + round(by - ay))
+            s.settle(0.4)
+            s.type("clicked %d" % day)
+            s.key("Return")
+            entries.append(((nxt, 6, day, -1, -1), "clicked %d" % day))
+            here = day
+        s.screenshot("after-clicks")
+        h.check_equal(s.close(), 0, "exit code")
+        h.check_log_lines(s.read("quillmer.log"), entries)
+
+
 def main(program_dir):
+    case_clicks(program_dir)
     dat = b""
     entries = []
     with h.Session(program_dir, "levels") as s:
