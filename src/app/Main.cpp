@@ -50,20 +50,8 @@ constexpr int button_panel_height = 57;
 constexpr int date_time_panel_width = 205;
 constexpr int date_time_panel_height = 25;
 constexpr int message_edit_margin = 3;
-constexpr int centre_circle_radius = 10;
 // Shift+arrows move by a fifth of the paint box.
 constexpr double shift_step = 0.2;
-
-QFont design_font(const char* face, int pixel_height, bool bold = false)
-{
-    QFont font(QString::fromLatin1(face));
-    font.setPixelSize(pixel_height);
-    font.setBold(bold);
-    // Faces of the design that this system lacks resolve to a metric-compatible
-    // sans serif through fontconfig.
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -146,7 +134,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Quillmere"));
     setObjectName(QStringLiteral("MainForm"));
-    setFont(design_font("MS Sans Serif", 11));
+    setFont(platform::design_font("MS Sans Serif", -11));
     build_controls();
     build_menu();
     setGeometry(design_left, design_top, design_width, design_height);
@@ -200,7 +188,7 @@ void TMainForm::build_controls()
     const auto make_label = [this](const char* name, int left, const char* caption) {
         auto* label = new QLabel(QString::fromLatin1(caption), DateTimePanel);
         label->setObjectName(QString::fromLatin1(name));
-        label->setFont(design_font("Arial", 12));
+        label->setFont(platform::design_font("Arial", -12));
         label->move(left, 4);
         label->resize(64, 16);
         return label;
@@ -489,7 +477,7 @@ void TMainForm::CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int
         const int dx = std::abs(x - CalendarPaintBox->width() / 2);
         const int dy = std::abs(y - CalendarPaintBox->height() / 2);
         const long distance = std::lround(std::sqrt(double(dx) * dx + double(dy) * dy));
-        if (distance > centre_circle_radius) {
+        if (distance > calendar::centre_circle_radius) {
             block_mover_->click(x, y);
             return;
         }

@@ -11,8 +11,7 @@ namespace calendar {
 
 namespace {
 
-// The zoom zone around the middle and the arms that point at it.
-constexpr int centre_circle_radius = 10;
+// The arms that point at the centre circle.
 constexpr int crosshair_arm_end = 90;
 
 void paint_background_colour(platform::t_canvas& c, const settings::t_settings& s, int w, int h)

@@ -15,6 +15,10 @@ namespace settings { class t_hinter; }
 
 namespace calendar {
 
+// The circle around the middle of the calendar: drawn by the crosshair, and
+// the zone in which a press zooms instead of moving the calendar.
+inline constexpr int centre_circle_radius = 10;
+
 // What the centre tracker leaves for the window: the date/time panel's four
 // captions, the edit line's text and the key under which Enter stores it.
 struct t_centre_view {
