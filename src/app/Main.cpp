@@ -386,8 +386,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    bool saved = false;
-    platform::guard(this, [&] { saved = FormClose(); });
+    const bool saved = platform::guard(this, [&] { FormClose(); });
     if (!saved) {
         // The list stays intact; closing again repeats the save.
         event->ignore();
@@ -398,17 +397,18 @@ void TMainForm::closeEvent(QCloseEvent* event)
     FormDestroy();
 }
 
-bool TMainForm::FormClose()
+void TMainForm::FormClose()
 {
-    messages::save_messages(message_path_, *mess_list_, unread_messages_);
+    if (mess_list_)
+        messages::save_messages(message_path_, *mess_list_, unread_messages_);
     mess_list_.reset();
-    return true;
 }
 
 void TMainForm::FormDestroy()
 {
     platform::guard(this, [&] {
-        settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_);
+        if (block_mover_)
+            settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_);
         block_mover_.reset();
         if (HintItm->isChecked())
             hinter_.reset();

@@ -126,7 +126,7 @@ private:
     void FormCreate();
     void FormShow();
     void FormResize();
-    bool FormClose();
+    void FormClose();
     void FormDestroy();
 
     void ViewItmClick();

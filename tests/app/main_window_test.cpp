@@ -370,3 +370,23 @@ TEST_F(MainWindow, MenuShortcutsWinOverTheEditLine)
     // Ctrl+X closed the window rather than cutting the text.
     EXPECT_FALSE(form_->isVisible());
 }
+
+TEST_F(MainWindow, AFailedMessageSaveKeepsTheWindowOpenUntilASaveSucceeds)
+{
+    show();
+    // A folder where the message file belongs cannot be replaced by a file.
+    fs::create_directories(folder_ / "quillmer.dat");
+    ASSERT_TRUE(errors_.empty());
+    form_->close();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_NE(form_->mess_list(), nullptr);
+    EXPECT_FALSE(fs::exists(folder_ / "quillmer.ini"));  // destruction has not begun
+
+    fs::remove_all(folder_ / "quillmer.dat");
+    form_->close();
+    EXPECT_EQ(errors_.size(), 1u);
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "quillmer.dat"));
+    EXPECT_TRUE(fs::exists(folder_ / "quillmer.ini"));
+}
