@@ -10,6 +10,7 @@
 #include "messages/fake_settings_window.h"
 #include "messages/message_entry.h"
 #include "messages/message_file.h"
+#include "messages/records.h"
 #include "messages/temp_folder.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
@@ -124,19 +125,6 @@ private:
     std::mt19937 random_;
 };
 
-struct t_record {
-    calendar::t_block_key key;
-    std::string text;
-    bool operator==(const t_record&) const = default;
-};
-
-std::vector<t_record> records_of(const t_mess_list& list)
-{
-    std::vector<t_record> out;
-    for (int i = 0; i < list.count(); ++i)
-        out.push_back({list[i].key(), list[i].mess});
-    return out;
-}
 
 // Load and save keep every record but the expired ones, and the unread rest
 // of a damaged file byte for byte, so that reading the saved file meets the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "messages/records.h"
 #include "messages/temp_folder.h"
 #include "platform/error.h"
 
@@ -21,19 +22,6 @@ const std::string date_error = "Invalid argument to date encode";
 // 10:07 on 5 January 1997: everything of March 1997 lies ahead.
 platform::t_date_time early_1997() { return platform::encode_date(1997, 1, 5) + platform::encode_time(10, 7, 0, 0); }
 
-struct t_record {
-    calendar::t_block_key key;
-    std::string text;
-    bool operator==(const t_record&) const = default;
-};
-
-std::vector<t_record> records_of(const t_mess_list& list)
-{
-    std::vector<t_record> out;
-    for (int i = 0; i < list.count(); ++i)
-        out.push_back({list[i].key(), list[i].mess});
-    return out;
-}
 
 t_mess_list list_of(const std::vector<t_record>& records)
 {
