@@ -440,7 +440,6 @@ void TMainForm::CalendarPaintBoxPaint()
         QPainter painter(CalendarPaintBox);
         paint_canvas_->end_onto(painter);
         painter.end();
-        last_blocks_built_ = result.blocks_built;
         centre_blk_key_ = result.centre.centre_blk_key;
         YearLabel->setText(qs(result.centre.year_label));
         MonthLabel->setText(qs(result.centre.month_label));

@@ -93,15 +93,10 @@ public:
     const std::string& message_path() const { return message_path_; }
     const std::string& backup_path() const { return backup_path_; }
     const std::string& help_file() const { return help_file_; }
-    bool use_24_hr_clock() const { return use_24_hr_clock_; }
 
     settings::t_settings& settings() { return settings_; }
     navigation::t_block_mover* block_mover() { return block_mover_.get(); }
     messages::t_mess_list* mess_list() { return mess_list_.get(); }
-    settings::t_hinter* hinter() { return hinter_.get(); }
-    const calendar::t_block_key& centre_blk_key() const { return centre_blk_key_; }
-    // Level blocks built by the last display pass.
-    int last_blocks_built() const { return last_blocks_built_; }
 
     // Event handlers, each inside the top-level error guard.
     void CalendarPaintBoxPaint();
@@ -169,7 +164,6 @@ private:
     calendar::t_block_key centre_blk_key_;
     // The centre block's message as the last pass put it into the edit line.
     std::string shown_message_;
-    int last_blocks_built_ = 0;
 
     std::unique_ptr<platform::t_font_dialog> FontDialog;
     std::unique_ptr<platform::t_colour_dialog> ColorDialog;

@@ -424,30 +424,22 @@ double t_ini_file::read_float(std::string_view section, std::string_view key, do
 
 void t_ini_file::write_string(std::string_view section, std::string_view key, std::string_view value)
 {
-    t_ini_text text = load_for_writing();
-    text.write_string(section, key, value);
-    store(text);
+    update([&](t_ini_text& text) { text.write_string(section, key, value); });
 }
 
 void t_ini_file::write_integer(std::string_view section, std::string_view key, int64_t value)
 {
-    t_ini_text text = load_for_writing();
-    text.write_integer(section, key, value);
-    store(text);
+    update([&](t_ini_text& text) { text.write_integer(section, key, value); });
 }
 
 void t_ini_file::write_bool(std::string_view section, std::string_view key, bool value)
 {
-    t_ini_text text = load_for_writing();
-    text.write_bool(section, key, value);
-    store(text);
+    update([&](t_ini_text& text) { text.write_bool(section, key, value); });
 }
 
 void t_ini_file::write_float(std::string_view section, std::string_view key, double value)
 {
-    t_ini_text text = load_for_writing();
-    text.write_float(section, key, value);
-    store(text);
+    update([&](t_ini_text& text) { text.write_float(section, key, value); });
 }
 
 }  // namespace platform

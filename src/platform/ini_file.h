@@ -85,6 +85,15 @@ public:
     void store(const t_ini_text& text) const;
 
 private:
+    // One key written: the file read, changed and put back whole.
+    template <class t_change>
+    void update(t_change&& change)
+    {
+        t_ini_text text = load_for_writing();
+        change(text);
+        store(text);
+    }
+
     std::string path_;
 };
 
