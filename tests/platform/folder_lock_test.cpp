@@ -1,0 +1,87 @@
+#include "platform/folder_lock.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "messages/temp_folder.h"
+
+namespace {
+
+using platform::t_folder_lock;
+using result = t_folder_lock::t_result;
+using test_support::t_temp_folder;
+
+// Runs the action in a child process and gives its exit status, so that the
+// lock is tried from another process as a second copy of the program would.
+int in_child(const std::function<int()>& action)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(action());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(folder_lock, one_holder_at_a_time_until_released)
+{
+    t_temp_folder folder;
+    t_folder_lock first;
+    ASSERT_EQ(first.acquire(folder.path()), result::held);
+
+    // Another open of the folder, with or without the trailing "/", and another process.
+    t_folder_lock second;
+    EXPECT_EQ(second.acquire(folder.path()), result::busy);
+    const std::string bare = folder.path().substr(0, folder.path().size() - 1);
+    EXPECT_EQ(second.acquire(bare), result::busy);
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(platform::folder_is_locked(folder.path()));
+    EXPECT_EQ(in_child([&] {
+        t_folder_lock other;
+        return other.acquire(folder.path()) == result::busy ? 0 : 1;
+    }), 0);
+
+    first.release();
+    EXPECT_FALSE(platform::folder_is_locked(folder.path()));
+    EXPECT_EQ(second.acquire(folder.path()), result::held);
+
+    // Moving the lock keeps it held by one object.
+    t_folder_lock moved = std::move(second);
+    EXPECT_TRUE(moved.held());
+    EXPECT_TRUE(platform::folder_is_locked(folder.path()));
+}
+
+TEST(folder_lock, dies_with_its_holder_and_leaves_nothing_behind)
+{
+    t_temp_folder folder;
+    // The child takes the lock and ends without releasing it: the kernel drops it.
+    EXPECT_EQ(in_child([&] {
+        static t_folder_lock held;
+        return held.acquire(folder.path()) == result::held ? 0 : 1;
+    }), 0);
+    t_folder_lock lock;
+    EXPECT_EQ(lock.acquire(folder.path()), result::held);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(folder_lock, needs_no_write_permission_and_reports_a_missing_folder)
+{
+    t_temp_folder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+    t_folder_lock lock;
+    EXPECT_EQ(lock.acquire(folder.path()), result::held);
+    lock.release();
+    ::chmod(folder.path().c_str(), 0700);
+
+    EXPECT_EQ(lock.acquire(folder.file("not-there/")), result::unavailable);
+    EXPECT_EQ(lock.errno_value(), ENOENT);
+    EXPECT_FALSE(platform::folder_is_locked(folder.file("not-there/")));
+}
+
+}  // namespace
