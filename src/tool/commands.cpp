@@ -1,0 +1,375 @@
+#include "tool/commands.h"
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "app/activity_log.h"
+#include "platform/error.h"
+#include "platform/folder_lock.h"
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "tool/block_words.h"
+#include "tool/folder_messages.h"
+#include "tool/ical_export.h"
+#include "tool/ical_import.h"
+#include "tool/import_merge.h"
+#include "tool/text_forms.h"
+
+namespace tool {
+
+namespace {
+
+constexpr const char* program_name = "quillmere-messages";
+
+constexpr const char* overview_help =
+    "Usage: quillmere-messages [--folder DIR] COMMAND [OPTIONS]\n"
+    "\n"
+    "Lists, finds, exports and imports the messages of a Quillmere program folder:\n"
+    "the folder this program sits in, or DIR.\n"
+    "\n"
+    "Commands:\n"
+    "  list [--from DATE] [--to DATE] [--format tsv]   the messages in time order\n"
+    "  find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
+    "                                                  the messages holding TEXT, ignoring case\n"
+    "  export FILE.ics                                 every message as an iCalendar event\n"
+    "  import FILE.ics [--dry-run]                     the events of an iCalendar file as messages\n"
+    "\n"
+    "'quillmere-messages COMMAND --help' tells more. Exit status: 0 done, 1 error, 2 wrong usage.\n";
+
+constexpr const char* list_help =
+    "Usage: quillmere-messages [--folder DIR] list [--from DATE] [--to DATE] [--format tsv]\n"
+    "\n"
+    "Shows the messages in time order of their blocks' starts, one a line: the block\n"
+    "in words (\"Tue 23 Mar 2027 10:00\", \"Mar 2027\", \"2027\") and the text.\n"
+    "\n"
+    "  --from DATE    only blocks that end after the start of DATE (YYYY-MM-DD)\n"
+    "  --to DATE      only blocks that begin before the end of DATE\n"
+    "  --format tsv   tab-separated columns: year, month, day, hour, quarter-hour\n"
+    "                 (the start minute) as in the message file, -1 for unset, then the text\n"
+    "\n"
+    "While Quillmere runs on the folder, this shows the file as its last save left it.\n";
+
+constexpr const char* find_help =
+    "Usage: quillmere-messages [--folder DIR] find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
+    "\n"
+    "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n";
+
+constexpr const char* export_help =
+    "Usage: quillmere-messages [--folder DIR] export FILE.ics\n"
+    "\n"
+    "Writes every message, in the order of the message file, as a VEVENT: a year,\n"
+    "month or day as an all-day event spanning it, an hour or quarter-hour as a timed\n"
+    "event of that length in local time. An import of the file brings every message\n"
+    "back exactly, once.\n";
+
+constexpr const char* import_help =
+    "Usage: quillmere-messages [--folder DIR] import FILE.ics [--dry-run]\n"
+    "\n"
+    "Adds a message for each event that starts in a block that has not begun: an\n"
+    "all-day event on its day (or its month or year when it spans exactly that), a\n"
+    "timed event on its hour, or on its quarter-hour when it does not start on the\n"
+    "hour, in local time. Recurring events give one message per occurrence in this\n"
+    "year and the three after it. Messages already present are not added again.\n"
+    "\n"
+    "  --dry-run   tell what would be added, change nothing\n"
+    "\n"
+    "Quillmere must be closed while the import runs. Each added message is written\n"
+    "to quillmer.log as an entry in the window is.\n";
+
+constexpr const char* text_running_read =
+    "Quillmere is running on this folder: this is the message file as its last save left it "
+    "(messages entered since then are not in it).";
+constexpr const char* text_running_import =
+    "Quillmere is running on this folder: close Quillmere first, then import again. Nothing was changed.";
+
+struct t_usage_error {
+    std::string text;
+};
+
+struct t_options {
+    std::string command;
+    std::vector<std::string> operands;
+    std::optional<std::string> folder;
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+    std::optional<std::string> format;
+    bool dry_run = false;
+    bool help = false;
+};
+
+t_options parse(const std::vector<std::string>& args)
+{
+    t_options o;
+    const auto value_of = [&](size_t& i, const std::string& name) {
+        if (i + 1 >= args.size())
+            throw t_usage_error{name + " needs a value"};
+        return args[++i];
+    };
+    bool operands_only = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (operands_only || a.empty() || a[0] != '-' || a == "-") {
+            if (o.command.empty())
+                o.command = a;
+            else
+                o.operands.push_back(a);
+        } else if (a == "--") {
+            operands_only = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--folder") {
+            o.folder = value_of(i, a);
+        } else if (a == "--from") {
+            o.from = value_of(i, a);
+        } else if (a == "--to") {
+            o.to = value_of(i, a);
+        } else if (a == "--format") {
+            o.format = value_of(i, a);
+        } else if (a == "--dry-run") {
+            o.dry_run = true;
+        } else {
+            throw t_usage_error{"unknown option " + a};
+        }
+    }
+    return o;
+}
+
+// DATE as YYYY-MM-DD, a day of the years 1 to 9999.
+platform::t_date_time parse_date(const std::string& text, const char* option)
+{
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-' &&
+                        std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) == 3;
+    try {
+        if (shaped)
+            return platform::encode_date(y, m, d);
+    } catch (const platform::t_error&) {
+    }
+    throw t_usage_error{std::string(option) + " " + text + ": not a date of the form YYYY-MM-DD"};
+}
+
+const char* help_of(const std::string& command)
+{
+    if (command == "list")
+        return list_help;
+    if (command == "find")
+        return find_help;
+    if (command == "export")
+        return export_help;
+    if (command == "import")
+        return import_help;
+    return overview_help;
+}
+
+void expect_operands(const t_options& o, size_t count, const char* what)
+{
+    if (o.operands.size() != count)
+        throw t_usage_error{o.command + (count == 0 ? " takes no operand" : std::string(" needs ") + what)};
+}
+
+std::string folder_with_slash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+t_folder_files folder_of(const t_options& o)
+{
+    const std::string folder = o.folder ? folder_with_slash(*o.folder) : platform::program_folder();
+    std::error_code ignored;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ignored))
+        throw platform::t_error("no such folder: " + (o.folder ? *o.folder : folder));
+    return {folder};
+}
+
+void warn_if_damaged(const t_folder_files& files, const t_folder_messages& m, const char* consequence,
+                     std::ostream& err)
+{
+    if (m.reading.error)
+        err << program_name << ": " << files.message_path() << " is damaged (" << *m.reading.error << ") after "
+            << m.reading.mess_list.count() << " records: " << consequence << "\n";
+}
+
+// list and find: read the file as the last save left it, and say so when
+// the program is running on the folder.
+t_folder_messages read_for_reading(const t_folder_files& files, std::ostream& err)
+{
+    if (platform::folder_is_locked(files.folder))
+        err << program_name << ": " << text_running_read << "\n";
+    t_folder_messages m = read_folder_messages(files);
+    warn_if_damaged(files, m, "the records after the damage are left out", err);
+    return m;
+}
+
+int run_list(const t_options& o, std::ostream& out, std::ostream& err)
+{
+    const bool find = o.command == "find";
+    expect_operands(o, find ? 1 : 0, "the TEXT to find");
+    if (o.format && *o.format != "tsv")
+        throw t_usage_error{"--format takes tsv only"};
+    const std::optional<platform::t_date_time> from =
+        o.from ? std::optional(parse_date(*o.from, "--from")) : std::nullopt;
+    const std::optional<platform::t_date_time> to_end =
+        o.to ? std::optional(parse_date(*o.to, "--to") + 1.0) : std::nullopt;
+    const bool tsv = o.format.has_value();
+
+    const t_folder_files files = folder_of(o);
+    const t_folder_messages m = read_for_reading(files, err);
+    const messages::t_mess_list& list = m.reading.mess_list;
+    for (int i : time_order(list)) {
+        const messages::t_list_itm& r = list[i];
+        if (from && !(block_end_time(r.key()) > *from))
+            continue;
+        if (to_end && !(messages::block_start_time(r.key()) < *to_end))
+            continue;
+        if (find && !contains_ignoring_case(r.mess, o.operands[0]))
+            continue;
+        out << (tsv ? tsv_line(r.key(), r.mess) : list_line(r.key(), r.mess)) << "\n";
+    }
+    return exit_ok;
+}
+
+int run_export(const t_options& o, std::ostream& out, std::ostream& err)
+{
+    expect_operands(o, 1, "the FILE.ics to write");
+    const t_folder_files files = folder_of(o);
+    const t_folder_messages m = read_for_reading(files, err);
+    const std::string& path = o.operands[0];
+    try {
+        platform::write_file_atomically(path, ical_text(m.reading.mess_list, platform::now()));
+    } catch (const platform::t_error& e) {
+        throw platform::t_error(path + ": " + e.what());
+    }
+    out << "Exported " << m.reading.mess_list.count() << " messages to " << path << ".\n";
+    return exit_ok;
+}
+
+std::string read_ical_file(const std::string& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error && size > static_cast<std::uintmax_t>(max_ical_file_bytes))
+        throw platform::t_error(path + ": " + std::to_string(size / (1024 * 1024)) +
+                                " MB is more than an iCalendar file this reads (" +
+                                std::to_string(max_ical_file_bytes / (1024 * 1024)) + " MB at most)");
+    try {
+        std::string bytes = platform::read_whole_file(path);
+        if (bytes.size() > static_cast<size_t>(max_ical_file_bytes))
+            throw platform::t_error("more than an iCalendar file this reads");
+        return bytes;
+    } catch (const platform::t_error& e) {
+        throw platform::t_error(path + ": " + e.what());
+    }
+}
+
+void print_summary(const t_import_plan& plan, const t_ical_reading& reading, bool dry_run, std::ostream& out)
+{
+    out << (dry_run ? "Would add " : "Added ") << plan.added.size() << " messages"
+        << (dry_run ? " (dry run: nothing was written).\n" : ".\n");
+    if (plan.on_blocks_with_message > 0)
+        out << "  " << plan.on_blocks_with_message
+            << " of them on blocks that already had a message: the imported text now shows there.\n";
+    out << "Already present: " << plan.already_present << ".\n";
+    out << "Skipped: " << reading.skipped_total();
+    const char* separator = " (";
+    for (size_t r = 0; r < skip_reason_count; ++r) {
+        const long long n = reading.skipped[r];
+        if (n == 0)
+            continue;
+        const bool lower_bound = static_cast<t_skip_reason>(r) == t_skip_reason::over_limit &&
+                                 reading.over_limit_is_lower_bound;
+        out << separator << (lower_bound ? "at least " : "") << n << " "
+            << skip_reason_text(static_cast<t_skip_reason>(r));
+        separator = ", ";
+    }
+    out << (reading.skipped_total() > 0 ? ").\n" : ".\n");
+}
+
+int run_import(const t_options& o, std::ostream& out, std::ostream& err)
+{
+    expect_operands(o, 1, "the FILE.ics to read");
+    const t_folder_files files = folder_of(o);
+    const std::string& path = o.operands[0];
+    t_ical_reading reading;
+    try {
+        reading = read_ical(read_ical_file(path), platform::now());
+    } catch (const platform::t_error& e) {
+        const std::string text = e.what();
+        throw platform::t_error(text.rfind(path, 0) == 0 ? text : path + ": " + text);
+    }
+
+    // The lock is held from the reading of the message file to the last log
+    // line, so that the program cannot start on the folder in between.
+    platform::t_folder_lock lock;
+    switch (lock.acquire(files.folder)) {
+    case platform::t_folder_lock::t_result::held:
+        break;
+    case platform::t_folder_lock::t_result::busy:
+        err << program_name << ": " << text_running_import << "\n";
+        return exit_error;
+    case platform::t_folder_lock::t_result::unavailable:
+        throw platform::t_error(files.folder + ": cannot be locked (" + std::strerror(lock.errno_value()) + ")");
+    }
+
+    const t_folder_messages existing = read_folder_messages(files);
+    warn_if_damaged(files, existing, "the part that could not be read is kept as it is, after the new messages",
+                    err);
+    const t_import_plan plan = plan_import(existing, reading.candidates);
+    if (!o.dry_run && !plan.added.empty()) {
+        try {
+            platform::write_file_atomically(files.message_path(), plan.file_bytes);
+        } catch (const platform::t_error& e) {
+            throw platform::t_error(files.message_path() + ": " + e.what() + ". Nothing was changed.");
+        }
+        try {
+            for (const t_import_candidate& c : plan.added)
+                app::log_message(files.log_path(), c.key, c.text);
+        } catch (const platform::t_error& e) {
+            print_summary(plan, reading, o.dry_run, out);
+            throw platform::t_error(files.log_path() + ": " + e.what() +
+                                    " (the messages were added, but not every one is in the log)");
+        }
+    }
+    print_summary(plan, reading, o.dry_run, out);
+    return exit_ok;
+}
+
+}  // namespace
+
+int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    t_options o;
+    try {
+        o = parse(args);
+        if (o.help) {
+            out << help_of(o.command);
+            return exit_ok;
+        }
+        if (o.command.empty())
+            throw t_usage_error{"no command given"};
+        if (o.command == "list" || o.command == "find")
+            return run_list(o, out, err);
+        if (o.command == "export")
+            return run_export(o, out, err);
+        if (o.command == "import")
+            return run_import(o, out, err);
+        const std::string unknown = o.command;
+        o.command.clear();
+        throw t_usage_error{"unknown command " + unknown};
+    } catch (const t_usage_error& e) {
+        err << program_name << ": " << e.text << "\n"
+            << "Try '" << program_name << (o.command.empty() ? "" : " " + o.command) << " --help'.\n";
+        return exit_usage;
+    } catch (const platform::t_error& e) {
+        err << program_name << ": " << e.what() << "\n";
+        return exit_error;
+    } catch (const std::bad_alloc&) {
+        err << program_name << ": out of memory\n";
+        return exit_error;
+    }
+}
+
+}  // namespace tool

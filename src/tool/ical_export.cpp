@@ -1,0 +1,84 @@
+#include "tool/ical_export.h"
+
+#include <memory>
+
+#include <libical/ical.h>
+
+#include "tool/block_words.h"
+#include "tool/local_time.h"
+#include "tool/record_identity.h"
+#include "tool/text_forms.h"
+
+namespace tool {
+
+namespace {
+
+constexpr const char* product_id = "-//Quillmere//quillmere-messages//EN";
+constexpr int first_timed_level = 3;
+constexpr int last_year = 9999;
+constexpr int seconds_per_day = 86400;
+
+struct t_component_deleter {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+
+// SUMMARY is text: line breaks are libical's to escape, but other control
+// characters have no place in it (the record property keeps them).
+std::string summary_text(const std::string& mess)
+{
+    std::string out = utf8_or_latin1(mess);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
+            c = ' ';
+    return out;
+}
+
+icalcomponent* event_of(const messages::t_list_itm& record, int ordinal, const icaltimetype& stamp)
+{
+    const t_record_identity identity{record.key(), record.mess, ordinal};
+    const platform::t_date_time start = messages::block_start_time(record.key());
+    const platform::t_date_time end = block_end_time(record.key());
+    const bool all_day = level_of(record.key()) < first_timed_level;
+
+    icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent_add_property(event, icalproperty_new_uid(record_uid(identity).c_str()));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
+    icalcomponent_add_property(event, icalproperty_new_dtstart(ical_local(start, all_day)));
+    if (platform::decode_date(end).year <= last_year) {
+        icalcomponent_add_property(event, icalproperty_new_dtend(ical_local(end, all_day)));
+    } else {
+        // The block ends with the year 9999, where DTEND cannot go.
+        icaldurationtype length = icaldurationtype_null_duration();
+        const long long seconds = static_cast<long long>((end - start) * seconds_per_day + 0.5);
+        if (all_day)
+            length.days = static_cast<unsigned int>(seconds / seconds_per_day);
+        else
+            length.minutes = static_cast<unsigned int>(seconds / 60);
+        icalcomponent_add_property(event, icalproperty_new_duration(length));
+    }
+    icalcomponent_add_property(event, icalproperty_new_summary(summary_text(record.mess).c_str()));
+    icalproperty* own = icalproperty_new_x(record_property_value(identity).c_str());
+    icalproperty_set_x_name(own, record_property_name);
+    icalcomponent_add_property(event, own);
+    return event;
+}
+
+}  // namespace
+
+std::string ical_text(const messages::t_mess_list& list, platform::t_date_time now)
+{
+    std::unique_ptr<icalcomponent, t_component_deleter> calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(product_id));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+    const icaltimetype stamp = ical_utc_of_local(now);
+    const std::vector<int> ordinals = ordinals_of(list);
+    for (int i = 0; i < list.count(); ++i)
+        icalcomponent_add_component(calendar.get(), event_of(list[i], ordinals[static_cast<size_t>(i)], stamp));
+    char* text = icalcomponent_as_ical_string_r(calendar.get());
+    std::string out(text);
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+}  // namespace tool

@@ -1,0 +1,20 @@
+#pragma once
+// The forms a message text takes outside the message file: as the edit line
+// would hold it, as Unicode for iCalendar and for searching.
+#include <string>
+#include <string_view>
+
+namespace tool {
+
+// A text as the edit line takes it in: a CR, an LF or a Ctrl-Z would end the
+// line or the file, so each becomes a space. Every other byte is kept.
+std::string edit_line_text(std::string_view text);
+
+// The text as UTF-8: valid UTF-8 sequences are kept, every other byte is read
+// as Latin-1 (the 8-bit texts of older files).
+std::string utf8_or_latin1(std::string_view bytes);
+
+// Whether needle occurs in text, ignoring case (both read as utf8_or_latin1).
+bool contains_ignoring_case(std::string_view text, std::string_view needle);
+
+}  // namespace tool
