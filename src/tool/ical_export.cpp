@@ -1,5 +1,6 @@
 #include "tool/ical_export.h"
 
+#include <cstdio>
 #include <memory>
 
 #include <libical/ical.h>
@@ -33,6 +34,23 @@ std::string summary_text(const std::string& mess)
     return out;
 }
 
+// A date or floating date-time property. Built from its text form because
+// libical's time values refuse years after 3000, which records may hold.
+icalproperty* time_property(icalproperty_kind kind, platform::t_date_time moment, bool as_date)
+{
+    const platform::t_date d = platform::decode_date(moment);
+    const platform::t_time t = platform::decode_time(moment);
+    char text[32];
+    if (as_date)
+        std::snprintf(text, sizeof text, "%04d%02d%02d", d.year, d.month, d.day);
+    else
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", d.year, d.month, d.day, t.hour, t.minute,
+                      t.second);
+    icalproperty* p = icalproperty_new(kind);
+    icalproperty_set_value(p, icalvalue_new_from_string(as_date ? ICAL_DATE_VALUE : ICAL_DATETIME_VALUE, text));
+    return p;
+}
+
 icalcomponent* event_of(const messages::t_list_itm& record, int ordinal, const icaltimetype& stamp)
 {
     const t_record_identity identity{record.key(), record.mess, ordinal};
@@ -43,9 +61,9 @@ icalcomponent* event_of(const messages::t_list_itm& record, int ordinal, const i
     icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     icalcomponent_add_property(event, icalproperty_new_uid(record_uid(identity).c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-    icalcomponent_add_property(event, icalproperty_new_dtstart(ical_local(start, all_day)));
+    icalcomponent_add_property(event, time_property(ICAL_DTSTART_PROPERTY, start, all_day));
     if (platform::decode_date(end).year <= last_year) {
-        icalcomponent_add_property(event, icalproperty_new_dtend(ical_local(end, all_day)));
+        icalcomponent_add_property(event, time_property(ICAL_DTEND_PROPERTY, end, all_day));
     } else {
         // The block ends with the year 9999, where DTEND cannot go.
         icaldurationtype length = icaldurationtype_null_duration();

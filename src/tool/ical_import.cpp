@@ -121,7 +121,14 @@ public:
 private:
     void offer(const t_block_key& key, const std::string& text, std::optional<int> ordinal)
     {
-        if (!(messages::block_start_time(key) > now_)) {
+        platform::t_date_time start;
+        try {
+            start = messages::block_start_time(key);
+        } catch (const platform::t_error&) {
+            ++out_.skip(t_skip_reason::out_of_range);  // a day 30 of February, a month 13
+            return;
+        }
+        if (!(start > now_)) {
             ++out_.skip(t_skip_reason::begun);
             return;
         }
@@ -241,10 +248,26 @@ private:
         long long steps = 0;
         for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-            icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(p), start);
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
             if (it == nullptr) {
                 ++out_.skip(t_skip_reason::bad_rule);
                 return false;
+            }
+            // A rule without COUNT can start at the window (a day early, for
+            // the zones' offsets) instead of walking there from a DTSTART of
+            // long ago; a COUNT must be counted from the start.
+            if (rule.count == 0 && place(start) < 0) {
+                icaltimetype from = start;
+                const platform::t_date d = platform::decode_date(window_.start - 1.0);
+                from.year = d.year;
+                from.month = d.month;
+                from.day = d.day;
+                from.hour = from.minute = from.second = 0;
+                if (icalrecur_iterator_set_start(it, from) == 0) {
+                    icalrecur_iterator_free(it);
+                    it = icalrecur_iterator_new(rule, start);
+                }
             }
             for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
                  t = icalrecur_iterator_next(it)) {

@@ -18,7 +18,7 @@ using calendar::t_block_key;
 inline constexpr int max_occurrences_per_event = 10000;
 // How far one event's recurrence is followed, so that a rule of every second
 // since year 1 cannot hold the import up; what lies beyond is not counted.
-inline constexpr long long max_recurrence_steps = 2000000;
+inline constexpr long long max_recurrence_steps = 500000;
 // Larger files are refused before they are read.
 inline constexpr long long max_ical_file_bytes = 32LL * 1024 * 1024;
 

@@ -14,24 +14,6 @@ bool year_in_range(int year) { return year >= first_year && year <= last_year; }
 
 }  // namespace
 
-icaltimetype ical_local(platform::t_date_time moment, bool as_date)
-{
-    const platform::t_date d = platform::decode_date(moment);
-    icaltimetype t = icaltime_null_time();
-    t.year = d.year;
-    t.month = d.month;
-    t.day = d.day;
-    if (as_date) {
-        t.is_date = 1;
-    } else {
-        const platform::t_time clock = platform::decode_time(moment);
-        t.hour = clock.hour;
-        t.minute = clock.minute;
-        t.second = clock.second;
-    }
-    return t;
-}
-
 std::optional<t_local_moment> local_moment(const icaltimetype& time)
 {
     if (icaltime_is_null_time(time) || !year_in_range(time.year))

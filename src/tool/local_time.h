@@ -8,9 +8,6 @@
 
 namespace tool {
 
-// A local moment as a floating date-time, or as a date when as_date.
-icaltimetype ical_local(platform::t_date_time moment, bool as_date);
-
 // A moment of the local clock, as far as the calendar counts it.
 struct t_local_moment {
     int year, month, day, hour, minute, second;

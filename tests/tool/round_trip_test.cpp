@@ -1,0 +1,174 @@
+// Export, then import: every record whose block has not begun comes back
+// byte for byte and in order; the exported events have the block's shape.
+#include <memory>
+
+#include <libical/ical.h>
+
+#include <gtest/gtest.h>
+
+#include "messages/message_file.h"
+#include "messages/temp_folder.h"
+#include "platform/text_file.h"
+#include "tool/commands.h"
+#include "tool/ical_export.h"
+#include "tool_world.h"
+
+namespace {
+
+using test_support::list_of;
+using test_support::read_bytes;
+using test_support::t_temp_folder;
+using test_support::write_bytes;
+
+struct t_run {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+t_run run(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int status = tool::run_tool(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// Now is 09:00 on 10 January 2027.
+const std::vector<std::pair<t_record, bool>> records_and_whether_they_come_back = {
+    {{{2027, 3, 23, 10, -1}, "Dentist"}, true},
+    {{{2027, 3, 23, 10, -1}, "Dentist"}, true},  // a duplicate
+    {{{2027, -1, -1, -1, -1}, "Jahr \xe9t\xe9 (Latin-1)"}, false},  // this year has begun
+    {{{2028, -1, -1, -1, -1}, "Jahr \xe9t\xe9 (Latin-1)"}, true},
+    {{{2026, 12, 24, -1, -1}, "past"}, false},
+    {{{2027, 3, -1, -1, -1}, "M\xc3\xa4rz (UTF-8)"}, true},
+    {{{2027, 3, 23, 10, 45}, "  two blanks, a comma; a semicolon\\ a backslash"}, true},
+    {{{2027, 3, 23, 10, -1}, "Other text at the same block"}, true},
+    {{{2028, 2, 29, -1, -1}, "leap day \x80\xff\x7f\t tab"}, true},
+    {{{2027, 1, 10, 9, -1}, "this hour has begun"}, false},
+    {{{2027, 1, 10, 9, 15}, "a quarter-hour still to come"}, true},
+    {{{9999, 12, 31, 23, 45}, "the last quarter-hour"}, true},
+    {{{9999, -1, -1, -1, -1}, "the last year"}, true},
+    {{{2027, 3, 23, 10, -1}, "Dentist"}, true},  // a third, after others
+};
+
+TEST(round_trip, every_record_not_begun_comes_back_byte_for_byte_in_order)
+{
+    test_support::t_tool_world world;
+    t_temp_folder from, to, outside;
+    std::vector<t_record> all, back;
+    for (const auto& [record, comes_back] : records_and_whether_they_come_back) {
+        all.push_back(record);
+        if (comes_back)
+            back.push_back(record);
+    }
+    const std::string original = messages::message_file_text(list_of(all));
+    write_bytes(from.file("quillmer.dat"), original);
+    const std::string ics = outside.file("out.ics");
+
+    const t_run exported = run({"--folder", from.path(), "export", ics});
+    ASSERT_EQ(exported.status, tool::exit_ok) << exported.err;
+    const t_run imported = run({"--folder", to.path(), "import", ics});
+    ASSERT_EQ(imported.status, tool::exit_ok) << imported.err;
+
+    EXPECT_EQ(read_bytes(to.file("quillmer.dat")), messages::message_file_text(list_of(back)));
+    EXPECT_NE(imported.out.find("Added 11 messages."), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("Skipped: 3 (3 whose block has begun)"), std::string::npos) << imported.out;
+
+    // Into the folder it came from: everything is already there, nothing changes.
+    const t_run again = run({"--folder", from.path(), "import", ics});
+    ASSERT_EQ(again.status, tool::exit_ok) << again.err;
+    EXPECT_NE(again.out.find("Added 0 messages.\nAlready present: 11."), std::string::npos) << again.out;
+    EXPECT_EQ(read_bytes(from.file("quillmer.dat")), original);
+    EXPECT_FALSE(platform::file_exists(from.file("quillmer.log")));
+}
+
+struct t_component_deleter {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+
+std::string property_text(icalcomponent* event, icalproperty_kind kind)
+{
+    icalproperty* p = icalcomponent_get_first_property(event, kind);
+    if (p == nullptr)
+        return "";
+    char* text = icalproperty_as_ical_string_r(p);
+    std::string out(text);
+    icalmemory_free_buffer(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+TEST(export_shape, each_block_as_an_event_of_its_span)
+{
+    test_support::t_tool_world world;
+    struct t_case {
+        t_record record;
+        const char* start;
+        const char* end;  // DTEND, or DURATION where the block ends with year 9999
+    };
+    const std::vector<t_case> cases = {
+        {{{2027, -1, -1, -1, -1}, "year"}, "DTSTART;VALUE=DATE:20270101", "DTEND;VALUE=DATE:20280101"},
+        {{{2028, 2, -1, -1, -1}, "month"}, "DTSTART;VALUE=DATE:20280201", "DTEND;VALUE=DATE:20280301"},
+        {{{2027, 12, 31, -1, -1}, "day"}, "DTSTART;VALUE=DATE:20271231", "DTEND;VALUE=DATE:20280101"},
+        {{{2027, 3, 23, 23, -1}, "hour"}, "DTSTART:20270323T230000", "DTEND:20270324T000000"},
+        {{{2027, 3, 23, 10, 45}, "quarter"}, "DTSTART:20270323T104500", "DTEND:20270323T110000"},
+        {{{9999, -1, -1, -1, -1}, "last year"}, "DTSTART;VALUE=DATE:99990101", "DURATION:P365D"},
+        {{{9999, 12, 31, 23, 45}, "last quarter"}, "DTSTART:99991231T234500", "DURATION:PT15M"},
+        {{{2027, 5, 1, -1, -1}, "caf\xe9 \xc3\xa9t\xc3\xa9"}, "DTSTART;VALUE=DATE:20270501", "DTEND;VALUE=DATE:20270502"},
+    };
+    std::vector<t_record> records;
+    for (const auto& c : cases)
+        records.push_back(c.record);
+    const std::string text = tool::ical_text(list_of(records), platform::now());
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    std::unique_ptr<icalcomponent, t_component_deleter> calendar(icalparser_parse_string(text.c_str()));
+    ASSERT_TRUE(calendar);
+    icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record.text);
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(property_text(event, ICAL_DTSTART_PROPERTY), c.start);
+        const bool duration = std::string(c.end).rfind("DURATION", 0) == 0;
+        EXPECT_EQ(property_text(event, duration ? ICAL_DURATION_PROPERTY : ICAL_DTEND_PROPERTY), c.end);
+        event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+    }
+    // Latin-1 where the bytes are no UTF-8, UTF-8 as it is.
+    EXPECT_NE(text.find("SUMMARY:caf\xc3\xa9 \xc3\xa9t\xc3\xa9\r\n"), std::string::npos);
+}
+
+std::vector<std::string> uids_of(const std::string& text)
+{
+    std::vector<std::string> uids;
+    std::unique_ptr<icalcomponent, t_component_deleter> calendar(icalparser_parse_string(text.c_str()));
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT))
+        uids.push_back(icalcomponent_get_uid(e));
+    return uids;
+}
+
+TEST(export_shape, a_record_keeps_its_uid_across_exports)
+{
+    const std::vector<t_record> first = {{{2027, 3, 23, 10, -1}, "a"}, {{2027, 3, 23, 10, -1}, "a"},
+                                         {{2027, 3, 23, 10, -1}, "b"}};
+    std::vector<std::string> before, after;
+    {
+        test_support::t_tool_world world(2027, 1, 10, 9, 0);
+        before = uids_of(tool::ical_text(list_of(first), platform::now()));
+    }
+    {
+        // Later, with another record in front: the same three records keep their UIDs.
+        test_support::t_tool_world world(2027, 2, 1, 12, 0);
+        std::vector<t_record> second = first;
+        second.insert(second.begin(), {{2027, 4, 1, -1, -1}, "new"});
+        after = uids_of(tool::ical_text(list_of(second), platform::now()));
+    }
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()), before);
+    // Identical records differ by their ordinal; a different text differs.
+    EXPECT_NE(before[0], before[1]);
+    EXPECT_NE(before[1], before[2]);
+}
+
+}  // namespace
