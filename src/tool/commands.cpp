@@ -9,6 +9,7 @@
 #include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "settings/settings_file.h"
 #include "tool/block_words.h"
 #include "tool/folder_messages.h"
 #include "tool/ical_export.h"
@@ -232,18 +233,32 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
     return exit_ok;
 }
 
+std::string messages_count(size_t n) { return std::to_string(n) + (n == 1 ? " message" : " messages"); }
+
+// An export named like one of the folder's own files would replace it.
+void refuse_own_file(const t_folder_files& files, const std::string& path)
+{
+    for (const char* name : {messages::message_file_name, messages::backup_file_name, app::log_file_name,
+                             settings::settings_file_name}) {
+        std::error_code ignored;
+        if (std::filesystem::equivalent(path, files.folder + name, ignored))
+            throw platform::t_error(path + ": is the program's own " + name + ", not a file to export to");
+    }
+}
+
 int run_export(const t_options& o, std::ostream& out, std::ostream& err)
 {
     expect_operands(o, 1, "the FILE.ics to write");
     const t_folder_files files = folder_of(o);
     const t_folder_messages m = read_for_reading(files, err);
     const std::string& path = o.operands[0];
+    refuse_own_file(files, path);
     try {
         platform::write_file_atomically(path, ical_text(m.reading.mess_list, platform::now()));
     } catch (const platform::t_error& e) {
         throw platform::t_error(path + ": " + e.what());
     }
-    out << "Exported " << m.reading.mess_list.count() << " messages to " << path << ".\n";
+    out << "Exported " << messages_count(static_cast<size_t>(m.reading.mess_list.count())) << " to " << path << ".\n";
     return exit_ok;
 }
 
@@ -267,7 +282,7 @@ std::string read_ical_file(const std::string& path)
 
 void print_summary(const t_import_plan& plan, const t_ical_reading& reading, bool dry_run, std::ostream& out)
 {
-    out << (dry_run ? "Would add " : "Added ") << plan.added.size() << " messages"
+    out << (dry_run ? "Would add " : "Added ") << messages_count(plan.added.size())
         << (dry_run ? " (dry run: nothing was written).\n" : ".\n");
     if (plan.on_blocks_with_message > 0)
         out << "  " << plan.on_blocks_with_message

@@ -63,7 +63,7 @@ def case_import_then_edit_line(program_dir):
 
         res = run_tool(s, "import", calendar)
         h.check_equal(res.returncode, 0, "exit status of the import")
-        h.check(b"Added 1 messages." in res.stdout, "the summary counts the added message")
+        h.check(b"Added 1 message." in res.stdout, "the summary counts the added message")
         h.check(b"1 whose block has begun" in res.stdout, "the summary counts the skipped event")
         h.check_equal(s.read("quillmer.dat"), h.dat_line(key, shown), "message file after the import")
         h.check_log_lines(s.read("quillmer.log"), [(key, shown)])

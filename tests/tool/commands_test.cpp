@@ -299,10 +299,26 @@ TEST_F(commands, dry_run_tells_and_writes_nothing)
     const t_run r = run(in_folder({"import", path, "--dry-run"}));
     EXPECT_EQ(r.status, tool::exit_ok) << r.err;
     EXPECT_EQ(r.out,
-              "Would add 1 messages (dry run: nothing was written).\n"
+              "Would add 1 message (dry run: nothing was written).\n"
               "Already present: 0.\n"
               "Skipped: 2 (1 whose block has begun, 1 without DTSTART).\n");
     EXPECT_EQ(folder.entry_count(), 0);
+}
+
+TEST_F(commands, export_does_not_replace_the_programs_own_files)
+{
+    const std::string before = messages::message_file_text(list_of(sample));
+    write_bytes(dat(), before);
+    for (const char* name : {"quillmer.dat", "quillmer.ini"}) {
+        SCOPED_TRACE(name);
+        if (!platform::file_exists(folder.file(name)))
+            write_bytes(folder.file(name), "[Window]\r\n");
+        const std::string kept = read_bytes(folder.file(name));
+        const t_run r = run(in_folder({"export", folder.file(name)}));
+        EXPECT_EQ(r.status, tool::exit_error);
+        EXPECT_TRUE(holds(r.err, "is the program's own")) << r.err;
+        EXPECT_EQ(read_bytes(folder.file(name)), kept);
+    }
 }
 
 }  // namespace
