@@ -246,7 +246,8 @@ private:
         if (place(start) == 0)
             occurrences.push_back(start);
         long long steps = 0;
-        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
+        bool stopped = false;
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p && !stopped;
              p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
             const icalrecurrencetype rule = icalproperty_get_rrule(p);
             icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
@@ -272,7 +273,7 @@ private:
             for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
                  t = icalrecur_iterator_next(it)) {
                 if (++steps > max_recurrence_steps) {
-                    out_.over_limit_is_lower_bound = true;
+                    stopped = true;
                     break;
                 }
                 const int where = place(t);
@@ -282,6 +283,15 @@ private:
                     occurrences.push_back(t);
             }
             icalrecur_iterator_free(it);
+        }
+        if (stopped) {
+            // Followed as far as it may be: past the limit of messages it
+            // only lowers a count; short of it, the event cannot be imported whole.
+            if (occurrences.size() < static_cast<size_t>(max_occurrences_per_event)) {
+                ++out_.skip(t_skip_reason::bad_rule);
+                return false;
+            }
+            out_.over_limit_is_lower_bound = true;
         }
         for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
@@ -331,7 +341,7 @@ const char* skip_reason_text(t_skip_reason reason)
     case t_skip_reason::no_start: return "without DTSTART";
     case t_skip_reason::out_of_range: return "dated outside the years 1 to 9999";
     case t_skip_reason::unknown_zone: return "with a TZID that no VTIMEZONE of the file defines";
-    case t_skip_reason::bad_rule: return "with a recurrence rule that cannot be expanded";
+    case t_skip_reason::bad_rule: return "with a recurrence that cannot be followed to the years shown";
     case t_skip_reason::over_limit: return "beyond 10,000 occurrences of one event";
     case t_skip_reason::no_text: return "without a SUMMARY";
     case t_skip_reason::cancelled: return "cancelled";

@@ -17,7 +17,9 @@ using calendar::t_block_key;
 // A recurring event gives at most this many messages; the rest are skipped.
 inline constexpr int max_occurrences_per_event = 10000;
 // How far one event's recurrence is followed, so that a rule of every second
-// since year 1 cannot hold the import up; what lies beyond is not counted.
+// since year 1 cannot hold the import up. An event stopped there before it
+// gave max_occurrences_per_event messages is skipped as bad_rule; one stopped
+// after that only leaves its over_limit count a lower bound.
 inline constexpr long long max_recurrence_steps = 500000;
 // Larger files are refused before they are read.
 inline constexpr long long max_ical_file_bytes = 32LL * 1024 * 1024;
@@ -27,7 +29,7 @@ enum class t_skip_reason {
     no_start,       // no DTSTART
     out_of_range,   // a start outside the years 1 to 9999
     unknown_zone,   // a TZID that no VTIMEZONE of the file defines
-    bad_rule,       // an RRULE libical cannot expand
+    bad_rule,       // an RRULE libical cannot expand, or not as far as the years shown
     over_limit,     // occurrences beyond max_occurrences_per_event
     no_text,        // no SUMMARY, or an empty one
     cancelled,      // STATUS:CANCELLED

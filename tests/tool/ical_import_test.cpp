@@ -201,6 +201,14 @@ TEST(ical_import, one_event_gives_at_most_ten_thousand_messages)
         EXPECT_GT(reading.skipped[static_cast<size_t>(t_skip_reason::over_limit)], 0);
         EXPECT_TRUE(reading.over_limit_is_lower_bound);
     }
+    {
+        // Every second since year 1, counted: it cannot be followed to the years shown.
+        const auto reading = read_ical(
+            calendar_of(event_of("DTSTART:00010101T000000\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000\r\nSUMMARY:a\r\n")),
+            platform::now());
+        EXPECT_TRUE(reading.candidates.empty());
+        EXPECT_EQ(reading.skipped[static_cast<size_t>(t_skip_reason::bad_rule)], 1);
+    }
 }
 
 TEST(ical_import, what_is_no_icalendar_is_refused_with_a_reason)
