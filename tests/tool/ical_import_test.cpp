@@ -150,6 +150,9 @@ TEST(ical_import, single_events_and_bad_ones)
         {"month 13", "DTSTART:20271301T100000\r\nSUMMARY:a\r\n", {}, {{t_skip_reason::out_of_range, 1}}},
         {"TZID without VTIMEZONE", "DTSTART;TZID=Mars/Olympus_Mons:20270301T100000\r\nSUMMARY:a\r\n", {},
          {{t_skip_reason::unknown_zone, 1}}},
+        // libical knows the zones of the system's database (tzdata, which libical needs).
+        {"a zone of the database without VTIMEZONE", "DTSTART;TZID=America/New_York:20270301T100000\r\nSUMMARY:a\r\n",
+         {{{2027, 3, 1, 16, -1}, "a"}}, {}},
         {"no SUMMARY", "DTSTART:20270301T100000\r\n", {}, {{t_skip_reason::no_text, 1}}},
         {"empty SUMMARY", "DTSTART:20270301T100000\r\nSUMMARY:\r\n", {}, {{t_skip_reason::no_text, 1}}},
         {"cancelled", "DTSTART:20270301T100000\r\nSTATUS:CANCELLED\r\nSUMMARY:a\r\n", {},
