@@ -228,7 +228,9 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
             continue;
         if (find && !contains_ignoring_case(r.mess, o.operands[0]))
             continue;
-        out << (tsv ? tsv_line(r.key(), r.mess) : list_line(r.key(), r.mess)) << "\n";
+        // The listing is for reading: 8-bit texts of older files show as
+        // Latin-1. tsv gives the bytes as the file holds them.
+        out << (tsv ? tsv_line(r.key(), r.mess) : list_line(r.key(), utf8_or_latin1(r.mess))) << "\n";
     }
     return exit_ok;
 }

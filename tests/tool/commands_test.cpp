@@ -43,6 +43,7 @@ const std::vector<t_record> sample = {
     {{2027, 3, -1, -1, -1}, "M\xc3\xa4rz: taxes"},
     {{2027, 3, 23, -1, -1}, "Tuesday"},
     {{2027, 3, 23, 10, -1}, "DENTIST again"},
+    {{2028, -1, -1, -1, -1}, "\xe9t\xe9 in Latin-1"},
 };
 
 class commands : public ::testing::Test {
@@ -81,7 +82,8 @@ TEST_F(commands, list_in_time_order_with_blocks_in_words)
               "Tue 23 Mar 2027        Tuesday\n"
               "Tue 23 Mar 2027 10:00  Call the dentist\n"
               "Tue 23 Mar 2027 10:00  DENTIST again\n"
-              "Tue 23 Mar 2027 10:15  Dentist, room 4\n");
+              "Tue 23 Mar 2027 10:15  Dentist, room 4\n"
+              "2028                   \xc3\xa9t\xc3\xa9 in Latin-1\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -102,7 +104,7 @@ TEST_F(commands, list_and_find_select_and_print_tsv)
          "2027\t3\t23\t10\t15\tDentist, room 4\n"},
         {{"list", "--to", "2026-12-31", "--format", "tsv"}, "2026\t12\t24\t-1\t-1\tChristmas Eve\n"},
         // Blocks that end after the start of the day: the year and the month go on.
-        {{"list", "--from", "2027-03-24", "--format", "tsv"},
+        {{"list", "--from", "2027-03-24", "--to", "2027-12-31", "--format", "tsv"},
          "2027\t-1\t-1\t-1\t-1\tThe year of the move\n"
          "2027\t3\t-1\t-1\t-1\tM\xc3\xa4rz: taxes\n"},
         {{"find", "dentist", "--format", "tsv"},
@@ -111,6 +113,9 @@ TEST_F(commands, list_and_find_select_and_print_tsv)
          "2027\t3\t23\t10\t15\tDentist, room 4\n"},
         {{"find", "M\xc3\x84RZ"}, "Mar 2027               M\xc3\xa4rz: taxes\n"},
         {{"find", "nowhere"}, ""},
+        // 8-bit texts: found ignoring case as Latin-1, listed as UTF-8, given as they are in tsv.
+        {{"find", "\xc9T\xc9"}, "2028                   \xc3\xa9t\xc3\xa9 in Latin-1\n"},
+        {{"find", "\xc3\x89T\xc3\x89", "--format", "tsv"}, "2028\t-1\t-1\t-1\t-1\t\xe9t\xe9 in Latin-1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
