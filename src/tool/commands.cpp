@@ -267,6 +267,9 @@ int run_export(const t_options& o, std::ostream& out, std::ostream& err)
 std::string read_ical_file(const std::string& path)
 {
     std::error_code error;
+    // A pipe or a device could go on without end: only a file of known size is read.
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+        throw platform::t_error(path + ": not a regular file");
     const auto size = std::filesystem::file_size(path, error);
     if (!error && size > static_cast<std::uintmax_t>(max_ical_file_bytes))
         throw platform::t_error(path + ": " + std::to_string(size / (1024 * 1024)) +

@@ -273,6 +273,8 @@ TEST_F(commands, a_failed_import_leaves_the_message_file_as_it_was)
         {big, "50 MB is more than an iCalendar file this reads"},
         {outside.file("text.ics"), "not an iCalendar file"},
         {outside.file("missing.ics"), "missing.ics: "},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {outside.path(), "not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
