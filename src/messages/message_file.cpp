@@ -163,7 +163,10 @@ t_read_result read_message_text(std::string_view bytes, int32_t expiry_days, pla
             result.unread.bytes = std::string(bytes.substr(record_start));
             return result;
         }
-        if (keep) {
+        if (!keep) {
+            append_key_fields(result.expired, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
+            result.expired.append(rest).append("\r\n");
+        } else {
             std::string text = rest.empty() ? std::string() : decode_message_text(rest.substr(1));
             result.mess_list.add(std::make_unique<t_list_itm>(std::move(text), key.yr, key.mth, key.day,
                                                               key.hr, key.qtr_hr));
@@ -218,6 +221,7 @@ void load_messages(const std::string& message_path, const std::string& backup_pa
     }
     mess_list = std::move(result.mess_list);
     unread = std::move(result.unread);
+    unread.expired = std::move(result.expired);
     if (result.error)
         throw platform::t_error(*result.error);
 }
@@ -229,6 +233,11 @@ void save_messages(const std::string& message_path, const t_mess_list& mess_list
         // the records; while it still cannot be read it is not replaced.
         const auto old = platform::read_file_if_exists(message_path);
         platform::write_file_atomically(message_path, message_file_text(mess_list, old.value_or(std::string())));
+        return;
+    }
+    if (!unread.expired.empty()) {
+        // Not archived yet: they stay in the file, before what was not read.
+        platform::write_file_atomically(message_path, message_file_text(mess_list, unread.expired + unread.bytes));
         return;
     }
     platform::write_file_atomically(message_path, message_file_text(mess_list, unread.bytes));

@@ -35,6 +35,10 @@ struct t_unread_part {
     std::string bytes;
     // The file could not be read at all: a save must first read it again.
     bool file_unreadable = false;
+    // The records the expiry rule left out at the load, in the message file's
+    // line form. A save writes them back until they are safe in the archive
+    // (see save_messages_archived), so that expiry never destroys a message.
+    std::string expired;
 };
 
 // The reading of a message file's bytes.
@@ -42,6 +46,7 @@ struct t_read_result {
     t_mess_list mess_list;       // the records that survived expiry, in file order
     std::string backup;          // one backup line per record read, expired ones included
     t_unread_part unread;        // what reading did not reach
+    std::string expired;         // the lines of the records expiry left out
     std::optional<std::string> error;  // the text of the error that stopped the reading
 };
 
@@ -69,8 +74,9 @@ std::string message_file_text(const t_mess_list& mess_list, std::string_view unr
 void load_messages(const std::string& message_path, const std::string& backup_path, int32_t expiry_days,
                    platform::t_date_time now, t_mess_list& mess_list, t_unread_part& unread);
 
-// Writes the records and the unread part in place of the message file,
-// atomically: a failure raises its error and leaves the old file whole.
+// Writes the records, the expired records not yet archived and the unread
+// part in place of the message file, atomically: a failure raises its error
+// and leaves the old file whole.
 void save_messages(const std::string& message_path, const t_mess_list& mess_list,
                    const t_unread_part& unread = {});
 
