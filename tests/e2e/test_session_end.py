@@ -62,7 +62,13 @@ def case_second_copy_is_refused(program_dir):
     with h.Session(program_dir, "session_second_copy") as s:
         s.write("quillmer.ini", ini)
         s.start()
-        enter(s, "entry from A")
+        entered = enter(s, "entry from A")
+        # The first copy's own save after the entry is over before the second
+        # copy starts, so that every change of the folder seen later is the
+        # second copy's.
+        while not (s.exists("quillmer.dat") and b"entry from A" in s.read("quillmer.dat")):
+            h.check(time.time() - entered < SAVE_PAUSE + 5, "the first copy saved its entry")
+            time.sleep(0.1)
         # A temporary like the one a killed save leaves: the second copy must not
         # take it, since the folder is in use.
         s.write(".quillmer.dat.999999.1.tmp", b"being written")
@@ -83,9 +89,8 @@ def case_second_copy_is_refused(program_dir):
                 second.wait(5)
         h.check_equal(snapshot(s.dir), before, "the refused copy touched no file")
         h.check(s.running(), "the first copy runs on")
-        enter(s, "second entry from A")
         h.check_equal(s.close(), 0, "exit code of the first copy")
-        h.check_equal(s.read("quillmer.dat"), h.dat_line(key, "second entry from A"),
+        h.check_equal(s.read("quillmer.dat"), h.dat_line(key, "entry from A"),
                       "the first copy's entries are in the message file")
         # Now the folder is free: the next start removes the stale temporary.
         s.start()
