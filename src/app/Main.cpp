@@ -473,6 +473,7 @@ void TMainForm::note_change(bool deletion)
 
 void TMainForm::SaveTimerTimer()
 {
+    save_timer_->stop();  // when called directly, as tests do
     // A close does its own save; after it there is nothing left to save.
     if (closed_ || closing_ || !mess_list_ || !save_schedule_.unsaved())
         return;

@@ -46,9 +46,16 @@ void save_messages_archived(const std::string& message_path, const std::string& 
     if (unread.file_unreadable) {
         t_unread_part now;
         now.bytes = platform::read_file_if_exists(message_path).value_or(std::string());
-        now.expired = unread.expired;
         save_messages(message_path, mess_list, now);
+        now.expired = std::move(unread.expired);
         unread = std::move(now);
+        return;
+    }
+    if (!unread.expired.empty()) {
+        // Not archived: they stay, behind the records and before what was not read.
+        t_unread_part kept;
+        kept.bytes = unread.expired + unread.bytes;
+        save_messages(message_path, mess_list, kept);
         return;
     }
     save_messages(message_path, mess_list, unread);

@@ -235,11 +235,6 @@ void save_messages(const std::string& message_path, const t_mess_list& mess_list
         platform::write_file_atomically(message_path, message_file_text(mess_list, old.value_or(std::string())));
         return;
     }
-    if (!unread.expired.empty()) {
-        // Not archived yet: they stay in the file, before what was not read.
-        platform::write_file_atomically(message_path, message_file_text(mess_list, unread.expired + unread.bytes));
-        return;
-    }
     platform::write_file_atomically(message_path, message_file_text(mess_list, unread.bytes));
 }
 

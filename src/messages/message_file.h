@@ -36,8 +36,7 @@ struct t_unread_part {
     // The file could not be read at all: a save must first read it again.
     bool file_unreadable = false;
     // The records the expiry rule left out at the load, in the message file's
-    // line form. A save writes them back until they are safe in the archive
-    // (see save_messages_archived), so that expiry never destroys a message.
+    // line form, for the save that archives them (save_messages_archived).
     std::string expired;
 };
 
@@ -74,9 +73,8 @@ std::string message_file_text(const t_mess_list& mess_list, std::string_view unr
 void load_messages(const std::string& message_path, const std::string& backup_path, int32_t expiry_days,
                    platform::t_date_time now, t_mess_list& mess_list, t_unread_part& unread);
 
-// Writes the records, the expired records not yet archived and the unread
-// part in place of the message file, atomically: a failure raises its error
-// and leaves the old file whole.
+// Writes the records and the unread part in place of the message file,
+// atomically: a failure raises its error and leaves the old file whole.
 void save_messages(const std::string& message_path, const t_mess_list& mess_list,
                    const t_unread_part& unread = {});
 

@@ -31,6 +31,14 @@ def settings_on_future_day():
     return h.make_ini(v), (yr, mth, day, -1, -1)
 
 
+def session(program_dir, name):
+    s = h.Session(program_dir, name)
+    # A state folder of the test's own environment would take the copies elsewhere.
+    if "XDG_STATE_HOME" in os.environ:
+        s.extra_env["XDG_STATE_HOME"] = os.path.join(s.home, ".local", "state")
+    return s
+
+
 def enter(s, text):
     s.type(text)
     s.key("Return")
@@ -38,6 +46,7 @@ def enter(s, text):
 
 
 def rescue_copies(s):
+    """The rescue copies under the default state folder of the test's home."""
     return sorted(glob.glob(os.path.join(s.home, ".local", "state", "quillmere", "quillmer-*.dat")))
 
 
@@ -59,7 +68,7 @@ def snapshot(folder):
 
 def case_second_copy_is_refused(program_dir):
     ini, key = settings_on_future_day()
-    with h.Session(program_dir, "session_second_copy") as s:
+    with session(program_dir, "session_second_copy") as s:
         s.write("quillmer.ini", ini)
         s.start()
         entered = enter(s, "entry from A")
@@ -100,7 +109,7 @@ def case_second_copy_is_refused(program_dir):
 
 def case_kill_after_an_entry_loses_nothing(program_dir):
     ini, key = settings_on_future_day()
-    with h.Session(program_dir, "session_sigkill") as s:
+    with session(program_dir, "session_sigkill") as s:
         s.write("quillmer.ini", ini)
         s.start()
         text = "typed before the power went"
@@ -126,7 +135,7 @@ def case_signals_save(program_dir):
     for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
         name = signal.Signals(number).name
         ini, key = settings_on_future_day()
-        with h.Session(program_dir, "session_" + name.lower()) as s:
+        with session(program_dir, "session_" + name.lower()) as s:
             s.write("quillmer.ini", ini)
             s.start()
             text = "entered just before %s" % name
@@ -144,7 +153,7 @@ def case_signals_save(program_dir):
 
 def case_signal_with_a_failing_save(program_dir):
     ini, key = settings_on_future_day()
-    with h.Session(program_dir, "session_sigterm_failing") as s:
+    with session(program_dir, "session_sigterm_failing") as s:
         s.write("quillmer.ini", ini)
         os.mkdir(s.path("quillmer.dat"))
         s.start(on_box=lambda w: s.dismiss(w))
@@ -164,7 +173,7 @@ def case_signal_with_a_failing_save(program_dir):
 
 def case_lost_display_saves(program_dir):
     ini, key = settings_on_future_day()
-    with h.Session(program_dir, "session_lost_display") as s:
+    with session(program_dir, "session_lost_display") as s:
         s.write("quillmer.ini", ini)
         s.start()
         text = "entered before the display went"
@@ -186,7 +195,7 @@ def case_lost_display_saves(program_dir):
 
 def case_end_without_saving(program_dir):
     ini, key = settings_on_future_day()
-    with h.Session(program_dir, "session_end_without_saving") as s:
+    with session(program_dir, "session_end_without_saving") as s:
         s.write("quillmer.ini", ini)
         os.mkdir(s.path("quillmer.dat"))
         s.start(on_box=lambda w: s.dismiss(w))
