@@ -172,25 +172,31 @@ def case_signal_with_a_failing_save(program_dir):
 
 
 def case_lost_display_saves(program_dir):
-    ini, key = settings_on_future_day()
-    with session(program_dir, "session_lost_display") as s:
-        s.write("quillmer.ini", ini)
-        s.start()
-        text = "entered before the display went"
-        enter(s, text)
-        s.key("ctrl+m")
-        s.settle()
-        os.killpg(s.xvfb.pid, signal.SIGKILL)
-        s.xvfb.wait(5)
-        s.xvfb = None
-        try:
-            status = s.proc.wait(h.EXIT_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise h.TestFailure("the program keeps running after its display went away")
-        s.proc = None
-        h.log("exit status after the display went: %r" % status)
-        h.check_equal(s.read("quillmer.dat"), h.dat_line(key, text), "the entry is saved")
-        h.check(h.ini_dict(s.read("quillmer.ini")) != h.ini_dict(ini), "the settings file is written")
+    """The X server killed outright, ended politely, and gone while a dialog is open."""
+    for how, number, dialog in (("killed", signal.SIGKILL, False), ("ended", signal.SIGTERM, False),
+                                ("killed-in-a-dialog", signal.SIGKILL, True)):
+        ini, key = settings_on_future_day()
+        with session(program_dir, "session_lost_display_" + how) as s:
+            s.write("quillmer.ini", ini)
+            s.start()
+            text = "entered before the display went"
+            enter(s, text)
+            s.key("ctrl+m")
+            s.settle()
+            if dialog:
+                s.key("ctrl+e")          # the Expiry Days prompt, modal
+                s.new_window({s.wid})
+            os.killpg(s.xvfb.pid, number)
+            s.xvfb.wait(5)
+            s.xvfb = None
+            try:
+                status = s.proc.wait(h.EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                raise h.TestFailure("%s: the program keeps running after its display went away" % how)
+            s.proc = None
+            h.log("%s: exit status after the display went: %r" % (how, status))
+            h.check_equal(s.read("quillmer.dat"), h.dat_line(key, text), "%s: the entry is saved" % how)
+            h.check(h.ini_dict(s.read("quillmer.ini")) != h.ini_dict(ini), "%s: the settings file is written" % how)
 
 
 def case_end_without_saving(program_dir):
