@@ -123,7 +123,7 @@ def case_kill_after_an_entry_loses_nothing(program_dir):
         os.killpg(s.pid(), signal.SIGKILL)
         s.proc.wait(5)
         s.proc = None
-        h.log("the entry reached the message file %.2f s after Enter" % saved_after)
+        h.log("the entry reached the message file %s s after Enter" % saved_after)
         h.check(saved_after is not None and SAVE_PAUSE - 1.0 <= saved_after <= SAVE_PAUSE + 2.0,
                 "saved about %.0f s after the entry, not at once nor much later: %r" % (SAVE_PAUSE, saved_after))
         h.check_equal(s.read("quillmer.dat"), h.dat_line(key, text), "the message file after SIGKILL")
@@ -241,7 +241,7 @@ def main(program_dir):
                  case_signal_with_a_failing_save, case_lost_display_saves, case_end_without_saving):
         try:
             case(program_dir)
-        except h.TestFailure as e:
+        except (h.TestFailure, OSError) as e:   # a file that is not there fails its case only
             failures.append("%s: %s" % (case.__name__, e))
             h.log("FAILED", failures[-1])
     h.check(not failures, "\n".join(failures))
