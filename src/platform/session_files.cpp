@@ -124,7 +124,10 @@ std::string write_rescue_copy(std::string_view bytes, t_date_time moment)
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d%02d", date.year, date.month, date.day, time.hour,
                   time.minute, time.second);
     for (int n = 1; n <= max_same_second_rescues; ++n) {
-        const std::string path = folder + "quillmer-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".dat";
+        std::string path = folder + "quillmer-" + stamp;
+        if (n > 1)
+            path.append(1, '-').append(std::to_string(n));
+        path += ".dat";
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, rescue_file_mode);
         if (fd < 0) {
             if (errno == EEXIST)
