@@ -1,7 +1,9 @@
 #include "app/Main.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -19,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "app/activity_log.h"
+#include "app/session_texts.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
 #include "messages/mess_list.h"
@@ -34,6 +37,8 @@
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
 #include "platform/qt_canvas.h"
+#include "platform/question.h"
+#include "platform/session_files.h"
 #include "platform/top_level.h"
 #include "settings/About.h"
 #include "settings/appearance.h"
@@ -54,6 +59,12 @@ constexpr int message_edit_margin = 3;
 constexpr double shift_step = 0.2;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+int64_t steady_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -206,6 +217,10 @@ void TMainForm::build_controls()
     ZoomTimer->setInterval(500);
     connect(ZoomTimer, &QTimer::timeout, this, &TMainForm::ZoomTimerTimer);
 
+    save_timer_ = new QTimer(this);
+    save_timer_->setSingleShot(true);
+    connect(save_timer_, &QTimer::timeout, this, &TMainForm::SaveTimerTimer);
+
     // The window sees every key before the control with the focus, without
     // consuming it.
     qApp->installEventFilter(this);
@@ -285,6 +300,7 @@ void TMainForm::FormCreate()
     log_path_ = program_folder_ + "quillmer.log";
     message_path_ = program_folder_ + "quillmer.dat";
     backup_path_ = program_folder_ + "quillmer.bak";
+    archive_path_ = program_folder_ + messages::archive_file_name;
     // Read once: a change of the clock setting takes effect at the next start.
     use_24_hr_clock_ = platform::system_uses_24_hr_clock();
     help_file_ = program_folder_ + "Quillmer.hlp";
@@ -322,6 +338,7 @@ void TMainForm::FormShow()
     // always opens able to paint; the failure has been reported by then.
     navigation::t_view view;
     bool have_view = false;
+    tell_if_folder_unwritable();
     platform::guard(this, [&] {
         view = settings::load_settings(settings_path_, program_folder_, *window_adapter_, settings_);
         have_view = true;
@@ -386,22 +403,128 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    const bool saved = platform::guard(this, [&] { FormClose(); });
-    if (!saved) {
-        // The list stays intact; closing again repeats the save.
+    if (closing_) {
+        // A second close while this one's box is open waits for its answer.
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    const bool may_end = FormClose();
+    closing_ = false;
+    if (!may_end) {
         event->ignore();
         return;
     }
     closed_ = true;
+    save_timer_->stop();
     event->accept();
     FormDestroy();
 }
 
-void TMainForm::FormClose()
+bool TMainForm::FormClose()
 {
-    if (mess_list_)
-        messages::save_messages(message_path_, *mess_list_, unread_messages_);
-    mess_list_.reset();
+    if (!mess_list_)
+        return true;
+    const auto failure = app::failure_of([&] { save_message_file(); });
+    if (!failure) {
+        mess_list_.reset();
+        return true;
+    }
+    if (!close_save_failed_) {
+        // The list stays intact; closing again repeats the save.
+        close_save_failed_ = true;
+        platform::report_error(this, *failure);
+        return false;
+    }
+    // The save keeps failing: the user may have to give up the message file,
+    // but not the messages, which go to a copy first.
+    std::string rescue_error;
+    const std::string rescue_path = write_rescue_copy(rescue_error);
+    const bool end = platform::ask_yes_no(
+        this, app::end_without_saving_text(message_path_, *failure, save_schedule_.unsaved_entries(),
+                                           save_schedule_.unsaved_deletions(), rescue_path, rescue_error));
+    if (end)
+        mess_list_.reset();
+    return end;
+}
+
+std::string TMainForm::write_rescue_copy(std::string& error)
+{
+    std::string path;
+    if (const auto failure = app::failure_of([&] {
+            path = platform::write_rescue_copy(messages::rescue_text(*mess_list_, unread_messages_), platform::now());
+        }))
+        error = *failure;
+    return path;
+}
+
+void TMainForm::save_message_file()
+{
+    messages::save_messages_archived(message_path_, archive_path_, *mess_list_, unread_messages_);
+    save_schedule_.saved();
+}
+
+void TMainForm::note_change(bool deletion)
+{
+    save_schedule_.changed(steady_ms(), deletion);
+    const auto due = save_schedule_.due();
+    save_timer_->start(static_cast<int>(std::max<int64_t>(0, *due - steady_ms())));
+}
+
+void TMainForm::SaveTimerTimer()
+{
+    save_timer_->stop();  // when called directly, as tests do
+    // A close does its own save; after it there is nothing left to save.
+    if (closed_ || closing_ || !mess_list_ || !save_schedule_.unsaved())
+        return;
+    const auto failure = app::failure_of([&] { save_message_file(); });
+    if (!failure)
+        return;
+    save_schedule_.failed();
+    if (!autosave_failure_reported_) {
+        autosave_failure_reported_ = true;
+        platform::report_error(this, app::autosave_failed_text(message_path_, *failure));
+    }
+}
+
+int TMainForm::end_session_quietly()
+{
+    if (closed_)
+        return 0;
+    closed_ = true;
+    save_timer_->stop();
+    ZoomTimer->stop();
+    int status = 0;
+    std::string report;
+    if (mess_list_) {
+        if (const auto failure = app::failure_of([&] { save_message_file(); })) {
+            status = 1;
+            report += "Quillmere: the messages could not be saved to " + message_path_ + ": " + *failure + "\n";
+            std::string rescue_error;
+            const std::string rescue_path = write_rescue_copy(rescue_error);
+            if (rescue_path.empty())
+                report += "Quillmere: no copy of them could be written either: " + rescue_error + "\n";
+            else
+                report += "Quillmere: a copy of all messages was written to " + rescue_path + "\n";
+        }
+        mess_list_.reset();
+    }
+    if (block_mover_) {
+        if (const auto failure = app::failure_of(
+                [&] { settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_); })) {
+            status = 1;
+            report += "Quillmere: " + *failure + "\n";
+        }
+    }
+    std::fputs(report.c_str(), stderr);
+    std::fflush(stderr);
+    return status;
+}
+
+void TMainForm::tell_if_folder_unwritable()
+{
+    if (!platform::folder_takes_new_files(program_folder_))
+        platform::show_message(this, app::folder_unwritable_text(program_folder_.empty() ? "." : program_folder_));
 }
 
 void TMainForm::FormDestroy()
@@ -597,6 +720,7 @@ void TMainForm::enter_message()
     const QString typed = MessageEdit->text();
     const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
     messages::enter_message(*mess_list_, centre_blk_key_, text);
+    note_change(text.empty());
     ViewItm->setEnabled(true);
     app::log_message(log_path_, centre_blk_key_, text);
 }

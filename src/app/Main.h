@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QMainWindow>
 
+#include "app/save_schedule.h"
 #include "calendar/block_key.h"
 #include "messages/message_file.h"
 #include "settings/hinter.h"
@@ -106,6 +107,18 @@ public:
     void MessageEditKeyDown(int key);
     void LevelItmClick(int tag);
     void ZoomTimerTimer();
+    void SaveTimerTimer();
+
+    // Ends the session as a close does, but without asking or showing
+    // anything, for when nobody may be there to answer (a signal, a lost
+    // display): saves the messages (or, failing that, writes a rescue copy)
+    // and the settings, reports failures on standard error and returns the
+    // exit status, non-zero when something could not be saved. Does nothing
+    // once the session has ended.
+    int end_session_quietly();
+    bool session_ended() const { return closed_; }
+    QTimer* save_timer() const { return save_timer_; }
+    const app::t_save_schedule& save_schedule() const { return save_schedule_; }
 
 protected:
     void setVisible(bool visible) override;
@@ -121,7 +134,7 @@ private:
     void FormCreate();
     void FormShow();
     void FormResize();
-    void FormClose();
+    bool FormClose();
     void FormDestroy();
 
     void ViewItmClick();
@@ -145,12 +158,17 @@ private:
     void enter_message();
     void default_view_if_unusable();
     void start_zoom(bool zoom_in, bool level_jump);
+    void tell_if_folder_unwritable();
+    void note_change(bool deletion);
+    void save_message_file();
+    std::string write_rescue_copy(std::string& error);
 
     std::string program_folder_;
     std::string settings_path_;
     std::string log_path_;
     std::string message_path_;
     std::string backup_path_;
+    std::string archive_path_;
     std::string help_file_;
     bool use_24_hr_clock_ = false;
 
@@ -176,4 +194,13 @@ private:
     std::set<QKeySequence> menu_keys_;
     bool shown_ = false;
     bool closed_ = false;
+
+    // Saving while the program runs, so that a kill loses little.
+    QTimer* save_timer_ = nullptr;
+    app::t_save_schedule save_schedule_;
+    bool autosave_failure_reported_ = false;
+    // A close is under way (its box or question is open).
+    bool closing_ = false;
+    // A close has failed to save: the next close offers to end without it.
+    bool close_save_failed_ = false;
 };

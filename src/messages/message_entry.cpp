@@ -1,6 +1,9 @@
 #include "messages/message_entry.h"
 
+#include "platform/error.h"
 #include "platform/ini_file.h"
+#include "platform/session_files.h"
+#include "platform/text_file.h"
 
 namespace messages {
 
@@ -27,6 +30,40 @@ void delete_messages(t_mess_list& mess_list, int32_t yr, int32_t mth, int32_t da
 bool survives(const t_block_key& key, platform::t_date_time now, int32_t expiry_days)
 {
     return block_start_time(key) > now - expiry_days;
+}
+
+void save_messages_archived(const std::string& message_path, const std::string& archive_path,
+                            const t_mess_list& mess_list, t_unread_part& unread)
+{
+    if (!unread.expired.empty()) {
+        try {
+            platform::append_to_file_synced(archive_path, unread.expired);
+            unread.expired.clear();
+        } catch (const platform::t_error&) {
+            // Kept in the message file by this save; nothing is lost.
+        }
+    }
+    if (unread.file_unreadable) {
+        t_unread_part now;
+        now.bytes = platform::read_file_if_exists(message_path).value_or(std::string());
+        save_messages(message_path, mess_list, now);
+        now.expired = std::move(unread.expired);
+        unread = std::move(now);
+        return;
+    }
+    if (!unread.expired.empty()) {
+        // Not archived: they stay, behind the records and before what was not read.
+        t_unread_part kept;
+        kept.bytes = unread.expired + unread.bytes;
+        save_messages(message_path, mess_list, kept);
+        return;
+    }
+    save_messages(message_path, mess_list, unread);
+}
+
+std::string rescue_text(const t_mess_list& mess_list, const t_unread_part& unread)
+{
+    return message_file_text(mess_list, unread.expired + unread.bytes);
 }
 
 bool parse_expiry_days(const std::string& text, int32_t& out)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "messages/mess_list.h"
+#include "messages/message_file.h"
 
 namespace messages {
 
@@ -20,6 +21,24 @@ void delete_messages(t_mess_list& mess_list, int32_t yr, int32_t mth, int32_t da
 // before now; blocks that have not begun always survive. Raises the date or
 // time encode error for a key that is no calendar moment.
 bool survives(const t_block_key& key, platform::t_date_time now, int32_t expiry_days);
+
+// Where expired messages go: appended, in the message file's line form, by
+// the save that first leaves them out, and never read by the program.
+inline constexpr const char* archive_file_name = "quillmer.old";
+
+// The save of the running program: the records the load's expiry left out
+// are first appended to the archive and flushed to the disk, and only then
+// left out of the message file; when the archive cannot be written this save
+// keeps them in the message file (the next start tries again). Once archived
+// they are not archived again, whatever becomes of this save. A message file
+// that could not be read at the start is read again and kept behind the
+// records, and from then on counts as read, so that later saves do not add it
+// a second time. A failure of the message file raises its error.
+void save_messages_archived(const std::string& message_path, const std::string& archive_path,
+                            const t_mess_list& mess_list, t_unread_part& unread);
+
+// Everything a save would write, as one text: the content of a rescue copy.
+std::string rescue_text(const t_mess_list& mess_list, const t_unread_part& unread);
 
 inline constexpr int32_t min_expiry_days = 0;
 inline constexpr int32_t max_expiry_days = 60;

@@ -163,7 +163,10 @@ t_read_result read_message_text(std::string_view bytes, int32_t expiry_days, pla
             result.unread.bytes = std::string(bytes.substr(record_start));
             return result;
         }
-        if (keep) {
+        if (!keep) {
+            append_key_fields(result.expired, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
+            result.expired.append(rest).append("\r\n");
+        } else {
             std::string text = rest.empty() ? std::string() : decode_message_text(rest.substr(1));
             result.mess_list.add(std::make_unique<t_list_itm>(std::move(text), key.yr, key.mth, key.day,
                                                               key.hr, key.qtr_hr));
@@ -218,6 +221,7 @@ void load_messages(const std::string& message_path, const std::string& backup_pa
     }
     mess_list = std::move(result.mess_list);
     unread = std::move(result.unread);
+    unread.expired = std::move(result.expired);
     if (result.error)
         throw platform::t_error(*result.error);
 }

@@ -35,6 +35,9 @@ struct t_unread_part {
     std::string bytes;
     // The file could not be read at all: a save must first read it again.
     bool file_unreadable = false;
+    // The records the expiry rule left out at the load, in the message file's
+    // line form, for the save that archives them (save_messages_archived).
+    std::string expired;
 };
 
 // The reading of a message file's bytes.
@@ -42,6 +45,7 @@ struct t_read_result {
     t_mess_list mess_list;       // the records that survived expiry, in file order
     std::string backup;          // one backup line per record read, expired ones included
     t_unread_part unread;        // what reading did not reach
+    std::string expired;         // the lines of the records expiry left out
     std::optional<std::string> error;  // the text of the error that stopped the reading
 };
 

@@ -47,6 +47,19 @@ DISK_FULL = ["Disk full", "I/O error 27"]
 IN_THE_WAY = ["File access denied", "I/O error 21"]
 
 
+def autosave_failed(s, error):
+    """The report of a save that failed while the program ran."""
+    return ("Your messages could not be saved to " + s.path("quillmer.dat") + ":\n" + error +
+            "\n\nThey are kept while Quillmere runs. The next entry and closing try again.")
+
+
+def folder_unwritable(s):
+    return ("Quillmere keeps your messages and settings in files beside the program, but nothing can be "
+            "written in its folder:\n" + s.dir + "/\n\nMessages you enter now cannot be saved there. To keep "
+            "them, install Quillmere for yourself in a folder you can write to, for example with its per-user "
+            "installer (scripts/install), which puts it in ~/.local/share/quillmere/.")
+
+
 def boxed(s, label, candidates, box=None):
     """The next message box (or the one given): screenshot it, find which candidate
     text it shows, press OK. Returns the text."""
@@ -99,8 +112,11 @@ def case_full_disk_for_log_and_messages(program_dir):
         h.check(not s.boxes(), "no message box at a start that fits the limit")
         s.type(text, delay=2)
         s.key("Return")
-        boxed(s, "log-append-fails", DISK_FULL)
+        shown = boxed(s, "log-append-fails", DISK_FULL)
         h.check_equal(s.read("quillmer.log"), old_log, "the log after a failed append")
+        # The save a few seconds after the entry fails too, and says so.
+        boxed(s, "autosave-fails", [autosave_failed(s, shown)])
+        h.check_equal(s.read("quillmer.dat"), seed, "the message file after a failed save while running")
         s.key("ctrl+x")
         boxed(s, "save-fails", DISK_FULL)
         h.check(s.running(), "the window stays open after a failed save")
@@ -168,12 +184,19 @@ def case_read_only_folder(program_dir):
         os.chmod(s.dir, 0o555)
         try:
             texts = []
-            s.start(limits=as_nobody, on_box=lambda w: texts.append(boxed(s, "start", ["File access denied"], box=w)))
-            h.check_equal(texts, ["File access denied"], "the backup cannot be written at start")
+
+            def start_box(w):
+                shown = s.box_text(w, [folder_unwritable(s)], plain=True) or s.box_text(w, ["File access denied"])
+                texts.append(shown)
+                s.dismiss(w)
+            s.start(limits=as_nobody, on_box=start_box)
+            h.check_equal(texts, [folder_unwritable(s), "File access denied"],
+                          "a folder that takes no files is named once, then the backup cannot be written")
             h.check(not s.exists("quillmer.bak"), "no backup in a read-only folder")
             s.type("entered read-only")
             s.key("Return")
             boxed(s, "log-fails", ["File access denied"])
+            boxed(s, "autosave-fails", [autosave_failed(s, "File access denied")])
             s.key("ctrl+x")
             boxed(s, "save-fails", ["File access denied"])
             h.check(s.running(), "the window stays open after a failed save")

@@ -1,0 +1,194 @@
+// The session on the real main window, offscreen: saving while it runs, the
+// question after closes that keep failing, and expiry under a clock running
+// ahead. Boxes and the question are answered by the test seams.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/Main.h"
+#include "app/save_schedule.h"
+#include "platform/datetime.h"
+#include "platform/locale_names.h"
+#include "platform/program_folder.h"
+#include "platform/question.h"
+#include "platform/top_level.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A function, not a constant: the date functions' own tables may not be set
+// up yet while this file's constants are.
+platform::t_date_time test_now() { return platform::encode_date(2026, 12, 22) + platform::encode_time(10, 7, 0, 0); }
+
+class SessionWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("quill_session_" + std::to_string(::getpid()) + "_" +
+                                               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
+        platform::set_test_program_folder(folder_.string() + "/");
+        platform::set_test_locale(platform::t_test_locale{false});
+        platform::set_test_clock(test_now());
+        platform::set_error_reporter([this](QWidget*, const std::string& text) { errors_.push_back(text); });
+        platform::set_test_question_hook([this](const std::string& text) {
+            questions_.push_back(text);
+            return answer_;
+        });
+    }
+
+    void TearDown() override
+    {
+        form_.reset();
+        platform::set_test_question_hook(nullptr);
+        platform::set_error_reporter(nullptr);
+        platform::set_test_clock(std::nullopt);
+        platform::set_test_locale(std::nullopt);
+        platform::set_test_program_folder(std::nullopt);
+        ::unsetenv("XDG_STATE_HOME");
+        fs::remove_all(folder_);
+    }
+
+    void write_file(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+    std::string read_file(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    TMainForm& show()
+    {
+        form_ = std::make_unique<TMainForm>();
+        form_->show();
+        QApplication::processEvents();
+        form_->CalendarPaintBox->repaint();
+        return *form_;
+    }
+
+    // Enter on the edit line with this text, at whatever block is in the middle.
+    void enter(const std::string& text)
+    {
+        form_->MessageEdit->setText(QString::fromStdString(text));
+        form_->MessageEditKeyDown(Qt::Key_Return);
+    }
+
+    std::vector<fs::path> rescue_copies()
+    {
+        std::vector<fs::path> out;
+        if (fs::exists(folder_ / "state" / "quillmere"))
+            for (const auto& e : fs::directory_iterator(folder_ / "state" / "quillmere"))
+                out.push_back(e.path());
+        return out;
+    }
+
+    fs::path folder_;
+    std::unique_ptr<TMainForm> form_;
+    std::vector<std::string> errors_;
+    std::vector<std::string> questions_;
+    bool answer_ = false;
+};
+
+TEST_F(SessionWindow, AnEntryIsSavedAfterThePauseAndAFailureIsReportedOnce)
+{
+    show();
+    enter("saved while running");
+    ASSERT_TRUE(form_->save_timer()->isActive());
+    EXPECT_LE(form_->save_timer()->interval(), app::save_pause_ms);
+    EXPECT_GE(form_->save_timer()->interval(), app::save_pause_ms - 100);
+    form_->SaveTimerTimer();
+    EXPECT_NE(read_file(folder_ / "quillmer.dat").find(" saved while running\r\n"), std::string::npos);
+    EXPECT_FALSE(form_->save_schedule().unsaved());
+
+    fs::remove(folder_ / "quillmer.dat");
+    fs::create_directory(folder_ / "quillmer.dat");
+    enter("first failing");
+    form_->SaveTimerTimer();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("could not be saved to " + (folder_ / "quillmer.dat").string()), std::string::npos);
+    EXPECT_FALSE(form_->save_timer()->isActive()) << "no retry until the next change";
+    enter("second failing");
+    EXPECT_TRUE(form_->save_timer()->isActive()) << "the next change tries again";
+    form_->SaveTimerTimer();
+    EXPECT_EQ(errors_.size(), 1u) << "reported once per run";
+
+    fs::remove(folder_ / "quillmer.dat");
+    form_->close();
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_NE(read_file(folder_ / "quillmer.dat").find(" second failing\r\n"), std::string::npos);
+}
+
+TEST_F(SessionWindow, ClosesThatKeepFailingAskWhetherToEndWithoutSaving)
+{
+    show();
+    fs::create_directory(folder_ / "quillmer.dat");
+    enter("only in the rescue copy");
+    enter("");
+    form_->close();
+    ASSERT_EQ(errors_.size(), 1u) << "the first failed close shows its error";
+    EXPECT_TRUE(questions_.empty());
+    EXPECT_TRUE(rescue_copies().empty());
+
+    answer_ = false;
+    form_->close();
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_TRUE(form_->isVisible()) << "No keeps the window";
+    ASSERT_EQ(rescue_copies().size(), 1u) << "the copy is written before the question";
+    const std::string question = questions_[0];
+    EXPECT_NE(question.find((folder_ / "quillmer.dat").string()), std::string::npos) << question;
+    EXPECT_NE(question.find(errors_[0]), std::string::npos) << question;
+    EXPECT_NE(question.find("1 entry and 1 deletion "), std::string::npos) << question;
+    EXPECT_NE(question.find(rescue_copies()[0].string()), std::string::npos) << question;
+    EXPECT_EQ(errors_.size(), 1u) << "the question carries the error; no box besides it";
+
+    answer_ = true;
+    form_->close();
+    EXPECT_EQ(questions_.size(), 2u);
+    EXPECT_FALSE(form_->isVisible()) << "Yes ends the program";
+    EXPECT_TRUE(fs::is_directory(folder_ / "quillmer.dat") && fs::is_empty(folder_ / "quillmer.dat"));
+    EXPECT_TRUE(fs::exists(folder_ / "quillmer.ini")) << "the settings are still written";
+}
+
+TEST_F(SessionWindow, AClockThreeYearsAheadLeavesEveryRecordInTheArchive)
+{
+    std::string twelve;
+    for (int month = 1; month <= 12; ++month) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%6d%4d%4d%4d%4d record %d\r\n", 2027, month, 15, 9, 0, month);
+        twelve += line;
+    }
+    write_file("quillmer.dat", twelve);
+    platform::set_test_clock(test_now() + 3 * 365);
+    show();
+    form_->close();
+    EXPECT_TRUE(errors_.empty()) << errors_[0];
+    EXPECT_EQ(read_file(folder_ / "quillmer.dat"), "");
+    EXPECT_EQ(read_file(folder_ / "quillmer.old"), twelve);
+
+    // The clock put right: a normal start backs up the emptied file, and the
+    // archive is never read nor added to.
+    platform::set_test_clock(test_now());
+    show();
+    form_->close();
+    EXPECT_EQ(read_file(folder_ / "quillmer.bak"), "");
+    EXPECT_EQ(read_file(folder_ / "quillmer.old"), twelve);
+    EXPECT_TRUE(errors_.empty());
+}
+
+}  // namespace
