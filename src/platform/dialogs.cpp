@@ -97,6 +97,8 @@ bool t_open_dialog::execute(QWidget* parent)
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setNameFilter(qs(qt_filter()));
+        if (!folder.empty())
+            dialog.setDirectory(qs(folder));
         if (!file_name.empty())
             dialog.selectFile(qs(file_name));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

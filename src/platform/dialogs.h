@@ -42,6 +42,7 @@ public:
     std::string filter_name;     // ".bmp files"
     std::string filter_pattern;  // "*.bmp"
     std::string file_name;       // full path after a confirmed execute
+    std::string folder;          // where the dialog opens; empty: the current folder
 
     virtual ~t_open_dialog() = default;
     // True when the user chose a file; file_name then holds its full path.

@@ -229,12 +229,15 @@ TEST(HelpViewerTest, OpensTheContentsAndTheTutorialTopic)
     EXPECT_EQ(viewer.current_topic(), "contents");
     EXPECT_EQ(viewer.shown_title(), "Quillmere Help: Contents");
     ASSERT_NE(viewer.window(), nullptr);
+    // The contents topic's title names the help: the window shows it once.
+    EXPECT_EQ(viewer.window()->windowTitle(), "Quillmere Help: Contents");
     EXPECT_TRUE(viewer.window()->isVisible());
     EXPECT_FALSE(viewer.window()->isModal());
 
     ASSERT_TRUE(viewer.help_command(HELP_KEY, "Tutorial"));
     EXPECT_EQ(viewer.current_topic(), "tutorial");
     EXPECT_EQ(viewer.shown_title(), "Tutorial");
+    EXPECT_EQ(viewer.window()->windowTitle(), "Quillmere Help - Tutorial");
     EXPECT_TRUE(shown_text(viewer).contains("Zoom in"));
 
     // Back and Forward walk the topics shown.
@@ -256,6 +259,15 @@ TEST(HelpViewerTest, ReportsAProblemFileInItsOwnWindow)
     QTemporaryDir folder;
     const std::string damaged = folder.filePath(QStringLiteral("Quillmer.hlp")).toStdString();
     std::ofstream(damaged) << "<html><body><div class=\"topic\" id=\"tutorial\"><h1>T</h1></div></body></html>";
+    // Topics opened inside one another and never closed: a cut-off document.
+    const std::string nested = folder.filePath(QStringLiteral("nested.hlp")).toStdString();
+    {
+        std::ofstream out(nested);
+        out << "<html><body><div class=\"topic\" id=\"contents\"><h1>C</h1>";
+        for (int i = 0; i < 200; ++i)
+            out << "<div class=\"topic\" id=\"t" << i << "\"><h1>T</h1><p>text</p>";
+        out << "</div></body></html>";
+    }
 
     struct t_case {
         const char* name;
@@ -268,6 +280,7 @@ TEST(HelpViewerTest, ReportsAProblemFileInItsOwnWindow)
         {"missing", folder.filePath(QStringLiteral("absent.hlp")).toStdString(), HELP_CONTENTS, nullptr,
          "Help file not found"},
         {"without contents", damaged, HELP_KEY, "Tutorial", "Help file damaged"},
+        {"nested topics", nested, HELP_CONTENTS, nullptr, "Help file damaged"},
         {"keyword not indexed", help_file(), HELP_KEY, "Quux", "Keyword not found"},
     };
     for (const auto& c : cases) {
