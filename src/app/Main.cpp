@@ -50,6 +50,7 @@ constexpr int button_panel_height = 57;
 constexpr int date_time_panel_width = 205;
 constexpr int date_time_panel_height = 25;
 constexpr int message_edit_margin = 3;
+constexpr const char* unable_to_run_editor = "Unable to run NotePad";
 // Shift+arrows move by a fifth of the paint box.
 constexpr double shift_step = 0.2;
 
@@ -605,8 +606,11 @@ void TMainForm::ViewItmClick()
 {
     // The editor gets the path as one argument, never through a shell, so no
     // file name can change what is run.
-    if (!platform::start_text_editor(log_path_))
-        platform::show_error(this, "Unable to run NotePad");
+    // The desktop's opener may start and only then find no program for the
+    // file; it says so by its exit status, watched while the window runs on.
+    const auto unable = [this] { platform::show_error(this, unable_to_run_editor); };
+    if (!platform::start_text_editor(log_path_, this, unable))
+        unable();
 }
 
 void TMainForm::ExpiryDaysClick()

@@ -25,6 +25,16 @@ def stand_in_editor(folder, record):
     os.chmod(script, stat.S_IRWXU)
 
 
+def opener_without_program(folder, status):
+    """An xdg-open that starts but finds no program for the file, as on a
+    machine without a desktop's file associations."""
+    os.makedirs(folder, exist_ok=True)
+    script = os.path.join(folder, "xdg-open")
+    with open(script, "w") as f:
+        f.write("#!/bin/sh\nsleep 1\nexit %d\n" % status)
+    os.chmod(script, stat.S_IRWXU)
+
+
 def wait_for(path, timeout=5.0):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -68,6 +78,22 @@ def main(program_dir):
         text = s.box_text(box, [UNABLE]) or s.box_text(box, [UNABLE], plain=True)
         s.dismiss(box)
         h.check_equal(text, UNABLE, "message when no editor can be started")
+        h.check_equal(s.close(), 0, "exit code")
+
+    # The opener starts, the window goes on working, and the opener's "no
+    # program" status brings the same message as when nothing starts.
+    with h.Session(program_dir, "log_viewer_opener_fails") as s:
+        opener_without_program(os.path.join(s.root, "bin"), 3)
+        s.extra_env = {"PATH": os.path.join(s.root, "bin") + os.pathsep + os.environ.get("PATH", "")}
+        s.write("quillmer.ini", h.make_ini(v))
+        s.write("quillmer.log", b"  an old line\r\n")
+        s.start()
+        s.key("ctrl+l")
+        h.check_equal(s.boxes(), [], "no box while the opener runs")
+        box = s.wait_box(timeout=8)
+        text = s.box_text(box, [UNABLE]) or s.box_text(box, [UNABLE], plain=True)
+        s.dismiss(box)
+        h.check_equal(text, UNABLE, "message when the opener finds no program")
         h.check_equal(s.close(), 0, "exit code")
 
 

@@ -387,6 +387,44 @@ TEST_F(EditorTest, TriesEveryKnownEditorInTurnAndFailsWhenNoneStarts)
     EXPECT_EQ(started.back().second, (std::vector<std::string>{"-e", "nano", "/tmp/quillmer.log"}));
 }
 
+// The real opener's place taken by a script on the search path that waits
+// for a go-ahead file, then ends with a chosen status.
+TEST(EditorStatusTest, TheOpenersStatusIsWatchedWithoutWaitingAndThreeOrFourReportNoProgram)
+{
+    const QByteArray saved_path = qgetenv("PATH");
+    const struct {
+        int status;
+        bool reported;
+    } rows[] = {{0, false}, {3, true}, {4, true}, {2, false}, {1, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.status);
+        QTemporaryDir bin;
+        const QString go = bin.filePath(QStringLiteral("go"));
+        {
+            std::ofstream script(bin.filePath(QStringLiteral("xdg-open")).toStdString());
+            script << "#!/bin/sh\nwhile [ ! -e '" << go.toStdString() << "' ]; do sleep 0.05; done\nexit "
+                   << r.status << "\n";
+        }
+        QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", bin.path().toLocal8Bit());
+        QObject context;
+        int reports = 0;
+        // Back at once although the opener is still running.
+        EXPECT_TRUE(start_text_editor("/tmp/quillmer.log", &context, [&reports] { ++reports; }));
+        qputenv("PATH", saved_path);
+        QTest::qWait(300);
+        EXPECT_EQ(reports, 0);
+        std::ofstream(go.toStdString()) << "";
+        if (r.reported) {
+            QTRY_COMPARE_WITH_TIMEOUT(reports, 1, 5000);
+        } else {
+            QTest::qWait(800);
+            EXPECT_EQ(reports, 0);
+        }
+        EXPECT_TRUE(context.findChildren<QTimer*>().isEmpty()) << "the watch ends with the opener";
+    }
+}
+
 TEST(MessageSeamTest, HooksAnswerMessagesAndPrompts)
 {
     std::vector<std::string> shown;
