@@ -174,6 +174,53 @@ TEST(FontDialogTest, CancelKeepsTheFontAndAFaceThatIsNotInstalledSurvivesOk)
     EXPECT_EQ(dialog.font.style, fs_italic);
 }
 
+TEST(FontDialogTest, ListsRealFamiliesOnlyAndTakesATypedNameTheSystemMapsToAFace)
+{
+    for (unsigned options : {0u, unsigned(fd_ansi_only | fd_true_type_only | fd_effects)}) {
+        t_font_dialog dialog;
+        dialog.options = options;
+        dialog.font = {"Liberation Sans", 10, 0, rgb(0, 0, 0)};
+        answer_next_modal([](QWidget& d) {
+            const QStringList listed = items(part<QListWidget>(d, parts::face_list));
+            EXPECT_TRUE(listed.contains(QStringLiteral("Liberation Serif")));
+            for (const char* generic : {"Monospace", "Sans Serif", "Serif"})
+                EXPECT_FALSE(listed.contains(QString::fromLatin1(generic))) << generic;
+            QTest::mouseClick(button(d, QStringLiteral("Cancel")), Qt::LeftButton);
+        });
+        dialog.execute(nullptr);
+    }
+
+    // The default face, changed away and typed again: accepted as typed.
+    const struct {
+        const char* typed;
+        bool accepted;
+    } rows[] = {{"Arial", true}, {"Times New Roman", true}, {"asdf", false}, {"liberation serif", true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.typed);
+        t_font_dialog dialog;
+        dialog.options = fd_effects;
+        dialog.font = {"Liberation Mono", 10, 0, rgb(0, 0, 0)};
+        bool refused = false;
+        answer_next_modal([&](QWidget& d) {
+            auto* face = part<QLineEdit>(d, parts::face_edit);
+            face->clear();
+            QTest::keyClicks(face, QString::fromLatin1(r.typed));
+            QTimer::singleShot(0, [&refused] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    refused = box->text().startsWith(QStringLiteral("There is no font with that name."));
+                    box->accept();
+                }
+            });
+            QTest::mouseClick(button(d, QStringLiteral("OK")), Qt::LeftButton);
+            if (d.isVisible())
+                QTest::mouseClick(button(d, QStringLiteral("Cancel")), Qt::LeftButton);
+        });
+        EXPECT_EQ(dialog.execute(nullptr), r.accepted);
+        EXPECT_EQ(refused, !r.accepted);
+        EXPECT_EQ(dialog.font.name, r.accepted ? r.typed : "Liberation Mono");
+    }
+}
+
 TEST(ColourDialogTest, OpensOnItsLastColourAndKeepsItOnCancel)
 {
     t_colour_dialog dialog;
