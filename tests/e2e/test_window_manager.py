@@ -8,7 +8,9 @@ Xvfb), which draws frames and close boxes and maximises windows:
   saved, and a failed save keeps the window open;
 - a window closed maximised reopens maximised, and restoring it gives the
   default placement of the settings file (half the screen, centred);
-- the smallest outer size holds when the window manager resizes."""
+- the smallest outer size holds when the window manager resizes;
+- bounds out of every screen's reach, or too large for one, are brought onto
+  the screen, and bounds that fit stay as saved."""
 
 import os
 import sys
@@ -145,8 +147,32 @@ def case_minimum_size(program_dir):
         h.check(saved[2] >= MIN_W and saved[3] >= MIN_H, "saved size %r below the smallest" % (saved,))
 
 
+def case_out_of_reach(program_dir):
+    """Bounds saved on a monitor since unplugged, or numbers no screen can
+    hold: the window opens where it can be seen and painted, and answers."""
+    rows = [
+        ("an unplugged monitor", (5000, 3000, 640, 480), ((SW - 640) // 2, (SH - 480) // 2, 640, 480)),
+        ("a size beyond the screen", (100, 100, 100000, 100000), (0, 0, SW, SH)),
+        ("the largest numbers", (2147483647,) * 4, (0, 0, SW, SH)),
+        ("a placement that fits", (-100, 900, 700, 400), (-100, 900, 700, 400)),
+    ]
+    with h.Session(program_dir, "wm_out_of_reach", window_manager=True) as s:
+        for name, saved, want in rows:
+            v = h.plain_options()
+            v.update({("Window", k): str(n) for k, n in zip(("X", "Y", "Size X", "Size Y"), saved)})
+            s.write("quillmer.ini", h.make_ini(v))
+            s.start()
+            got = s.wait_outer(want)
+            h.log("%s: saved %r, opened at %r" % (name, saved, got))
+            if name == "the largest numbers":
+                s.locate_calendar("largest-numbers")   # painted: the crosshair is there
+            h.check_equal(got, want, name)
+            h.check_equal(s.close(), 0, "%s: exit code" % name)
+            h.check_equal(saved_bounds(s)[:4], want, "%s: the bounds saved" % name)
+
+
 def main(program_dir):
-    for case in (case_three_starts, case_close_box, case_maximised, case_minimum_size):
+    for case in (case_three_starts, case_close_box, case_maximised, case_minimum_size, case_out_of_reach):
         h.log("--", case.__name__)
         case(program_dir)
 
