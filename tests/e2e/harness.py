@@ -467,15 +467,16 @@ class Session:
         return res.stdout
 
     # -- the program
-    def start(self, limits=None, on_box=None):
+    def start(self, limits=None, on_box=None, executable=None):
         """Starts the program and waits for its main window. limits: a function run in
         the child before exec (resource limits). on_box(wid) deals with a message box
         shown while the program starts (it must close it); without it such a box
-        fails the test."""
+        fails the test. executable: what to run instead of the copy's executable
+        (an installed launcher)."""
         self.start_x()
         before = set(self.windows())
         out = open(os.path.join(self.artifacts, "program-output.txt"), "ab")
-        self.proc = subprocess.Popen([self.path("quillmere")], cwd=self.root, env=dict(self.env(), **self.extra_env),
+        self.proc = subprocess.Popen([executable or self.path("quillmere")], cwd=self.root, env=dict(self.env(), **self.extra_env),
                                      stdout=out, stderr=out, start_new_session=True,
                                      preexec_fn=_child_setup(limits))
         out.close()
