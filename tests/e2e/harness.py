@@ -3,7 +3,10 @@
 Each test copies the program folder to a fresh temporary folder, starts its
 own Xvfb on a display number that the server picks itself (-displayfd), runs
 the real executable there, drives it with xdotool and checks the files that
-the program leaves beside itself. Everything started here is stopped again in
+the program leaves beside itself. Session(..., window_manager=True) also runs
+openbox on that server, for the tests about frames, close boxes and
+maximising; use outer_geometry() there (xdotool's geometry is off by the
+frame under a window manager). Everything started here is stopped again in
 Session.__exit__, also when a check fails.
 """
 
