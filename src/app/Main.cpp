@@ -42,6 +42,7 @@
 #include "platform/top_level.h"
 #include "settings/About.h"
 #include "settings/appearance.h"
+#include "settings/placement.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -55,6 +56,15 @@ constexpr int button_panel_height = 57;
 constexpr int date_time_panel_width = 205;
 constexpr int date_time_panel_height = 25;
 constexpr int message_edit_margin = 3;
+// The smallest outer size: the date/time panel twice across, three bottom
+// panels high.
+constexpr int min_outer_width = 2 * date_time_panel_width;
+constexpr int min_outer_height = 3 * button_panel_height;
+// After showing (or restoring), how long and how often the window looks for
+// its frame to put its outer bounds right.
+constexpr int placement_watch_ms = 3000;
+constexpr int placement_poll_ms = 50;
+constexpr const char* unable_to_run_editor = "Unable to run NotePad";
 // Shift+arrows move by a fifth of the paint box.
 constexpr double shift_step = 0.2;
 
@@ -93,6 +103,11 @@ public:
     void set_outer_width(int value) override { f_.resize(value - frame_width(), f_.height()); }
     int outer_height() const override { return f_.frameGeometry().height(); }
     void set_outer_height(int value) override { f_.resize(f_.width(), value - frame_height()); }
+    void set_bounds(int left, int top, int outer_width, int outer_height) override
+    {
+        f_.place_outer(settings::fit_placement(left, top, outer_width, outer_height, available_areas(),
+                                               QSize(min_outer_width, min_outer_height)));
+    }
     double paint_box_width() const override { return f_.settled_paint_box_size().width(); }
     double paint_box_height() const override { return f_.settled_paint_box_size().height(); }
     bool hints_checked() const override { return f_.HintItm->isChecked(); }
@@ -103,6 +118,17 @@ public:
 private:
     int frame_width() const { return f_.frameGeometry().width() - f_.width(); }
     int frame_height() const { return f_.frameGeometry().height() - f_.height(); }
+    // The screens' areas less panels and docks, the primary's first.
+    static std::vector<QRect> available_areas()
+    {
+        std::vector<QRect> areas;
+        if (const QScreen* primary = QGuiApplication::primaryScreen())
+            areas.push_back(primary->availableGeometry());
+        for (const QScreen* s : QGuiApplication::screens())
+            if (s != QGuiApplication::primaryScreen())
+                areas.push_back(s->availableGeometry());
+        return areas;
+    }
     static QSize screen()
     {
         const QScreen* primary = QGuiApplication::primaryScreen();
@@ -325,11 +351,76 @@ QSize TMainForm::settled_paint_box_size()
 
 void TMainForm::setVisible(bool visible)
 {
-    if (visible && !shown_) {
+    const bool first = visible && !shown_;
+    if (first) {
         shown_ = true;
         FormShow();
     }
     QMainWindow::setVisible(visible);
+    if (first)
+        watch_outer_bounds();
+}
+
+// ---------------------------------------------------------------- placement
+
+void TMainForm::place_outer(const QRect& outer)
+{
+    wanted_outer_ = outer;
+    outer_pending_ = true;
+    // A top-level window's position is its frame's; its size is the inside's.
+    const QSize frame = frameGeometry().size() - size();
+    move(outer.topLeft());
+    resize(outer.size() - frame);
+}
+
+void TMainForm::watch_outer_bounds()
+{
+    if (!outer_pending_)
+        return;
+    if (!placement_timer_) {
+        placement_timer_ = new QTimer(this);
+        placement_timer_->setInterval(placement_poll_ms);
+        connect(placement_timer_, &QTimer::timeout, this, [this] { settle_outer_bounds(); });
+    }
+    placement_clock_.start();
+    placement_timer_->start();
+    settle_outer_bounds();
+}
+
+void TMainForm::settle_outer_bounds()
+{
+    // Before the window is shown Qt knows no frame, so the outer bounds were
+    // set as the inside's. Once the window manager has framed the window, the
+    // inside is made smaller by the frame; without a window manager there is
+    // no frame and nothing to do.
+    if (!outer_pending_ || !isVisible() || windowState() != Qt::WindowNoState) {
+        if (placement_timer_)
+            placement_timer_->stop();
+        return;
+    }
+    const QSize frame = frameGeometry().size() - size();
+    if (!frame.isNull()) {
+        setMinimumSize(min_outer_width - frame.width(), min_outer_height - frame.height());
+        if (frameGeometry() == wanted_outer_) {
+            outer_pending_ = false;
+        } else {
+            resize(wanted_outer_.size() - frame);
+            move(wanted_outer_.topLeft());
+        }
+    }
+    if (placement_clock_.elapsed() > placement_watch_ms)
+        outer_pending_ = false;
+    if (!outer_pending_)
+        placement_timer_->stop();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A window that opened maximised gets its normal bounds put right when
+    // it is first restored.
+    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState && outer_pending_)
+        watch_outer_bounds();
 }
 
 void TMainForm::FormShow()
@@ -377,12 +468,10 @@ void TMainForm::FormResize()
     const QRect outer = frameGeometry();
     const int frame_w = outer.width() - width();
     const int frame_h = outer.height() - height();
-    const int min_width = 2 * date_time_panel_width;
-    const int min_height = 3 * button_panel_height;
-    if (outer.width() < min_width)
-        resize(min_width - frame_w, height());
-    if (frameGeometry().height() < min_height)
-        resize(width(), min_height - frame_h);
+    if (outer.width() < min_outer_width)
+        resize(min_outer_width - frame_w, height());
+    if (frameGeometry().height() < min_outer_height)
+        resize(width(), min_outer_height - frame_h);
     // The bottom panel spans the client area; its own geometry may not have
     // followed the window yet while this runs.
     MessageEdit->resize(width() - 2 * message_edit_margin, MessageEdit->height());
@@ -729,8 +818,11 @@ void TMainForm::ViewItmClick()
 {
     // The editor gets the path as one argument, never through a shell, so no
     // file name can change what is run.
-    if (!platform::start_text_editor(log_path_))
-        platform::show_error(this, "Unable to run NotePad");
+    // The desktop's opener may start and only then find no program for the
+    // file; it says so by its exit status, watched while the window runs on.
+    const auto unable = [this] { platform::show_error(this, unable_to_run_editor); };
+    if (!platform::start_text_editor(log_path_, this, unable))
+        unable();
 }
 
 void TMainForm::ExpiryDaysClick()

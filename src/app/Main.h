@@ -7,8 +7,10 @@
 #include <set>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QRect>
 
 #include "app/save_schedule.h"
 #include "calendar/block_key.h"
@@ -123,6 +125,7 @@ public:
 protected:
     void setVisible(bool visible) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -203,4 +206,14 @@ private:
     bool closing_ = false;
     // A close has failed to save: the next close offers to end without it.
     bool close_save_failed_ = false;
+    // The window's placement: the outer bounds to open with are known before
+    // the window manager's frame is. They are set as inner bounds first and
+    // put right once the frame shows, so that what is saved comes back.
+    void place_outer(const QRect& outer);
+    void settle_outer_bounds();
+    void watch_outer_bounds();
+    QRect wanted_outer_;
+    bool outer_pending_ = false;
+    QTimer* placement_timer_ = nullptr;
+    QElapsedTimer placement_clock_;
 };

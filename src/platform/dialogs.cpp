@@ -2,12 +2,18 @@
 
 #include <cmath>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+
+extern char** environ;
 
 namespace platform {
 
@@ -43,7 +49,48 @@ bool launch_detached(const std::string& program, const std::vector<std::string>&
     return QProcess::startDetached(qs(program), args);
 }
 
+// How often a started opener is asked whether it has ended.
+constexpr int opener_poll_ms = 250;
+
+// Starts the opener as a child of its own (not detached, so that its exit
+// status can be read) and polls for that status from the event loop. Nothing
+// holds the child: when the program ends first, it and the editor it started
+// carry on.
+bool spawn_watched(const std::string& program, const std::vector<std::string>& arguments, QObject* context,
+                   const std::function<void()>& no_program)
+{
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    auto* timer = new QTimer(context);
+    timer->setInterval(opener_poll_ms);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, pid, no_program] {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == 0)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (done == pid && WIFEXITED(status) && opener_found_no_program(WEXITSTATUS(status)) && no_program)
+            no_program();
+    });
+    timer->start();
+    return true;
+}
+
 }  // namespace
+
+bool opener_found_no_program(int exit_status)
+{
+    // xdg-open: 3, a required tool could not be found; 4, the action failed.
+    return exit_status == 3 || exit_status == 4;
+}
 
 void show_message(QWidget* parent, const std::string& text)
 {
@@ -97,6 +144,8 @@ bool t_open_dialog::execute(QWidget* parent)
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setNameFilter(qs(qt_filter()));
+        if (!folder.empty())
+            dialog.setDirectory(qs(folder));
         if (!file_name.empty())
             dialog.selectFile(qs(file_name));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
@@ -118,7 +167,7 @@ const std::vector<t_editor_command>& text_editor_commands()
     // The desktop's own choice first, then the editors of the common desktops,
     // then a terminal editor as the last resort.
     static const std::vector<t_editor_command> commands = {
-        {"xdg-open", {}}, {"mousepad", {}}, {"gedit", {}},     {"kate", {}},
+        {"xdg-open", {}, true}, {"mousepad", {}}, {"gedit", {}},     {"kate", {}},
         {"xed", {}},      {"pluma", {}},    {"leafpad", {}},   {"xterm", {"-e", "nano"}},
     };
     return commands;
@@ -129,7 +178,7 @@ void set_test_launcher(t_launcher l)
     launcher = std::move(l);
 }
 
-bool start_text_editor(const std::string& path)
+bool start_text_editor(const std::string& path, QObject* context, std::function<void()> no_program)
 {
     for (const auto& command : text_editor_commands()) {
         const QString found = QStandardPaths::findExecutable(qs(command.program));
@@ -138,6 +187,11 @@ bool start_text_editor(const std::string& path)
         const std::string program = found.isEmpty() ? command.program : found.toStdString();
         auto arguments = command.arguments;
         arguments.push_back(path);
+        if (command.reports_status && !launcher && context) {
+            if (spawn_watched(program, arguments, context, no_program))
+                return true;
+            continue;
+        }
         if (launch_detached(program, arguments))
             return true;
     }

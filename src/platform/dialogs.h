@@ -10,6 +10,7 @@
 
 #include <QFont>
 
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -42,6 +43,7 @@ public:
     std::string filter_name;     // ".bmp files"
     std::string filter_pattern;  // "*.bmp"
     std::string file_name;       // full path after a confirmed execute
+    std::string folder;          // where the dialog opens; empty: the current folder
 
     virtual ~t_open_dialog() = default;
     // True when the user chose a file; file_name then holds its full path.
@@ -58,14 +60,24 @@ public:
 // Starts a text editor on the file as a separate process without waiting for
 // it. The path is handed over as one argument, never through a shell, so no
 // character in it can be taken for a command. False when no editor could be
-// started.
-bool start_text_editor(const std::string& path);
+// started. The desktop's opener (xdg-open) may start and then find no program
+// for the file: its exit status is watched from context's event loop, without
+// blocking, and no_program is called once when it reports that (status 3 or
+// 4). The watch ends with context; the opener and the editor it started live
+// on when the program ends.
+bool start_text_editor(const std::string& path, QObject* context = nullptr,
+                       std::function<void()> no_program = {});
+
+// The exit statuses by which the opener says that it found no program or
+// that the program failed.
+bool opener_found_no_program(int exit_status);
 
 // The programs tried in turn, each with its leading arguments; the path is
 // appended as the last argument.
 struct t_editor_command {
     std::string program;
     std::vector<std::string> arguments;
+    bool reports_status = false;  // its exit status tells whether a program was found
 };
 const std::vector<t_editor_command>& text_editor_commands();
 // Test seam: stands in for starting a program detached; true when it

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -56,6 +57,49 @@ int style_row(t_font_style style)
     return ((style & fs_bold) ? 2 : 0) + ((style & fs_italic) ? 1 : 0);
 }
 
+// A family name without the foundry tag Qt adds when several foundries
+// make a face ("Nimbus Sans [urw]"): the tag is no part of its name.
+QString without_foundry(QString family)
+{
+    const qsizetype tag = family.indexOf(QLatin1String(" ["));
+    if (tag > 0)
+        family.truncate(tag);
+    return family;
+}
+
+// The family the font matcher (fontconfig's rules, through Qt) gives for a name.
+QString matched_family(const QString& name)
+{
+    return without_foundry(QFontInfo(QFont(name)).family());
+}
+
+// A name that no system has: what it matches is the matcher's fallback.
+constexpr const char* unknown_face = "Quillmere No Such Face 0x7f3a";
+
+// Qt lists the generic names "Serif", "Sans Serif" and "Monospace" among the
+// families, though each only stands for another family; a real family
+// matches itself.
+bool is_real_family(const QString& family)
+{
+    return matched_family(family).compare(without_foundry(family), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+bool face_is_available(const std::string& face)
+{
+    // An alias such as "Arial" or "Times New Roman" is matched to a
+    // metric-compatible face here; a name that means nothing gets the same
+    // fallback as a name that cannot exist.
+    const QString name = QString::fromStdString(face).trimmed();
+    if (name.isEmpty())
+        return false;
+    return matched_family(name) != matched_family(QString::fromLatin1(unknown_face)) ||
+           matched_family(name).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
 QStringList listed_faces(unsigned options)
 {
     QStringList faces;
@@ -66,13 +110,10 @@ QStringList listed_faces(unsigned options)
             continue;
         if ((options & fd_true_type_only) && !QFontDatabase::isSmoothlyScalable(family))
             continue;
-        // One entry per face: the foundry tag Qt adds when several foundries
-        // make a face is no part of its name.
-        QString name = family;
-        const qsizetype tag = name.indexOf(QLatin1String(" ["));
-        if (tag > 0)
-            name.truncate(tag);
-        faces << name;
+        if (!is_real_family(family))
+            continue;
+        // One entry per face, whatever foundries make it.
+        faces << without_foundry(family);
     }
     faces.sort(Qt::CaseInsensitive);
     faces.removeDuplicates();
@@ -316,8 +357,10 @@ private:
         const QString face = QString::fromStdString(f.name);
         const bool listed = !face_list_->findItems(face, Qt::MatchFixedString).isEmpty();
         // The preset face is accepted as it stands even when this system only
-        // has a substitute for it, so that OK without a change keeps it.
-        if (face.isEmpty() || (!listed && f.name != d_.font.name)) {
+        // has a substitute for it, so that OK without a change keeps it; a
+        // typed name that the system maps to a face of its own ("Arial") is
+        // accepted and kept as typed.
+        if (face.isEmpty() || (!listed && f.name != d_.font.name && !face_is_available(f.name))) {
             QMessageBox::information(this, windowTitle(),
                                      QStringLiteral("There is no font with that name.\n"
                                                     "Choose a font from the list of fonts."));

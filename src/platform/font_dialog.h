@@ -4,6 +4,7 @@
 // Qt's, which can neither show a colour among the effects nor hide its size
 // and style lists.
 #include <functional>
+#include <string>
 
 #include "platform/canvas.h"
 
@@ -40,6 +41,11 @@ public:
     using t_test_answer = std::function<bool(t_font_dialog&)>;
     static void set_test_answer(t_test_answer answer);
 };
+
+// True when the system has a face for the name: a family of its own, or a
+// name its font matcher maps to a particular family ("Arial" to a
+// metric-compatible sans face), not the fallback every unknown name gets.
+bool face_is_available(const std::string& face);
 
 // The object names of the dialog's parts, for window tests.
 namespace font_dialog_parts {

@@ -23,10 +23,22 @@ namespace {
 constexpr const char* contents_id = "contents";
 constexpr const char* window_title = "Quillmere Help";
 
+// "Quillmere Help - Tutorial"; a topic whose title already names the help
+// ("Quillmere Help: Contents") shows its title once, alone.
+QString topic_window_title(const std::string& topic_title)
+{
+    const QString title = QString::fromStdString(topic_title);
+    const QString name = QString::fromLatin1(window_title);
+    if (title.startsWith(name))
+        return title;
+    return name + QStringLiteral(" - ") + title;
+}
+
 QString plain(const QString& html)
 {
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     QString text = html;
-    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    text.remove(tag);
     text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
     text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
@@ -69,19 +81,28 @@ std::vector<t_help_topic> parse_help(const std::string& text)
         QStringLiteral(R"re(<div\s+class="topic"\s+id="([A-Za-z0-9_-]+)"(?:\s+data-keywords="([^"]*)")?\s*>)re"));
     static const QRegularExpression heading(QStringLiteral(R"re(<h1[^>]*>(.*?)</h1>)re"),
                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QString div_open = QStringLiteral("<div");
+    static const QString div_close = QStringLiteral("</div>");
     const QString all = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     std::vector<t_help_topic> topics;
     bool has_contents = false;
+    // One pass from the front: each topic's body is searched only within
+    // itself and a topic holds no other, so the work and the copies of bodies
+    // stay linear in the document's size whatever the document holds. (The
+    // global match checks the text once, not at every topic.)
     auto it = topic_start.globalMatch(all);
     while (it.hasNext()) {
         const auto m = it.next();
-        const qsizetype end = all.indexOf(QStringLiteral("</div>"), m.capturedEnd());
+        const qsizetype body_start = m.capturedEnd();
+        const qsizetype end = all.indexOf(div_close, body_start);
         if (end < 0)
             return {};  // a topic cut off: the file is damaged
+        const QStringView body = QStringView(all).mid(body_start, end - body_start);
+        if (body.contains(div_open))
+            return {};  // a topic inside a topic: the file is damaged
         t_help_topic topic;
         topic.id = m.captured(1).toStdString();
-        const QString body = all.mid(m.capturedEnd(), end - m.capturedEnd());
-        topic.html = body.toStdString();
+        topic.html = body.toString().toStdString();
         const auto h = heading.match(body);
         topic.title = h.hasMatch() ? plain(h.captured(1)).toStdString() : topic.id;
         for (const QString& k : m.captured(2).split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -163,7 +184,8 @@ struct t_help_viewer::t_impl {
         if (topics.empty()) {
             show_report("Help file damaged",
                         "The help file <b>" + escaped(help_file).toStdString() +
-                            "</b> is not a Quillmere help document or is damaged: it has no contents topic.");
+                            "</b> is not a Quillmere help document or is damaged: it has no contents topic, "
+                            "or a topic is cut off or holds another.");
             return false;
         }
         return true;
@@ -192,8 +214,7 @@ struct t_help_viewer::t_impl {
         browser->setHtml(QString::fromStdString(t.html));
         shown_id = t.id;
         shown_title = t.title;
-        window->setWindowTitle(QString::fromLatin1(window_title) + QStringLiteral(" - ") +
-                               QString::fromStdString(t.title));
+        window->setWindowTitle(topic_window_title(t.title));
         update_buttons();
     }
 

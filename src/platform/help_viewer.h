@@ -28,7 +28,9 @@ struct t_help_topic {
 };
 
 // The topics of a help document in their order; empty when the text holds
-// no topic or no contents topic, which is how a damaged file shows.
+// no topic or no contents topic, or a topic that is cut off or holds another
+// <div>, which is how a damaged file shows. The work and the memory taken are
+// linear in the text's size.
 std::vector<t_help_topic> parse_help(const std::string& text);
 
 class t_help_viewer {

@@ -1,5 +1,7 @@
 #include "platform/icon.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -7,6 +9,8 @@
 namespace platform {
 
 namespace {
+
+constexpr int icon_design_size = 32;
 
 const QColor jade_dark(0x1f, 0x6b, 0x4f);
 const QColor jade(0x3c, 0xa0, 0x78);
@@ -70,9 +74,9 @@ void tick(QPainter& p, const QColor& colour, qreal width, const QRectF& r)
 
 }  // namespace
 
-QImage quillmere_icon_image()
+static QImage design_icon()
 {
-    QImage image = blank(32, 32);
+    QImage image = blank(icon_design_size, icon_design_size);
     QPainter p(&image);
     // The year block holding a month, holding a day, holding the present
     // hour in gold: the way the calendar nests time.
@@ -84,6 +88,21 @@ QImage quillmere_icon_image()
     p.setPen(QPen(QColor(0x10, 0x20, 0x18), 1));
     p.drawLine(15, 14, 15, 17);
     p.drawLine(14, 15, 17, 15);
+    return image;
+}
+
+QImage quillmere_icon_image(int size)
+{
+    const QImage design = design_icon();
+    if (size == icon_design_size)
+        return design;
+    // Larger: each design pixel becomes a square of pixels, so the bevels stay
+    // sharp; then, for a size that is no multiple of the design, and for the
+    // smaller sizes, a smooth scaling to the size asked for.
+    const int whole = std::max(1, (size + icon_design_size - 1) / icon_design_size);
+    QImage image = whole > 1 ? design.scaled(whole * icon_design_size, whole * icon_design_size) : design;
+    if (image.width() != size)
+        image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

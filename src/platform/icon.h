@@ -6,8 +6,9 @@
 
 namespace platform {
 
-// The program icon: nested blocks in jade and gold, 32 x 32.
-QImage quillmere_icon_image();
+// The program icon: nested blocks in jade and gold, designed at 32 x 32 and
+// drawn at any size (the desktop's icon theme takes it at 16 to 256).
+QImage quillmere_icon_image(int size = 32);
 QIcon quillmere_icon();
 
 // Button glyphs, each with a normal and a disabled (greyed) image.

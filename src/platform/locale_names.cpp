@@ -15,17 +15,48 @@ QLocale user_locale()
     return test_locale ? QLocale::c() : QLocale::system();
 }
 
-// The long time format without its time-zone field: the log and the panel show
-// the wall-clock time alone, as the system's own long time format does.
-QString long_time_format(const QLocale& locale)
-{
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-    format.remove(zone);
-    return format.trimmed();
-}
-
 }  // namespace
+
+QString time_of_day_format(const QLocale& locale)
+{
+    // The log shows the wall-clock time alone. The locale's long
+    // time format is walked field by field: the time-zone field goes, with the
+    // brackets or comma that held it; the day-period field of some locales
+    // ("B", which Qt does not know and would print as a letter) becomes Qt's
+    // am/pm field, so the locale keeps its own 12-hour form and word; quoted
+    // literals are kept as they stand.
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype close = format.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype end = close < 0 ? format.size() : close + 1;
+            out += format.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        qsizetype run = i;
+        while (run < format.size() && format[run] == c)
+            ++run;
+        if (c == QLatin1Char('t')) {
+            // dropped
+        } else if (c == QLatin1Char('B')) {
+            out += QStringLiteral("AP");
+        } else {
+            out += format.mid(i, run - i);
+        }
+        i = run;
+    }
+    static const QRegularExpression empty_brackets(QStringLiteral("\\(\\s*\\)|\\[\\s*\\]"));
+    out.remove(empty_brackets);
+    static const QRegularExpression loose_ends(QStringLiteral("^[\\s,]+|[\\s,]+$"));
+    out.remove(loose_ends);
+    // A format with no hour field at all is no use: the plain 24-hour clock.
+    if (!out.contains(QLatin1Char('h'), Qt::CaseInsensitive))
+        return QStringLiteral("HH:mm:ss");
+    return out;
+}
 
 std::string short_month_name(int month)
 {
@@ -53,7 +84,7 @@ std::string format_short_date_long_time(const QDateTime& moment)
 {
     const QLocale locale = user_locale();
     const QString date = locale.toString(moment.date(), QLocale::ShortFormat);
-    const QString time = locale.toString(moment.time(), long_time_format(locale));
+    const QString time = locale.toString(moment.time(), time_of_day_format(locale));
     return (date + QLatin1Char(' ') + time).toStdString();
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 class QDateTime;
+class QLocale;
+class QString;
 
 namespace platform {
 
@@ -18,7 +20,12 @@ std::string short_day_name(int weekday);
 // format gives the 12-hour clock.
 bool system_uses_24_hr_clock();
 
-// The locale's short date, one space, its long time without a time zone.
+// The locale's long time format cut to the time of day: no time-zone field
+// and no field Qt cannot print; 24-hour or the locale's 12-hour form with its
+// am/pm word.
+QString time_of_day_format(const QLocale& locale);
+
+// The locale's short date, one space, its long time of day (above).
 std::string format_short_date_long_time(const QDateTime& moment);
 
 // Tests: a fixed English locale ("C": Jan..Dec, Sun..Sat) and a chosen clock.

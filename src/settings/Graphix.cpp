@@ -1,6 +1,7 @@
 #include "settings/Graphix.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QShowEvent>
 
 #include "platform/icon.h"
+#include "platform/program_folder.h"
 
 namespace {
 // The form was laid out on a screen of this resolution; every length is
@@ -142,6 +144,16 @@ void TGraphicsForm::BackgroundCheckBoxClick()
 
 void TGraphicsForm::BackgroundButtonClick()
 {
+    // The file dialog opens where the bitmap shown lies, or in the program
+    // folder when that folder is gone, never in the folder the program was
+    // started from.
+    const std::string shown = BackgroundLabel->text().toStdString();
+    std::error_code error;
+    const std::filesystem::path shown_folder = std::filesystem::path(shown).parent_path();
+    const bool usable = !shown.empty() && shown_folder.is_absolute() &&
+                        std::filesystem::is_directory(shown_folder, error);
+    BackBmpDialog.folder = usable ? shown_folder.string() : platform::program_folder();
+    BackBmpDialog.file_name = usable && std::filesystem::is_regular_file(shown, error) ? shown : std::string();
     // Only shown here; stored at OK, and never opened by this dialog.
     if (BackBmpDialog.execute(this)) {
         BackgroundLabel->setText(QString::fromStdString(BackBmpDialog.file_name));

@@ -47,14 +47,21 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
     // while the program starts.
     const platform::t_ini_text ini = platform::t_ini_file(path).load_for_reading();
 
-    window.set_window_state(std::clamp(ini.read_integer(window_section, "State", 0), 0, max_window_state));
-    if (window.window_state() == 0) {
-        // Each value is applied before the next is read, as the window may
-        // adjust its bounds as they change.
-        window.set_left(ini.read_integer(window_section, "X", window.screen_width() / 4));
-        window.set_top(ini.read_integer(window_section, "Y", window.screen_height() / 4));
-        window.set_outer_width(ini.read_integer(window_section, "Size X", window.screen_width() / 2));
-        window.set_outer_height(ini.read_integer(window_section, "Size Y", window.screen_height() / 2));
+    const int state = std::clamp(ini.read_integer(window_section, "State", 0), 0, max_window_state);
+    const int default_left = window.screen_width() / 4, default_top = window.screen_height() / 4;
+    const int default_width = window.screen_width() / 2, default_height = window.screen_height() / 2;
+    if (state == 0) {
+        window.set_window_state(state);
+        const int left = ini.read_integer(window_section, "X", default_left);
+        const int top = ini.read_integer(window_section, "Y", default_top);
+        const int width = ini.read_integer(window_section, "Size X", default_width);
+        window.set_bounds(left, top, width, ini.read_integer(window_section, "Size Y", default_height));
+    } else {
+        // The bounds saved with a maximised window are the screen's; the
+        // window restores to the default placement. They are set first, as the
+        // window takes its normal bounds from the moment it changes state.
+        window.set_bounds(default_left, default_top, default_width, default_height);
+        window.set_window_state(state);
     }
     const navigation::t_view fresh = default_view(window.paint_box_width(), window.paint_box_height());
 

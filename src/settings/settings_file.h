@@ -26,6 +26,15 @@ struct t_settings_window {
     virtual void set_outer_width(int value) = 0;
     virtual int outer_height() const = 0;
     virtual void set_outer_height(int value) = 0;
+    // The four bounds at once, as the file holds them; the window may bring
+    // them onto its screens. By default they are set one by one.
+    virtual void set_bounds(int left, int top, int outer_width, int outer_height)
+    {
+        set_left(left);
+        set_top(top);
+        set_outer_width(outer_width);
+        set_outer_height(outer_height);
+    }
     // The calendar area's size as it is now, after the bounds above are set.
     virtual double paint_box_width() const = 0;
     virtual double paint_box_height() const = 0;
@@ -46,7 +55,8 @@ inline constexpr const char* settings_file_name = "quillmer.ini";
 // ranges the program can use are brought into them: the messages font size
 // to 5..18, the graphics level to 0..2, the expiry days to 0..60 and the
 // window state to 0..2 (the zoom settings are kept, being clamped where they
-// are used). A view value that is no real takes its default; a view that
+// are used). A window saved maximised or minimised gets the default bounds
+// (half the screen, centred) as its normal ones, before its state. A view value that is no real takes its default; a view that
 // cannot be scaled (a size of zero or less) gives the whole default view.
 navigation::t_view load_settings(const std::string& path, const std::string& program_folder,
                                  t_settings_window& window, t_settings& settings);

@@ -3,7 +3,10 @@
 Each test copies the program folder to a fresh temporary folder, starts its
 own Xvfb on a display number that the server picks itself (-displayfd), runs
 the real executable there, drives it with xdotool and checks the files that
-the program leaves beside itself. Everything started here is stopped again in
+the program leaves beside itself. Session(..., window_manager=True) also runs
+openbox on that server, for the tests about frames, close boxes and
+maximising; use outer_geometry() there (xdotool's geometry is off by the
+frame under a window manager). Everything started here is stopped again in
 Session.__exit__, also when a check fails.
 """
 
@@ -342,8 +345,12 @@ class Session:
     """One test's world: a copy of the program folder, one Xvfb, and the program
     started and stopped in it as often as the test needs."""
 
-    def __init__(self, program_dir, name, folder="prog"):
+    def __init__(self, program_dir, name, folder="prog", window_manager=False):
+        """window_manager: run openbox on the test's X server, as a desktop
+        does (frames, close boxes, maximising); without it the server is bare."""
         self.name = name
+        self.window_manager = window_manager
+        self.wm = None
         self.source = os.path.abspath(program_dir)
         check(os.path.isfile(os.path.join(self.source, "quillmere")),
               "no executable in the program folder %s" % self.source)
@@ -375,7 +382,7 @@ class Session:
         return False
 
     def stop_all(self):
-        for p in (self.proc, self.xvfb):
+        for p in (self.proc, self.wm, self.xvfb):
             if p is not None and p.poll() is None:
                 try:
                     os.killpg(p.pid, signal.SIGTERM)
@@ -390,6 +397,7 @@ class Session:
                         pass
                     p.wait(5)
         self.proc = None
+        self.wm = None
         self.xvfb = None
 
     # -- files in the program folder
@@ -438,6 +446,21 @@ class Session:
         os.close(r)
         self.display = got.decode().strip()
         check(self.display.isdigit(), "Xvfb gave no display number")
+        if self.window_manager:
+            self.start_wm()
+
+    def start_wm(self):
+        """Starts openbox on our server and waits until it manages the screen
+        (it names itself on the root window then)."""
+        out = open(os.path.join(self.artifacts, "openbox-output.txt"), "ab")
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(), stdout=out, stderr=out,
+                                   start_new_session=True, preexec_fn=_child_setup())
+        out.close()
+        deadline = time.time() + WINDOW_TIMEOUT
+        while "window id" not in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False):
+            if time.time() > deadline or self.wm.poll() is not None:
+                raise TestFailure("openbox did not start")
+            time.sleep(0.05)
 
     def x(self, *args, timeout=WINDOW_TIMEOUT, check_rc=True):
         """Runs an X client (xdotool, xwininfo, import) on our display."""
@@ -447,15 +470,16 @@ class Session:
         return res.stdout
 
     # -- the program
-    def start(self, limits=None, on_box=None):
+    def start(self, limits=None, on_box=None, executable=None):
         """Starts the program and waits for its main window. limits: a function run in
         the child before exec (resource limits). on_box(wid) deals with a message box
         shown while the program starts (it must close it); without it such a box
-        fails the test."""
+        fails the test. executable: what to run instead of the copy's executable
+        (an installed launcher)."""
         self.start_x()
         before = set(self.windows())
         out = open(os.path.join(self.artifacts, "program-output.txt"), "ab")
-        self.proc = subprocess.Popen([self.path("quillmere")], cwd=self.root, env=dict(self.env(), **self.extra_env),
+        self.proc = subprocess.Popen([executable or self.path("quillmere")], cwd=self.root, env=dict(self.env(), **self.extra_env),
                                      stdout=out, stderr=out, start_new_session=True,
                                      preexec_fn=_child_setup(limits))
         out.close()
@@ -624,6 +648,41 @@ class Session:
         out = self.x("xdotool", "getwindowgeometry", "--shell", wid or self.wid)
         v = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return (int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"]))
+
+    def frame_extents(self, wid=None):
+        """(left, right, top, bottom) of the frame the window manager draws
+        round a window; zeros on a bare server."""
+        out = self.x("xprop", "-id", wid or self.wid, "_NET_FRAME_EXTENTS", check_rc=False)
+        m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        return tuple(int(g) for g in m.groups()) if m else (0, 0, 0, 0)
+
+    def inner_geometry(self, wid=None):
+        """(x, y, width, height) of a window's inside on the screen, also when a
+        window manager has put it into a frame (xdotool's geometry adds the
+        frame's offset twice then)."""
+        out = self.x("xwininfo", "-id", wid or self.wid)
+        v = {}
+        for key, name in (("Absolute upper-left X", "x"), ("Absolute upper-left Y", "y"),
+                          ("Width", "w"), ("Height", "h")):
+            m = re.search(r"^\s*%s:\s*(-?\d+)" % re.escape(key), out, re.M)
+            v[name] = int(m.group(1))
+        return (v["x"], v["y"], v["w"], v["h"])
+
+    def outer_geometry(self, wid=None):
+        """(x, y, width, height) of a window with its frame: what the settings
+        file holds of it. The same as geometry() on a bare server."""
+        x, y, w, hgt = self.inner_geometry(wid)
+        left, right, top, bottom = self.frame_extents(wid)
+        return (x - left, y - top, w + left + right, hgt + top + bottom)
+
+    def wait_outer(self, want, timeout=5.0, wid=None):
+        """Waits until the window's outer geometry is want (or timeout); gives the last seen."""
+        deadline = time.time() + timeout
+        got = self.outer_geometry(wid)
+        while got != want and time.time() < deadline:
+            time.sleep(0.1)
+            got = self.outer_geometry(wid)
+        return got
 
     def mouse_location(self):
         out = self.x("xdotool", "getmouselocation", "--shell")

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QTime>
+
 #include "platform/datetime.h"
 #include "platform/error.h"
 #include "platform/locale_names.h"
@@ -86,6 +89,39 @@ TEST(Locale, TestLocaleGivesEnglishShortNames)
     set_test_locale(t_test_locale{false});
     EXPECT_FALSE(system_uses_24_hr_clock());
     set_test_locale(std::nullopt);
+}
+
+TEST(Locale, LogTimesHoldTheTimeOfDayAloneInEveryLocale)
+{
+    // Long time formats that carry a time zone in brackets, a comma before it,
+    // or a day-period field Qt cannot print.
+    const struct {
+        const char* locale;
+        const char* shown;
+    } rows[] = {
+        {"zh_TW", "\u4e0b\u53486:53:08"},   // "Bh:mm:ss [t]": the locale's own pm word
+        {"en_US", "6:53:08 PM"},
+        {"de_DE", "18:53:08"},
+        {"zh_CN", "18:53:08"},            // zone in front
+        {"fa_IR", "\u06f1\u06f8:\u06f5\u06f3:\u06f0\u06f8"},   // zone in parentheses
+        {"sq_AL", "6:53:08 E PASDITES"},  // comma before the zone
+        {"bg_BG", "18:53:08 \u0447."},       // a quoted literal is kept
+    };
+    for (const auto& r : rows) {
+        const QLocale locale{QString::fromLatin1(r.locale)};
+        const QString shown = locale.toString(QTime(18, 53, 8), time_of_day_format(locale));
+        EXPECT_EQ(shown.toStdString(), QString::fromUtf8(r.shown).toStdString()) << r.locale;
+    }
+    // Across every locale Qt knows: never a zone, a stray field letter or brackets.
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                           QLocale::AnyTerritory)) {
+        const QString format = time_of_day_format(locale);
+        const QString shown = locale.toString(QTime(18, 53, 8), format);
+        EXPECT_FALSE(format.contains(QLatin1Char('t')) || format.contains(QLatin1Char('B')))
+            << locale.name().toStdString() << " " << format.toStdString();
+        for (const char* stray : {"[", "]", "(", ")", "UTC", "GMT"})
+            EXPECT_FALSE(shown.contains(QLatin1String(stray))) << locale.name().toStdString() << " " << shown.toStdString();
+    }
 }
 
 TEST(ProgramFolder, IsTheExecutablePathCutAfterItsLastSlash)

@@ -174,6 +174,53 @@ TEST(FontDialogTest, CancelKeepsTheFontAndAFaceThatIsNotInstalledSurvivesOk)
     EXPECT_EQ(dialog.font.style, fs_italic);
 }
 
+TEST(FontDialogTest, ListsRealFamiliesOnlyAndTakesATypedNameTheSystemMapsToAFace)
+{
+    for (unsigned options : {0u, unsigned(fd_ansi_only | fd_true_type_only | fd_effects)}) {
+        t_font_dialog dialog;
+        dialog.options = options;
+        dialog.font = {"Liberation Sans", 10, 0, rgb(0, 0, 0)};
+        answer_next_modal([](QWidget& d) {
+            const QStringList listed = items(part<QListWidget>(d, parts::face_list));
+            EXPECT_TRUE(listed.contains(QStringLiteral("Liberation Serif")));
+            for (const char* generic : {"Monospace", "Sans Serif", "Serif"})
+                EXPECT_FALSE(listed.contains(QString::fromLatin1(generic))) << generic;
+            QTest::mouseClick(button(d, QStringLiteral("Cancel")), Qt::LeftButton);
+        });
+        dialog.execute(nullptr);
+    }
+
+    // The default face, changed away and typed again: accepted as typed.
+    const struct {
+        const char* typed;
+        bool accepted;
+    } rows[] = {{"Arial", true}, {"Times New Roman", true}, {"asdf", false}, {"liberation serif", true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.typed);
+        t_font_dialog dialog;
+        dialog.options = fd_effects;
+        dialog.font = {"Liberation Mono", 10, 0, rgb(0, 0, 0)};
+        bool refused = false;
+        answer_next_modal([&](QWidget& d) {
+            auto* face = part<QLineEdit>(d, parts::face_edit);
+            face->clear();
+            QTest::keyClicks(face, QString::fromLatin1(r.typed));
+            QTimer::singleShot(0, [&refused] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    refused = box->text().startsWith(QStringLiteral("There is no font with that name."));
+                    box->accept();
+                }
+            });
+            QTest::mouseClick(button(d, QStringLiteral("OK")), Qt::LeftButton);
+            if (d.isVisible())
+                QTest::mouseClick(button(d, QStringLiteral("Cancel")), Qt::LeftButton);
+        });
+        EXPECT_EQ(dialog.execute(nullptr), r.accepted);
+        EXPECT_EQ(refused, !r.accepted);
+        EXPECT_EQ(dialog.font.name, r.accepted ? r.typed : "Liberation Mono");
+    }
+}
+
 TEST(ColourDialogTest, OpensOnItsLastColourAndKeepsItOnCancel)
 {
     t_colour_dialog dialog;
@@ -229,12 +276,15 @@ TEST(HelpViewerTest, OpensTheContentsAndTheTutorialTopic)
     EXPECT_EQ(viewer.current_topic(), "contents");
     EXPECT_EQ(viewer.shown_title(), "Quillmere Help: Contents");
     ASSERT_NE(viewer.window(), nullptr);
+    // The contents topic's title names the help: the window shows it once.
+    EXPECT_EQ(viewer.window()->windowTitle(), "Quillmere Help: Contents");
     EXPECT_TRUE(viewer.window()->isVisible());
     EXPECT_FALSE(viewer.window()->isModal());
 
     ASSERT_TRUE(viewer.help_command(HELP_KEY, "Tutorial"));
     EXPECT_EQ(viewer.current_topic(), "tutorial");
     EXPECT_EQ(viewer.shown_title(), "Tutorial");
+    EXPECT_EQ(viewer.window()->windowTitle(), "Quillmere Help - Tutorial");
     EXPECT_TRUE(shown_text(viewer).contains("Zoom in"));
 
     // Back and Forward walk the topics shown.
@@ -256,6 +306,15 @@ TEST(HelpViewerTest, ReportsAProblemFileInItsOwnWindow)
     QTemporaryDir folder;
     const std::string damaged = folder.filePath(QStringLiteral("Quillmer.hlp")).toStdString();
     std::ofstream(damaged) << "<html><body><div class=\"topic\" id=\"tutorial\"><h1>T</h1></div></body></html>";
+    // Topics opened inside one another and never closed: a cut-off document.
+    const std::string nested = folder.filePath(QStringLiteral("nested.hlp")).toStdString();
+    {
+        std::ofstream out(nested);
+        out << "<html><body><div class=\"topic\" id=\"contents\"><h1>C</h1>";
+        for (int i = 0; i < 200; ++i)
+            out << "<div class=\"topic\" id=\"t" << i << "\"><h1>T</h1><p>text</p>";
+        out << "</div></body></html>";
+    }
 
     struct t_case {
         const char* name;
@@ -268,6 +327,7 @@ TEST(HelpViewerTest, ReportsAProblemFileInItsOwnWindow)
         {"missing", folder.filePath(QStringLiteral("absent.hlp")).toStdString(), HELP_CONTENTS, nullptr,
          "Help file not found"},
         {"without contents", damaged, HELP_KEY, "Tutorial", "Help file damaged"},
+        {"nested topics", nested, HELP_CONTENTS, nullptr, "Help file damaged"},
         {"keyword not indexed", help_file(), HELP_KEY, "Quux", "Keyword not found"},
     };
     for (const auto& c : cases) {
@@ -372,6 +432,44 @@ TEST_F(EditorTest, TriesEveryKnownEditorInTurnAndFailsWhenNoneStarts)
     ASSERT_EQ(started.size(), text_editor_commands().size());
     EXPECT_EQ(base(started.back().first), "xterm");
     EXPECT_EQ(started.back().second, (std::vector<std::string>{"-e", "nano", "/tmp/quillmer.log"}));
+}
+
+// The real opener's place taken by a script on the search path that waits
+// for a go-ahead file, then ends with a chosen status.
+TEST(EditorStatusTest, TheOpenersStatusIsWatchedWithoutWaitingAndThreeOrFourReportNoProgram)
+{
+    const QByteArray saved_path = qgetenv("PATH");
+    const struct {
+        int status;
+        bool reported;
+    } rows[] = {{0, false}, {3, true}, {4, true}, {2, false}, {1, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.status);
+        QTemporaryDir bin;
+        const QString go = bin.filePath(QStringLiteral("go"));
+        {
+            std::ofstream script(bin.filePath(QStringLiteral("xdg-open")).toStdString());
+            script << "#!/bin/sh\nwhile [ ! -e '" << go.toStdString() << "' ]; do sleep 0.05; done\nexit "
+                   << r.status << "\n";
+        }
+        QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", bin.path().toLocal8Bit());
+        QObject context;
+        int reports = 0;
+        // Back at once although the opener is still running.
+        EXPECT_TRUE(start_text_editor("/tmp/quillmer.log", &context, [&reports] { ++reports; }));
+        qputenv("PATH", saved_path);
+        QTest::qWait(300);
+        EXPECT_EQ(reports, 0);
+        std::ofstream(go.toStdString()) << "";
+        if (r.reported) {
+            QTRY_COMPARE_WITH_TIMEOUT(reports, 1, 5000);
+        } else {
+            QTest::qWait(800);
+            EXPECT_EQ(reports, 0);
+        }
+        EXPECT_TRUE(context.findChildren<QTimer*>().isEmpty()) << "the watch ends with the opener";
+    }
 }
 
 TEST(MessageSeamTest, HooksAnswerMessagesAndPrompts)

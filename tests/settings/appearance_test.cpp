@@ -11,12 +11,16 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <QTemporaryDir>
+
+#include <fstream>
 #include <optional>
 #include <tuple>
 
 #include "platform/colour_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/font_dialog.h"
+#include "platform/program_folder.h"
 #include "settings/Graphix.h"
 #include "settings/appearance.h"
 
@@ -169,12 +173,14 @@ struct GraphicsTest : AppearanceTest {
     std::optional<TGraphicsForm> form;
     std::string chosen_file = "/home/user/pictures/slate.bmp";
     int open_calls = 0;
+    std::string opened_in;
 
     void SetUp() override
     {
         settings.background_bitmap_file = "/opt/quillmere/jade.bmp";
         t_open_dialog::set_test_answer([this](const t_open_dialog& d) -> std::optional<std::string> {
             ++open_calls;
+            opened_in = d.folder;
             EXPECT_EQ(d.qt_filter(), ".bmp files (*.bmp)");
             if (chosen_file.empty())
                 return std::nullopt;
@@ -239,6 +245,34 @@ TEST_F(GraphicsTest, TickingAgainBringsBackTheStoredFileNotTheLoadedOne)
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_TRUE(settings.bitmapped_background);
     EXPECT_EQ(settings.background_bitmap_file, "/opt/quillmere/jade.bmp");
+}
+
+TEST_F(GraphicsTest, LoadBitmapOpensWhereTheShownBitmapLiesElseInTheProgramFolder)
+{
+    QTemporaryDir pictures;
+    const std::string there = pictures.path().toStdString();
+    std::ofstream(there + "/slate.bmp") << "BM";
+    platform::set_test_program_folder("/opt/quillmere/");
+    const struct {
+        const char* name;
+        std::string bitmap;
+        std::string folder;
+    } rows[] = {
+        {"the bitmap's folder", there + "/slate.bmp", there},
+        {"a bitmap since removed, its folder still there", there + "/gone.bmp", there},
+        {"a folder that is gone", "/nonexistent-folder/jade.bmp", "/opt/quillmere/"},
+        {"a bare name", "jade.bmp", "/opt/quillmere/"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        settings.bitmapped_background = true;
+        settings.background_bitmap_file = r.bitmap;
+        chosen_file.clear();
+        auto& f = show();
+        click(f.BackgroundButton);
+        EXPECT_EQ(opened_in, r.folder);
+    }
+    platform::set_test_program_folder(std::nullopt);
 }
 
 TEST_F(GraphicsTest, OkStoresTheLoadedFileAndTheLevel)

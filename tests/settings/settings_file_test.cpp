@@ -173,7 +173,8 @@ TEST_F(settings_file, hand_edited_values)
         {"[Options]\nMessages Font fsItalic=1\nMessages Font fsBold=3",
          [](auto& s, auto&) { return s.messages_font_style == (platform::fs_bold | platform::fs_italic); }},
         {"[Window]\nState=5\nX=1\nY=2\nSize X=3\nSize Y=4",
-         [](auto&, auto& w) { return w.state == 2 && w.x == 150 && w.y == 30 && w.width == 642 && w.height == 446; }},
+         // Maximised: the normal bounds are the default ones, not the saved ones.
+         [](auto&, auto& w) { return w.state == 2 && w.x == 341 && w.y == 192 && w.width == 683 && w.height == 384; }},
         {"[Window]\nState=-3\nX=-20\nSize X=800",
          [](auto&, auto& w) { return w.state == 0 && w.x == -20 && w.y == 192 && w.width == 800; }},
     };

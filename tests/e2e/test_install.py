@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""The per-user install (scripts/install) from the build folder into a home
+folder of its own: the program folder in ~/.local/share/quillmere, a launcher
+that is a symbolic link to the executable there, a desktop entry that the
+desktop's checker accepts and the program's icon in the icon theme's sizes.
+The program started through the launcher keeps its files in the installed
+folder. An upgrade replaces the program's files and leaves the user's alone;
+an install never replaces a launcher that is not its own; --uninstall removes
+what the install put in place and keeps the user's files."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True   # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as h
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "install")
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+PROGRAM_FILES = ["quillmere", "jade.bmp", "Quillmer.hlp"]
+USER_FILES = {
+    "quillmer.ini": b"[Window]\r\nX=40\r\n",
+    "quillmer.dat": h.dat_line((2999, 6, 15, -1, -1), "kept through upgrades"),
+    "quillmer.bak": b"",
+    "quillmer.log": b"  an old line\r\n",
+    "my-picture.bmp": h.bmp(2, 2, lambda x, y: (10, 20, 30)),
+}
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    h.check(head[:8] == b"\x89PNG\r\n\x1a\n", "%s is a PNG file" % path)
+    return struct.unpack(">II", head[16:24])
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main(program_dir):
+    build = os.path.dirname(os.path.abspath(program_dir))
+    root = tempfile.mkdtemp(prefix="quill-install-")
+    try:
+        # A home folder whose name a shell or the desktop entry's Exec key would
+        # take apart if it were not quoted.
+        home = os.path.join(root, "my home $HOME 'q' 100%")
+        os.makedirs(home)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+        env["HOME"] = home
+
+        def install(*args, expect=0):
+            res = subprocess.run([SCRIPT] + list(args), env=env, capture_output=True, text=True, timeout=120)
+            h.log(res.stdout + res.stderr)
+            h.check_equal(res.returncode, expect, "exit status of scripts/install %s" % " ".join(args))
+            return res
+
+        share = os.path.join(home, ".local", "share")
+        folder = os.path.join(share, "quillmere")
+        launcher = os.path.join(home, ".local", "bin", "quillmere")
+        entry = os.path.join(share, "applications", "quillmere.desktop")
+        icons = [os.path.join(share, "icons", "hicolor", "%dx%d" % (n, n), "apps", "quillmere.png") for n in ICON_SIZES]
+
+        install("--from", build)
+        for name in PROGRAM_FILES:
+            h.check_equal(read(os.path.join(folder, name)), read(os.path.join(program_dir, name)), "installed " + name)
+        h.check(os.access(os.path.join(folder, "quillmere"), os.X_OK), "the executable can be run")
+        h.check(os.access(folder, os.W_OK), "the program folder stays writable")
+        h.check(os.path.islink(launcher), "the launcher is a symbolic link")
+        h.check_equal(os.readlink(launcher), os.path.join(folder, "quillmere"), "the launcher's target")
+        for n, path in zip(ICON_SIZES, icons):
+            h.check_equal(png_size(path), (n, n), "icon size of " + path)
+        check = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        h.check_equal((check.returncode, check.stdout + check.stderr), (0, ""), "desktop-file-validate")
+        text = read(entry).decode("utf-8")
+        h.check("\nIcon=quillmere\n" in text, "the entry names the icon")
+        # The Exec key's value: a string value (backslashes doubled) holding one
+        # quoted argument with ", `, $ and \\ escaped, and % doubled.
+        exec_line = [l for l in text.splitlines() if l.startswith("Exec=")][0]
+        arg = launcher.replace("\\", "\\\\").replace('"', '\\"').replace("`", "\\`").replace("$", "\\$")
+        arg = ('"%s"' % arg.replace("%", "%%")).replace("\\", "\\\\")
+        h.check_equal(exec_line, "Exec=" + arg, "the Exec key")
+
+        # Started through the launcher, the program finds its own folder.
+        with h.Session(program_dir, "install") as s:
+            s.start(executable=launcher)
+            h.check_equal(s.close(), 0, "exit code of the installed program")
+        h.check(os.path.exists(os.path.join(folder, "quillmer.ini")), "settings written in the installed folder")
+
+        # An upgrade: the program's files come back, the user's stay byte for byte.
+        for name, data in USER_FILES.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        with open(os.path.join(folder, "Quillmer.hlp"), "wb") as f:
+            f.write(b"an older help file")
+        install("--from", build)
+        h.check_equal(read(os.path.join(folder, "Quillmer.hlp")), read(os.path.join(program_dir, "Quillmer.hlp")),
+                      "the upgrade replaces the program's files")
+        for name, data in USER_FILES.items():
+            h.check_equal(read(os.path.join(folder, name)), data, "the upgrade keeps " + name)
+
+        # A launcher of somebody else's is left alone, and nothing is installed.
+        os.remove(launcher)
+        with open(launcher, "w") as f:
+            f.write("#!/bin/sh\necho mine\n")
+        install("--from", build, expect=1)
+        h.check_equal(read(launcher), b"#!/bin/sh\necho mine\n", "a foreign launcher is kept")
+        os.remove(launcher)
+        install("--from", build)
+
+        install("--uninstall")
+        for path in [launcher, entry] + icons + [os.path.join(folder, n) for n in PROGRAM_FILES]:
+            h.check(not os.path.lexists(path), "removed: " + path)
+        kept = sorted(n for n in os.listdir(folder))
+        h.check_equal(kept, sorted(USER_FILES), "the user's files are kept by the uninstall")
+        for name, data in USER_FILES.items():
+            h.check_equal(read(os.path.join(folder, name)), data, "the uninstall keeps " + name)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(h.run(main))
