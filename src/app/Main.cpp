@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "messages/mess_list.h"
 #include "messages/message_entry.h"
 #include "messages/message_file.h"
+#include "messages/one_line.h"
 #include "navigation/Zoom.h"
 #include "navigation/block_mover.h"
 #include "platform/colour_dialog.h"
@@ -34,6 +36,7 @@
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
 #include "platform/qt_canvas.h"
+#include "platform/text_file.h"
 #include "platform/top_level.h"
 #include "settings/About.h"
 #include "settings/appearance.h"
@@ -179,6 +182,19 @@ void TMainForm::build_controls()
     MessageEdit->setObjectName(QStringLiteral("MessageEdit"));
     MessageEdit->setGeometry(8, 4, 541, 21);
     MessageEdit->setText(QStringLiteral("xxx"));
+    // No limit below what the message file can hold: a longer stored message,
+    // entered again unchanged, must not come back cut.
+    MessageEdit->setMaxLength(std::numeric_limits<int>::max());
+    // What the user types or pastes stays one line of the message file and of
+    // the log; a stored text set by the paint pass is shown as it is.
+    connect(MessageEdit, &QLineEdit::textEdited, this, [this](const QString& edited) {
+        const std::string text = edited.toStdString();
+        if (!messages::breaks_lines(text))
+            return;
+        const int cursor = MessageEdit->cursorPosition();
+        MessageEdit->setText(qs(messages::one_line_text(text)));
+        MessageEdit->setCursorPosition(cursor);
+    });
 
     DateTimePanel = new QFrame(ButtonPanel);
     DateTimePanel->setObjectName(QStringLiteral("DateTimePanel"));
@@ -344,7 +360,7 @@ void TMainForm::FormShow()
         if (HintItm->isChecked())
             hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
     });
-    platform::guard(this, [&] { ViewItm->setEnabled(std::filesystem::exists(log_path_)); });
+    platform::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
 }
 
 // ---------------------------------------------------------------- resizing
@@ -597,6 +613,7 @@ void TMainForm::enter_message()
     const QString typed = MessageEdit->text();
     const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
     messages::enter_message(*mess_list_, centre_blk_key_, text);
+    messages::note_entry(unread_messages_, centre_blk_key_);
     ViewItm->setEnabled(true);
     app::log_message(log_path_, centre_blk_key_, text);
 }
