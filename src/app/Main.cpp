@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -186,13 +188,25 @@ void TMainForm::build_controls()
     // entered again unchanged, must not come back cut.
     MessageEdit->setMaxLength(std::numeric_limits<int>::max());
     // What the user types or pastes stays one line of the message file and of
-    // the log; a stored text set by the paint pass is shown as it is.
-    connect(MessageEdit, &QLineEdit::textEdited, this, [this](const QString& edited) {
+    // the log; a stored text set by the paint pass is shown as it is. The text
+    // before each edit is followed whichever of the two signals comes first.
+    struct t_edit_texts {
+        QString previous, current;
+    };
+    auto texts = std::make_shared<t_edit_texts>(t_edit_texts{{}, MessageEdit->text()});
+    connect(MessageEdit, &QLineEdit::textChanged, this, [texts](const QString& now) {
+        texts->previous = std::exchange(texts->current, now);
+    });
+    connect(MessageEdit, &QLineEdit::textEdited, this, [this, texts](const QString& edited) {
+        const QString& before = texts->current == edited ? texts->previous : texts->current;
         const std::string text = edited.toStdString();
         if (!messages::breaks_lines(text))
             return;
+        const std::string entered = messages::one_line_edit(before.toStdString(), text);
+        if (entered == text)
+            return;
         const int cursor = MessageEdit->cursorPosition();
-        MessageEdit->setText(qs(messages::one_line_text(text)));
+        MessageEdit->setText(qs(entered));
         MessageEdit->setCursorPosition(cursor);
     });
 

@@ -15,4 +15,10 @@ std::string one_line_text(std::string_view text);
 // Whether one_line_text would change the text.
 bool breaks_lines(std::string_view text);
 
+// An edit of the line from before to after, with one_line_text applied to
+// what the edit brought in only: the part of after between what it shares
+// with before at its start and at its end. A stored text shown in the line
+// keeps its own bytes, a lone LF included, while the user edits around it.
+std::string one_line_edit(std::string_view before, std::string_view after);
+
 }  // namespace messages

@@ -96,6 +96,22 @@ def test_paste(program_dir):
         h.check_log_lines(s.read("quillmer.log"), [(key, one_line)])
 
 
+def test_stored_line_feed(program_dir):
+    """A lone LF in a stored text (a hand-edited file) is the user's: typing
+    beside it keeps it, and the log gets the text as entered."""
+    key = future_key()
+    with h.Session(program_dir, "user_files_stored_lf") as s:
+        s.write("quillmer.ini", session_ini())
+        s.write("quillmer.dat", h.dat_line(key, "one\ntwo"))
+        s.start()
+        s.key("End")
+        s.type("!")
+        s.key("Return")
+        h.check_equal(s.close(), 0, "exit code")
+        h.check_equal(s.read("quillmer.dat"), h.dat_line(key, "one\ntwo") + h.dat_line(key, "one\ntwo!"),
+                      "the stored LF is kept")
+
+
 def test_long_text(program_dir):
     key = future_key()
     text = "".join(chr(ord("a") + i % 26) for i in range(42010))
@@ -247,7 +263,7 @@ def test_latin1_folder(program_dir):
 
 def main(program_dir):
     failures = []
-    for test in (test_paste, test_long_text, test_blank_last_line, test_failed_backup, test_special_files,
+    for test in (test_paste, test_stored_line_feed, test_long_text, test_blank_last_line, test_failed_backup, test_special_files,
                  test_latin1_folder):
         try:
             test(program_dir)

@@ -24,4 +24,23 @@ TEST(one_line_text, line_breaks_and_ctrl_z_become_blanks_and_nothing_else_change
     }
 }
 
+TEST(one_line_edit, only_what_the_edit_brings_in_is_changed)
+{
+    struct row { const char* name; std::string before; std::string after; std::string entered; };
+    const row rows[] = {
+        {"a paste into an empty line", "", "first\r\nsecond", "first  second"},
+        {"a paste in the middle", "ab", "a\r\nb", "a  b"},
+        {"a paste over a selection", "abcd", "a\n\nd", "a  d"},
+        {"a stored LF stays while typing after it", "one\ntwo", "one\ntwo!", "one\ntwo!"},
+        {"and while typing before it", "one\ntwo", "!one\ntwo", "!one\ntwo"},
+        {"a deletion brings nothing in", "a\nb\nc", "a\nc", "a\nc"},
+        {"a pasted LF beside a stored one", "x\ny", "x\n\ny", "x\n y"},
+        {"a Ctrl-Z typed", "ab", "a\x1a" "b", "a b"},
+        {"the whole line replaced", "old\ntext", "new\rtext", "new text"},
+        {"nothing changed", "same", "same", "same"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(messages::one_line_edit(r.before, r.after), r.entered) << r.name;
+}
+
 }  // namespace
