@@ -101,8 +101,9 @@ void refuse_unless_owner_may_write(const struct stat& info)
 }
 
 // Opens a file that the stat before found regular, or that is missing when
-// flags create it. O_NONBLOCK keeps a FIFO put there since from holding the
-// open; the fstat after it refuses anything that is not regular after all.
+// flags create it. O_NONBLOCK keeps a FIFO that took the file's place since
+// that stat from holding up the open; the fstat after it refuses anything
+// that is not regular after all.
 int open_regular(const std::string& path, int flags)
 {
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
