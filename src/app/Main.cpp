@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <memory>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +30,7 @@
 #include "messages/mess_list.h"
 #include "messages/message_entry.h"
 #include "messages/message_file.h"
+#include "messages/one_line.h"
 #include "navigation/Zoom.h"
 #include "navigation/block_mover.h"
 #include "platform/colour_dialog.h"
@@ -39,6 +43,7 @@
 #include "platform/qt_canvas.h"
 #include "platform/question.h"
 #include "platform/session_files.h"
+#include "platform/text_file.h"
 #include "platform/top_level.h"
 #include "settings/About.h"
 #include "settings/appearance.h"
@@ -216,6 +221,31 @@ void TMainForm::build_controls()
     MessageEdit->setObjectName(QStringLiteral("MessageEdit"));
     MessageEdit->setGeometry(8, 4, 541, 21);
     MessageEdit->setText(QStringLiteral("xxx"));
+    // No limit below what the message file can hold: a longer stored message,
+    // entered again unchanged, must not come back cut.
+    MessageEdit->setMaxLength(std::numeric_limits<int>::max());
+    // What the user types or pastes stays one line of the message file and of
+    // the log; a stored text set by the paint pass is shown as it is. The text
+    // before each edit is followed whichever of the two signals comes first.
+    struct t_edit_texts {
+        QString previous, current;
+    };
+    auto texts = std::make_shared<t_edit_texts>(t_edit_texts{{}, MessageEdit->text()});
+    connect(MessageEdit, &QLineEdit::textChanged, this, [texts](const QString& now) {
+        texts->previous = std::exchange(texts->current, now);
+    });
+    connect(MessageEdit, &QLineEdit::textEdited, this, [this, texts](const QString& edited) {
+        const QString& before = texts->current == edited ? texts->previous : texts->current;
+        const std::string text = edited.toStdString();
+        if (!messages::breaks_lines(text))
+            return;
+        const std::string entered = messages::one_line_edit(before.toStdString(), text);
+        if (entered == text)
+            return;
+        const int cursor = MessageEdit->cursorPosition();
+        MessageEdit->setText(qs(entered));
+        MessageEdit->setCursorPosition(cursor);
+    });
 
     DateTimePanel = new QFrame(ButtonPanel);
     DateTimePanel->setObjectName(QStringLiteral("DateTimePanel"));
@@ -452,7 +482,7 @@ void TMainForm::FormShow()
         if (HintItm->isChecked())
             hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
     });
-    platform::guard(this, [&] { ViewItm->setEnabled(std::filesystem::exists(log_path_)); });
+    platform::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
 }
 
 // ---------------------------------------------------------------- resizing
@@ -810,6 +840,7 @@ void TMainForm::enter_message()
     const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
     messages::enter_message(*mess_list_, centre_blk_key_, text);
     note_change(text.empty());
+    messages::note_entry(unread_messages_, centre_blk_key_);
     ViewItm->setEnabled(true);
     app::log_message(log_path_, centre_blk_key_, text);
 }

@@ -1,10 +1,10 @@
 #include "calendar/paint.h"
 
-#include <QFileInfo>
 #include <QImage>
 #include <QString>
 
 #include "calendar/blocks.h"
+#include "platform/text_file.h"
 #include "settings/hinter.h"
 
 namespace calendar {
@@ -32,10 +32,11 @@ void paint_background(platform::t_canvas& c, const settings::t_settings& s, int 
         paint_background_colour(c, s, w, h);
         return;
     }
-    const QString file = QString::fromStdString(s.background_bitmap_file);
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    // The path's own bytes reach the system, whatever the folder names hold.
+    const std::optional<std::string> bytes = platform::read_picture_file(s.background_bitmap_file);
+    if (!bytes)
         return;
-    QImage picture(file);
+    QImage picture = QImage::fromData(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
         paint_background_colour(c, s, w, h);
         return;

@@ -44,8 +44,12 @@ void save_messages_archived(const std::string& message_path, const std::string& 
         }
     }
     if (unread.file_unreadable) {
+        // Read now, the file is the part behind the records from here on, and
+        // it may hold records of keys this run changed.
         t_unread_part now;
         now.bytes = platform::read_file_if_exists(message_path).value_or(std::string());
+        now.may_hold_records = true;
+        now.changed_keys = unread.changed_keys;
         save_messages(message_path, mess_list, now);
         now.expired = std::move(unread.expired);
         unread = std::move(now);
@@ -54,7 +58,7 @@ void save_messages_archived(const std::string& message_path, const std::string& 
     if (!unread.expired.empty()) {
         // Not archived: they stay, behind the records and before what was not read.
         t_unread_part kept;
-        kept.bytes = unread.expired + unread.bytes;
+        kept.bytes = unread.expired + kept_part_text(unread);
         save_messages(message_path, mess_list, kept);
         return;
     }
@@ -63,7 +67,7 @@ void save_messages_archived(const std::string& message_path, const std::string& 
 
 std::string rescue_text(const t_mess_list& mess_list, const t_unread_part& unread)
 {
-    return message_file_text(mess_list, unread.expired + unread.bytes);
+    return message_file_text(mess_list, unread.expired + kept_part_text(unread));
 }
 
 bool parse_expiry_days(const std::string& text, int32_t& out)

@@ -1,5 +1,6 @@
 #include "messages/message_file.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "messages/message_entry.h"
@@ -13,7 +14,6 @@ namespace {
 constexpr char cr = '\r';
 constexpr char lf = '\n';
 constexpr char ctrl_z = 26;
-constexpr char dle = 16;
 constexpr size_t max_number_length = 32;
 
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -50,29 +50,55 @@ std::optional<int32_t> decimal(std::string_view token)
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-char escaped_letter(char c)
+// A CR or Ctrl-Z in a text would break the file's lines: a blank stands in.
+void append_text(std::string& out, std::string_view mess)
 {
-    return c == cr ? 'M' : c == ctrl_z ? 'Z' : 'P';
+    const size_t from = out.size();
+    out.append(mess);
+    if (mess.find_first_of(std::string_view("\r\x1a", 2)) == std::string_view::npos)
+        return;
+    for (size_t i = from; i < out.size(); ++i)
+        if (out[i] == cr || out[i] == ctrl_z)
+            out[i] = ' ';
 }
 
-bool is_escape_letter(char c) { return c == 'M' || c == 'Z' || c == 'P'; }
-
-void append_encoded(std::string& out, std::string_view mess)
+bool only_blanks(std::string_view bytes)
 {
-    if (mess.find_first_of(std::string_view("\r\x1a\x10", 3)) == std::string_view::npos) {
-        out.append(mess);
-        return;
+    return std::all_of(bytes.begin(), bytes.end(), is_blank);
+}
+
+// The key of a line that reads as a record on its own: the five numbers
+// within the line (blanks skipped as the reader does) and a key that is a
+// calendar moment.
+std::optional<t_block_key> record_key_of(std::string_view line)
+{
+    int32_t numbers[5] = {0, 0, 0, 0, 0};
+    size_t pos = 0;
+    for (int32_t& number : numbers) {
+        while (pos < line.size() && is_blank(line[pos]))
+            ++pos;
+        if (pos == line.size())
+            return std::nullopt;
+        const size_t token_start = pos;
+        while (pos < line.size() && !is_blank(line[pos]) && pos - token_start < max_number_length)
+            ++pos;
+        const auto value = decimal(line.substr(token_start, pos - token_start));
+        if (!value)
+            return std::nullopt;
+        number = *value;
     }
-    for (size_t i = 0; i < mess.size(); ++i) {
-        const char c = mess[i];
-        const bool dle_needs_pair = c == dle && i + 1 < mess.size() && is_escape_letter(mess[i + 1]);
-        if (c == cr || c == ctrl_z || dle_needs_pair) {
-            out += dle;
-            out += escaped_letter(c);
-        } else {
-            out += c;
-        }
+    const t_block_key key{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
+    try {
+        block_start_time(key);
+    } catch (const platform::t_error&) {
+        return std::nullopt;
     }
+    return key;
+}
+
+bool is_changed(const std::vector<t_block_key>& changed, const t_block_key& key)
+{
+    return std::find(changed.begin(), changed.end(), key) != changed.end();
 }
 
 }  // namespace
@@ -93,27 +119,38 @@ std::string key_fields(const t_block_key& key)
     return out;
 }
 
-std::string encode_message_text(std::string_view mess)
+void note_entry(t_unread_part& unread, const t_block_key& key)
 {
-    std::string out;
-    append_encoded(out, mess);
-    return out;
+    if (!is_changed(unread.changed_keys, key))
+        unread.changed_keys.push_back(key);
 }
 
-std::string decode_message_text(std::string_view stored)
+std::string kept_part_text(const t_unread_part& unread)
 {
-    if (stored.find(dle) == std::string_view::npos)
-        return std::string(stored);
+    const std::string_view bytes = unread.bytes;
+    if (only_blanks(bytes))
+        return {};
+    if (!unread.may_hold_records || unread.changed_keys.empty())
+        return unread.bytes;
+    // Behind a Ctrl-Z nothing is ever read as a record.
+    const size_t end = std::min(bytes.find(ctrl_z), bytes.size());
     std::string out;
-    out.reserve(stored.size());
-    for (size_t i = 0; i < stored.size(); ++i) {
-        if (stored[i] == dle && i + 1 < stored.size() && is_escape_letter(stored[i + 1])) {
-            const char letter = stored[++i];
-            out += letter == 'M' ? cr : letter == 'Z' ? ctrl_z : dle;
-        } else {
-            out += stored[i];
+    out.reserve(bytes.size());
+    size_t pos = 0;
+    while (pos < end) {
+        const size_t line_end = std::min(bytes.find(cr, pos), end);
+        size_t next = line_end;
+        if (next < end) {
+            ++next;
+            if (next < end && bytes[next] == lf)
+                ++next;
         }
+        const auto key = record_key_of(bytes.substr(pos, line_end - pos));
+        if (!key || !is_changed(unread.changed_keys, *key))
+            out.append(bytes.substr(pos, next - pos));
+        pos = next;
     }
+    out.append(bytes.substr(end));
     return out;
 }
 
@@ -137,6 +174,7 @@ t_read_result read_message_text(std::string_view bytes, int32_t expiry_days, pla
             if (!value) {
                 result.error = platform::text_invalid_numeric;
                 result.unread.bytes = std::string(bytes.substr(record_start));
+                result.unread.may_hold_records = true;
                 return result;
             }
             number = *value;
@@ -161,13 +199,14 @@ t_read_result read_message_text(std::string_view bytes, int32_t expiry_days, pla
         } catch (const platform::t_error& e) {
             result.error = e.what();
             result.unread.bytes = std::string(bytes.substr(record_start));
+            result.unread.may_hold_records = true;
             return result;
         }
         if (!keep) {
             append_key_fields(result.expired, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
             result.expired.append(rest).append("\r\n");
         } else {
-            std::string text = rest.empty() ? std::string() : decode_message_text(rest.substr(1));
+            std::string text = rest.empty() ? std::string() : std::string(rest.substr(1));
             result.mess_list.add(std::make_unique<t_list_itm>(std::move(text), key.yr, key.mth, key.day,
                                                               key.hr, key.qtr_hr));
         }
@@ -188,7 +227,7 @@ std::string message_file_text(const t_mess_list& mess_list, std::string_view unr
         const t_list_itm& r = mess_list[i];
         append_key_fields(out, r.yr, r.mth, r.day, r.hr, r.qtr_hr);
         out += ' ';
-        append_encoded(out, r.mess);
+        append_text(out, r.mess);
         out += "\r\n";
     }
     out.append(unread_tail);
@@ -211,17 +250,13 @@ void load_messages(const std::string& message_path, const std::string& backup_pa
         return;
 
     t_read_result result = read_message_text(*bytes, expiry_days, now);
-    try {
-        platform::write_file_atomically(backup_path, result.backup);
-    } catch (const platform::t_error&) {
-        // Without a backup nothing is taken in, so that expired records are
-        // not dropped before a copy of them exists.
-        unread.bytes = std::move(*bytes);
-        throw;
-    }
     mess_list = std::move(result.mess_list);
     unread = std::move(result.unread);
     unread.expired = std::move(result.expired);
+    // The backup is a copy; the message file stays as it is whether or not
+    // the copy can be written, so the records are taken in all the same. Its
+    // failure is the one reported: a damaged line shows again at every start.
+    platform::write_file_atomically(backup_path, result.backup);
     if (result.error)
         throw platform::t_error(*result.error);
 }
@@ -230,12 +265,15 @@ void save_messages(const std::string& message_path, const t_mess_list& mess_list
 {
     if (unread.file_unreadable) {
         // The file that could not be read at the start is kept whole behind
-        // the records; while it still cannot be read it is not replaced.
-        const auto old = platform::read_file_if_exists(message_path);
-        platform::write_file_atomically(message_path, message_file_text(mess_list, old.value_or(std::string())));
+        // the records (less the records this run replaced); while it still
+        // cannot be read it is not replaced.
+        t_unread_part old = unread;
+        old.bytes = platform::read_file_if_exists(message_path).value_or(std::string());
+        old.may_hold_records = true;
+        platform::write_file_atomically(message_path, message_file_text(mess_list, kept_part_text(old)));
         return;
     }
-    platform::write_file_atomically(message_path, message_file_text(mess_list, unread.bytes));
+    platform::write_file_atomically(message_path, message_file_text(mess_list, kept_part_text(unread)));
 }
 
 }  // namespace messages

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "messages/mess_list.h"
 
@@ -18,14 +19,11 @@ inline constexpr const char* backup_file_name = "quillmer.bak";
 void append_key_fields(std::string& out, int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr);
 std::string key_fields(const t_block_key& key);
 
-// A message may hold any byte that was pasted into the edit line, but a CR
-// would end its line and a Ctrl-Z (26) the file. Such a byte is stored as
-// DLE (16) followed by 'M' or 'Z'; a DLE is stored as DLE 'P' only where it
-// stands right before an 'M', 'Z' or 'P', so that a DLE pair is never
-// ambiguous. A text without CR or Ctrl-Z keeps every byte, and a lone LF needs
-// nothing, as only a CR ends a line.
-std::string encode_message_text(std::string_view mess);
-std::string decode_message_text(std::string_view stored);
+// A message's text is stored as it is, byte for byte: nothing is escaped.
+// A CR would end the record's line and a Ctrl-Z the file, so neither ever
+// enters a message from the edit line (see one_line_text); a text that holds
+// one all the same (from another tool) is saved with a blank in its place,
+// so that the file's lines stay whole.
 
 // What a load could not take in, kept so that the next save writes it back
 // after the records and nothing of the file is lost.
@@ -38,7 +36,24 @@ struct t_unread_part {
     // The records the expiry rule left out at the load, in the message file's
     // line form, for the save that archives them (save_messages_archived).
     std::string expired;
+    // The reading stopped at a damaged line, so that the lines before a
+    // Ctrl-Z may still hold records: at a save those of a key that this run
+    // entered or deleted give way to this run's records, as every record does.
+    bool may_hold_records = false;
+    // The keys that this run entered or deleted (note_entry).
+    std::vector<t_block_key> changed_keys;
 };
+
+// Tells the unread part of an entry or deletion at the key, so that a record
+// of that key kept in it does not come back at the next start.
+void note_entry(t_unread_part& unread, const t_block_key& key);
+
+// The bytes a save writes after the records for the unread part: nothing
+// when it holds only blanks (codes 32 or less, so that a blank last line
+// heals after one run); otherwise every line kept as it is, except the lines
+// that read as records (the five numbers within the line and a key that is a
+// calendar moment) of a key in changed_keys, when may_hold_records.
+std::string kept_part_text(const t_unread_part& unread);
 
 // The reading of a message file's bytes.
 struct t_read_result {
@@ -59,8 +74,8 @@ struct t_read_result {
 // after its backup line with the date or time encode error.
 t_read_result read_message_text(std::string_view bytes, int32_t expiry_days, platform::t_date_time now);
 
-// The bytes of the message file for these records, followed by what a
-// stopped load left unread.
+// The bytes of the message file for these records, followed by the given
+// bytes (what a stopped load left unread, as kept_part_text gives it).
 std::string message_file_text(const t_mess_list& mess_list, std::string_view unread_tail = {});
 
 // Empties mess_list and unread, then fills them from the message file and
@@ -68,8 +83,9 @@ std::string message_file_text(const t_mess_list& mess_list, std::string_view unr
 // Expired records reach the backup but not the list. An error (a damaged
 // line, a file or backup that cannot be read or written) is raised after
 // mess_list holds the records before it and unread holds everything that was
-// not taken in; a backup that cannot be written leaves the list empty and the
-// whole file unread, and the old backup as it was.
+// not taken in. A backup that cannot be written leaves the old backup as it
+// was and does not stop the reading: its error is raised after the records
+// are all in (before the error of a damaged line, which the next start shows).
 void load_messages(const std::string& message_path, const std::string& backup_path, int32_t expiry_days,
                    platform::t_date_time now, t_mess_list& mess_list, t_unread_part& unread);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include <QKeyEvent>
 #include <QFile>
@@ -14,7 +15,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "platform/error.h"
 #include "platform/icon.h"
+#include "platform/text_file.h"
 
 namespace platform {
 
@@ -171,16 +174,20 @@ struct t_help_viewer::t_impl {
     bool load()
     {
         topics.clear();
-        QFile file(QString::fromStdString(help_file));
-        if (!file.open(QIODevice::ReadOnly)) {
+        // Only a regular file is read, by its path's own bytes.
+        std::optional<std::string> bytes;
+        try {
+            bytes = read_whole_file(help_file);
+        } catch (const t_error&) {
+        }
+        if (!bytes) {
             show_report("Help file not found",
                         "The help file <b>" + escaped(help_file).toStdString() +
                             "</b> cannot be opened. It belongs in the program's folder; "
                             "a fresh copy of the program brings it back.");
             return false;
         }
-        const QByteArray bytes = file.readAll();
-        topics = parse_help(bytes.toStdString());
+        topics = parse_help(*bytes);
         if (topics.empty()) {
             show_report("Help file damaged",
                         "The help file <b>" + escaped(help_file).toStdString() +

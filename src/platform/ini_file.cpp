@@ -198,9 +198,24 @@ std::string float_to_str(double value)
     if (value == 0)
         return "0";
     // Fifteen significant digits, rounded once; the form follows from the
-    // exponent after rounding, so 999999999999999.9 becomes 1E15.
+    // exponent after rounding, so 999999999999999.9 becomes 1E15. Near the
+    // largest real, rounding up would give a number beyond it that reads
+    // back as none: there the digits are cut instead (toward zero).
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    double again = 0;
+    const auto back = std::from_chars(buffer, result.ptr, again);
+    if (back.ec == std::errc::result_out_of_range || std::isinf(again)) {
+        // Forty digits are exact enough that cutting them at fifteen is
+        // cutting the value itself.
+        char exact[96];
+        const auto long_form = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::scientific, 39);
+        const std::string_view digits(exact, static_cast<size_t>(long_form.ptr - exact));
+        const size_t mantissa_end = digits.find('.') + 15;  // sign, first digit, ".", 14 more
+        const std::string cut = std::string(digits.substr(0, mantissa_end)) + std::string(digits.substr(digits.find('e')));
+        const size_t n = cut.copy(buffer, sizeof buffer);
+        result.ptr = buffer + n;
+    }
     const std::string_view sci(buffer, static_cast<size_t>(result.ptr - buffer));
     const bool negative = sci.front() == '-';
     const std::string_view body = negative ? sci.substr(1) : sci;

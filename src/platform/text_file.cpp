@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "platform/error.h"
 
 namespace platform {
@@ -26,6 +28,12 @@ public:
             ::close(fd_);
     }
     int get() const { return fd_; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now, so that a failing close (a delayed write error) is seen.
     void close_checked()
     {
@@ -60,8 +68,6 @@ std::string read_all(int fd)
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         raise_file_error(errno);
-    if (S_ISDIR(info.st_mode))
-        raise_file_error(EISDIR);
     if (info.st_size > 0)
         bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[1 << 16];
@@ -79,17 +85,59 @@ std::string read_all(int fd)
     return bytes;
 }
 
-// A link is replaced by way of its target, so that the link survives.
-std::string final_target(const std::string& path)
+// A folder, FIFO, device node or socket is no file of the program's.
+void refuse_unless_regular(const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode))
+        raise_file_error(EACCES);
+}
+
+// The user's own write protection, honoured also where the process could
+// write past it (root).
+void refuse_unless_owner_may_write(const struct stat& info)
+{
+    if ((info.st_mode & S_IWUSR) == 0)
+        raise_file_error(EACCES);
+}
+
+// Opens a file that the stat before found regular, or that is missing when
+// flags create it. O_NONBLOCK keeps a FIFO that took the file's place since
+// that stat from holding up the open; the fstat after it refuses anything
+// that is not regular after all.
+int open_regular(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        raise_file_error(errno == ENXIO ? EACCES : errno);  // ENXIO: a FIFO without a reader
+    t_fd guard(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        raise_file_error(errno);
+    refuse_unless_regular(info);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        raise_file_error(errno);
+    return guard.release();
+}
+
+// The file opened for reading; nothing when it is missing and missing_ok.
+std::optional<std::string> read_regular(const std::string& path, bool missing_ok)
 {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr)
-            return resolved;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT && missing_ok)
+            return std::nullopt;
+        raise_file_error(errno);
     }
-    return path;
+    refuse_unless_regular(info);
+    t_fd fd(open_regular(path, O_RDONLY));
+    std::string bytes = read_all(fd.get());
+    fd.close_checked();
+    return bytes;
 }
+
+// The most links a path may pass through, as the kernel allows (ELOOP).
+constexpr int max_link_hops = 40;
 
 std::string folder_part(const std::string& path)
 {
@@ -101,6 +149,52 @@ std::string name_part(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where a write to the path lands: the path itself, or the end of its chain
+// of symbolic links, so that the links survive the rename. info is the
+// target's own stat, or nothing when the target does not exist yet.
+std::string final_target(const std::string& path, std::optional<struct stat>& info)
+{
+    std::string current = path;
+    for (int hop = 0; hop <= max_link_hops; ++hop) {
+        struct stat found {};
+        if (::lstat(current.c_str(), &found) != 0) {
+            if (errno != ENOENT)
+                raise_file_error(errno);
+            info.reset();
+            return current;
+        }
+        if (!S_ISLNK(found.st_mode)) {
+            info = found;
+            return current;
+        }
+        std::string link(static_cast<size_t>(found.st_size > 0 ? found.st_size + 1 : PATH_MAX), '\0');
+        for (;;) {
+            const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+            if (length < 0)
+                raise_file_error(errno);
+            if (static_cast<size_t>(length) < link.size()) {
+                link.resize(static_cast<size_t>(length));
+                break;
+            }
+            link.resize(link.size() * 2);  // the link grew since the lstat
+        }
+        // A relative link is relative to the folder that holds it.
+        current = !link.empty() && link.front() == '/' ? link : folder_part(current) + link;
+    }
+    raise_file_error(ELOOP);
+}
+
+// The new file takes the old one's owner and group where this process may
+// give them (root may; a user may give a group of their own), and then its
+// permission bits, which a change of owner could have cleared.
+void take_over_ownership(int fd, const struct stat& old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        raise_file_error(errno);
 }
 
 // A new file beside the target, under a name that no one else uses.
@@ -129,47 +223,56 @@ bool file_exists(const std::string& path)
 
 std::string read_whole_file(const std::string& path)
 {
-    t_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        raise_file_error(errno);
-    std::string bytes = read_all(fd.get());
-    fd.close_checked();
-    return bytes;
+    return *read_regular(path, false);
 }
 
 std::optional<std::string> read_file_if_exists(const std::string& path)
 {
-    t_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        raise_file_error(errno);
+    return read_regular(path, true);
+}
+
+std::optional<std::string> read_picture_file(const std::string& path)
+{
+    if (path.empty())
+        return std::nullopt;
+    try {
+        return read_regular(path, true);
+    } catch (const t_error&) {
+        return std::nullopt;
     }
-    std::string bytes = read_all(fd.get());
-    fd.close_checked();
-    return bytes;
 }
 
 void append_to_file(const std::string& path, std::string_view bytes)
 {
-    t_fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-    if (fd.get() < 0)
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        refuse_unless_regular(info);
+        refuse_unless_owner_may_write(info);
+    } else if (errno != ENOENT) {
         raise_file_error(errno);
+    }
+    t_fd fd(open_regular(path, O_WRONLY | O_APPEND | O_CREAT));
     write_all(fd.get(), bytes);
+    // The log is the last copy of an entry until the message file is saved.
+    if (::fsync(fd.get()) != 0)
+        raise_file_error(errno);
     fd.close_checked();
 }
 
 void write_file_atomically(const std::string& path, std::string_view bytes)
 {
-    const std::string target = final_target(path);
+    std::optional<struct stat> old;
+    const std::string target = final_target(path, old);
+    if (old) {
+        refuse_unless_regular(*old);
+        refuse_unless_owner_may_write(*old);
+    }
     std::string temp_path;
     const int raw_fd = create_temporary(target, temp_path);
     try {
         t_fd fd(raw_fd);
-        struct stat old {};
-        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-            ::fchmod(fd.get(), old.st_mode & 07777) != 0)
-            raise_file_error(errno);
+        if (old)
+            take_over_ownership(fd.get(), *old);
         write_all(fd.get(), bytes);
         if (::fsync(fd.get()) != 0)
             raise_file_error(errno);

@@ -164,8 +164,11 @@ void TGraphicsForm::BackgroundButtonClick()
 void TGraphicsForm::OKBitBtnClick()
 {
     settings_.bitmapped_background = BackgroundCheckBox->isChecked();
-    if (!BackgroundLabel->text().isEmpty())
-        settings_.background_bitmap_file = BackgroundLabel->text().toStdString();
+    // The stored path keeps its own bytes unless another file was chosen:
+    // shown through the label, a name that is not UTF-8 would lose them.
+    const QString shown = BackgroundLabel->text();
+    if (!shown.isEmpty() && shown != QString::fromStdString(settings_.background_bitmap_file))
+        settings_.background_bitmap_file = shown.toStdString();
     if (MinRadioButton->isChecked())
         settings_.graphics_level = 0;
     else if (TwoDRadioButton->isChecked())

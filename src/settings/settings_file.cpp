@@ -26,6 +26,18 @@ void put_style_bit(platform::t_font_style& style, platform::t_font_style bit, bo
         style |= bit;
 }
 
+// A path is stored byte for byte, whatever bytes the folder names hold. One
+// that the file cannot give back whole (a line break ends a value, and a
+// value reads back at most max_string_length bytes) would name another file:
+// it is stored empty instead, which reads back as no bitmap, as a missing
+// file does.
+std::string storable_path(const std::string& path)
+{
+    if (path.find_first_of("\r\n") != std::string::npos || path.size() > platform::t_ini_text::max_string_length)
+        return {};
+    return path;
+}
+
 }  // namespace
 
 navigation::t_view default_view(double paint_box_width, double paint_box_height)
@@ -138,7 +150,7 @@ void save_settings(const std::string& path, const t_settings_window& window, con
     ini.write_bool(options_section, "Messages Font fsItalic", (s.messages_font_style & platform::fs_italic) != 0);
     ini.write_bool(options_section, "Messages Font fsUnderline", (s.messages_font_style & platform::fs_underline) != 0);
     ini.write_bool(options_section, "Bitmapped Background", s.bitmapped_background);
-    ini.write_string(options_section, "Background Bitmap File", s.background_bitmap_file);
+    ini.write_string(options_section, "Background Bitmap File", storable_path(s.background_bitmap_file));
     ini.write_integer(options_section, "Graphics Level", static_cast<uint8_t>(s.graphics_level));
     ini.write_integer(options_section, "Expiry Days", s.expiry_days);
 

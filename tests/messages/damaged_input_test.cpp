@@ -186,6 +186,10 @@ TEST(damaged_input, message_files_through_the_disk)
         } catch (const platform::t_error& e) {
             first_error = e.what();
         }
+        // An unread part of blanks only is dropped at the save, so its error
+        // does not come back; any other comes back at every start.
+        const bool heals = std::all_of(unread.bytes.begin(), unread.bytes.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) <= 32; });
         messages::save_messages(dat, list, unread);
         t_mess_list list2;
         std::string second_error;
@@ -194,7 +198,7 @@ TEST(damaged_input, message_files_through_the_disk)
         } catch (const platform::t_error& e) {
             second_error = e.what();
         }
-        EXPECT_EQ(second_error, first_error) << "case " << i;
+        EXPECT_EQ(second_error, heals ? std::string() : first_error) << "case " << i;
         EXPECT_EQ(records_of(list2), records_of(list)) << "case " << i;
     }
 }

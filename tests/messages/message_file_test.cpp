@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "messages/message_entry.h"
 #include "messages/records.h"
 #include "messages/temp_folder.h"
 #include "platform/error.h"
@@ -127,25 +130,34 @@ TEST(message_file_reading, expired_records_reach_the_backup_but_not_the_list)
               "  1997   3  23  10  -1 first\r\n  1997   3  24  -1  -1 third\r\n");
 }
 
-TEST(message_text_escape, any_pasted_byte_survives_a_save_and_a_reload)
+TEST(message_text_bytes, every_stored_text_comes_back_byte_for_byte)
 {
     const std::string dle = "\x10";
+    // Texts written by hand or by another tool, DLE sequences included, and
+    // what a file written by an older escaping scheme holds: they are read
+    // and written back as they are.
     const std::string texts[] = {
-        "Dentist", "a\rb", "\r", "end\r", "a\x1a" "b", "\x1a", "x\r\n\x1a", "a\nb", dle, dle + "M",
-        dle + "P", dle + "Z" + dle, dle + dle + "M", "\r" + dle + "M\r", std::string("nul\0byte", 8), "  lead",
+        "ZIP" + dle + "P", "x" + dle + "My", dle + "Z", dle, dle + dle + "M", "a\nb", "\n",
+        std::string("nul\0byte", 8), "  lead", "caf\xc3\xa9", "caf\xe9", "tab\tend ",
     };
     for (const std::string& text : texts) {
-        const std::string file = messages::message_file_text(list_of({{{1997, 3, 23, -1, -1}, text}}));
-        EXPECT_EQ(file.find('\r'), file.size() - 2) << "only the line end holds a CR";
-        EXPECT_EQ(file.find('\x1a'), std::string::npos);
-        const auto r = messages::read_message_text(file, 7, early_1997());
-        ASSERT_EQ(r.mess_list.count(), 1);
+        const std::string line = "  1997   3  23  -1  -1 " + text + "\r\n";
+        const auto r = messages::read_message_text(line, 7, early_1997());
+        ASSERT_EQ(r.mess_list.count(), 1) << text;
         EXPECT_EQ(r.mess_list[0].mess, text);
         EXPECT_FALSE(r.error);
+        EXPECT_EQ(r.backup, line);
+        EXPECT_EQ(messages::message_file_text(r.mess_list), line);
     }
-    // Texts without CR or Ctrl-Z are stored byte for byte, a lone DLE included.
-    for (const std::string& text : std::vector<std::string>{"Dentist", "a\nb", dle, dle + "x", "caf\xc3\xa9"})
-        EXPECT_EQ(messages::encode_message_text(text), text);
+}
+
+TEST(message_text_bytes, a_text_that_would_break_its_line_is_saved_with_blanks)
+{
+    // Such a text cannot come from the edit line; from elsewhere it must not
+    // split its record or end the file.
+    const std::string file = messages::message_file_text(
+        list_of({{{1997, 3, 23, -1, -1}, "a\rb\x1a" "c\r\nd"}, {{1997, 3, 24, -1, -1}, "next"}}));
+    EXPECT_EQ(file, "  1997   3  23  -1  -1 a b c \nd\r\n  1997   3  24  -1  -1 next\r\n");
 }
 
 class message_files : public ::testing::Test {
@@ -166,7 +178,7 @@ TEST_F(message_files, a_file_this_program_wrote_is_copied_byte_for_byte_to_the_b
 {
     const t_mess_list written = list_of({{{1997, 3, 23, 10, -1}, "Dentist"},
                                          {{1997, -1, -1, -1, -1}, "  year"},
-                                         {{1997, 3, 23, 10, 45}, "with\rCR"},
+                                         {{1997, 3, 23, 10, 45}, "with\x10M DLE"},
                                          {{1998, 12, 31, 23, 45}, "caf\xc3\xa9"}});
     messages::save_messages(dat, written);
     const std::string file = read_bytes(dat);
@@ -204,25 +216,139 @@ TEST_F(message_files, a_damaged_file_loses_nothing_after_load_and_save)
     EXPECT_EQ(list.count(), 2);
 }
 
-TEST_F(message_files, a_backup_that_cannot_be_written_takes_nothing_in_and_keeps_everything)
+TEST_F(message_files, a_backup_that_cannot_be_written_is_reported_and_the_records_are_read)
 {
-    const std::string file = "  1997   3  23  10  -1 first\r\n  1990   1   1  -1  -1 long expired\r\n";
-    write_bytes(dat, file);
-    std::filesystem::create_directory(bak);
-    EXPECT_EQ(load(), "I/O error 21");
-    EXPECT_EQ(list.count(), 0);
-    EXPECT_EQ(unread.bytes, file);
+    const std::string file = "  1997   3  23  10  -1 old text\r\n  1997   3  24  -1  -1 other\r\n";
+    // A folder in the backup's place, and a backup the user made read-only
+    // (refused whoever runs the program).
+    for (const bool read_only : {false, true}) {
+        write_bytes(dat, file);
+        if (read_only) {
+            std::filesystem::remove(bak);
+            write_bytes(bak, "older backup\r\n");
+            ASSERT_EQ(::chmod(bak.c_str(), 0444), 0);
+        } else {
+            std::filesystem::create_directory(bak);
+        }
+        EXPECT_EQ(load(), "File access denied");
+        EXPECT_EQ(records_of(list), (std::vector<t_record>{{{1997, 3, 23, 10, -1}, "old text"},
+                                                           {{1997, 3, 24, -1, -1}, "other"}}));
+        EXPECT_EQ(read_bytes(dat), file);
+
+        // The entry of this run is the block's message at the next start.
+        messages::enter_message(list, {1997, 3, 23, 10, -1}, "NEWTEXT");
+        messages::note_entry(unread, {1997, 3, 23, 10, -1});
+        messages::save_messages(dat, list, unread);
+        std::filesystem::remove_all(bak);
+        EXPECT_EQ(load(), "");
+        bool inner = false;
+        std::string mess;
+        list.find_mess(1997, 3, 23, 10, -1, inner, mess);
+        EXPECT_EQ(mess, "NEWTEXT") << read_only;
+        list.find_mess(1997, 3, 24, -1, -1, inner, mess);
+        EXPECT_EQ(mess, "other");
+    }
+}
+
+TEST_F(message_files, the_part_after_a_damaged_line_gives_way_to_this_runs_entries_and_deletions)
+{
+    const std::string before = "  1997   3  23  10  -1 first\r\n";
+    const std::string damaged = "  1997   3  2x  10  -1 damaged\r\n";
+    write_bytes(dat, before + damaged +
+                         "  1997   4   1  -1  -1 old text\r\n"
+                         "  1997   4   2  -1  -1 to delete\r\n"
+                         "not a record\r\n"
+                         "  1997   4   3  -1  -1 untouched\r\n"
+                         "  1997   4   2  -1  -1 to delete again\n"
+                         "\x1a  1997   4   1  -1  -1 behind Ctrl-Z\r\n");
+    EXPECT_EQ(load(), "Invalid numeric input");
+    messages::enter_message(list, {1997, 4, 1, -1, -1}, "NEWTEXT");
+    messages::note_entry(unread, {1997, 4, 1, -1, -1});
+    messages::enter_message(list, {1997, 4, 2, -1, -1}, "");
+    messages::note_entry(unread, {1997, 4, 2, -1, -1});
     messages::save_messages(dat, list, unread);
-    EXPECT_EQ(read_bytes(dat), file);  // the expired record too: it has no copy yet
+    // A line that reads as a record on its own and whose key this run set
+    // leaves; the others stay as they were, in their order, bytes and all
+    // (what lies behind the Ctrl-Z is never read).
+    const std::string kept = damaged + "not a record\r\n  1997   4   3  -1  -1 untouched\r\n" +
+                             "\x1a  1997   4   1  -1  -1 behind Ctrl-Z\r\n";
+    EXPECT_EQ(read_bytes(dat), before + "  1997   4   1  -1  -1 NEWTEXT\r\n" + kept);
+
+    // Once the user mends the damaged line, every block shows what this run
+    // left there.
+    std::string mended = read_bytes(dat);
+    mended.replace(mended.find("2x"), 2, "23");
+    write_bytes(dat, mended);
+    EXPECT_EQ(load(), "Invalid numeric input");  // "not a record" is still damaged
+    bool inner = false;
+    std::string mess;
+    list.find_mess(1997, 4, 1, -1, -1, inner, mess);
+    EXPECT_EQ(mess, "NEWTEXT");
+    list.find_mess(1997, 4, 2, -1, -1, inner, mess);
+    EXPECT_EQ(mess, "");
+}
+
+TEST_F(message_files, an_unread_part_of_blanks_only_heals_after_one_run)
+{
+    const std::string tails[] = {"\r\n", "\r\n\r\n", "   \t\r\n", "\x1a", "\x1a\r\n\x1a"};
+    for (const std::string& tail : tails) {
+        write_bytes(dat, dentist + tail);
+        load();
+        EXPECT_EQ(records_of(list), (std::vector<t_record>{{{1997, 3, 23, 10, -1}, "Dentist"}}));
+        messages::save_messages(dat, list, unread);
+        EXPECT_EQ(read_bytes(dat), dentist);
+        EXPECT_EQ(load(), "") << "the same box at the next start";
+    }
+    // Anything else behind the records is the user's and stays.
+    write_bytes(dat, dentist + "\r\nx\r\n");
+    EXPECT_EQ(load(), "Invalid numeric input");
+    messages::save_messages(dat, list, unread);
+    EXPECT_EQ(read_bytes(dat), dentist + "\r\nx\r\n");
 }
 
 TEST_F(message_files, a_message_file_that_cannot_be_read_is_never_replaced_blindly)
 {
     std::filesystem::create_directory(dat);
-    EXPECT_EQ(load(), "I/O error 21");
+    EXPECT_EQ(load(), "File access denied");
     EXPECT_TRUE(unread.file_unreadable);
-    EXPECT_EQ(error_of([&] { messages::save_messages(dat, list, unread); }), "I/O error 21");
+    EXPECT_EQ(error_of([&] { messages::save_messages(dat, list, unread); }), "File access denied");
     EXPECT_TRUE(std::filesystem::is_directory(dat));
+}
+
+TEST_F(message_files, special_files_are_refused_without_waiting_and_kept)
+{
+    // A FIFO would hold the open for ever; a device would be read until
+    // memory runs out and then be replaced by a plain file.
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& target : {fifo, std::string("/dev/zero")}) {
+        std::filesystem::remove(dat);
+        std::filesystem::create_symlink(target, dat);
+        EXPECT_EQ(load(), "File access denied") << target;
+        messages::enter_message(list, {1997, 3, 23, 10, -1}, "entry");
+        EXPECT_EQ(error_of([&] { messages::save_messages(dat, list, unread); }), "File access denied");
+        EXPECT_TRUE(std::filesystem::is_symlink(dat));
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    // A FIFO in the backup's place is reported too, and the records are read.
+    std::filesystem::remove(dat);
+    write_bytes(dat, dentist);
+    std::filesystem::create_symlink(fifo, bak);
+    EXPECT_EQ(load(), "File access denied");
+    EXPECT_EQ(list.count(), 1);
+}
+
+TEST_F(message_files, a_read_only_message_file_is_not_replaced)
+{
+    write_bytes(dat, dentist);
+    ASSERT_EQ(::chmod(dat.c_str(), 0444), 0);
+    EXPECT_EQ(load(), "");
+    messages::enter_message(list, {1997, 3, 24, -1, -1}, "entry");
+    EXPECT_EQ(error_of([&] { messages::save_messages(dat, list, unread); }), "File access denied");
+    EXPECT_EQ(read_bytes(dat), dentist);
+    EXPECT_EQ(folder.entry_count(), 2);  // the file and its backup, no temporary
 }
 
 TEST_F(message_files, a_failed_save_reports_and_leaves_the_old_file_whole)
@@ -238,7 +364,7 @@ TEST_F(message_files, a_failed_save_reports_and_leaves_the_old_file_whole)
 
     const std::string in_folder = folder.file("sub");
     std::filesystem::create_directory(in_folder);
-    EXPECT_EQ(error_of([&] { messages::save_messages(in_folder, big); }), "I/O error 21");
+    EXPECT_EQ(error_of([&] { messages::save_messages(in_folder, big); }), "File access denied");
     EXPECT_EQ(big.count(), 1);
 }
 

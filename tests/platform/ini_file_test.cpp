@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,36 @@ TEST(ini_numbers, reals_read_in_either_form_and_nothing_else)
 
     for (double v : {316.5, -1234.125, 1e15, 2.5e-5, 123456789012345.0, 0.1})
         EXPECT_EQ(platform::str_to_float(platform::float_to_str(v)), v) << v;
+}
+
+TEST(ini_numbers, every_real_written_reads_back_as_a_number)
+{
+    const double largest = std::numeric_limits<double>::max();
+    // Fifteen digits rounded up would overflow here: they are cut instead.
+    struct row { double value; const char* text; };
+    const row rows[] = {
+        {largest, "1.79769313486231E308"},
+        {-largest, "-1.79769313486231E308"},
+        {std::nextafter(largest, 0.0), "1.79769313486231E308"},
+        {1.7976931348623149e308, "1.79769313486231E308"},
+        {1.7976931348623e308, "1.7976931348623E308"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(platform::float_to_str(r.value), r.text) << r.value;
+
+    const double reals[] = {largest, -largest, std::nextafter(largest, 0.0), 1.79769313486231e308 / 2,
+                            std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::denorm_min(), 1e308, 9.99999999999999e307,
+                            316.5, 1.0 / 3};
+    for (const double v : reals) {
+        const auto back = platform::str_to_float(platform::float_to_str(v));
+        ASSERT_TRUE(back) << platform::float_to_str(v);
+        // Back within the fifteen digits' rounding (cutting at the top end).
+        EXPECT_NEAR(*back, v, std::abs(v) * 1e-14) << platform::float_to_str(v);
+    }
+    platform::t_ini_text ini;
+    ini.write_float("Top Block", "Size X", largest);
+    EXPECT_EQ(ini.read_float("Top Block", "Size X", 100), 1.79769313486231e308);
 }
 
 TEST(ini_text, names_match_without_case_and_the_first_one_wins)

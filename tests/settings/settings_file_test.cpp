@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "messages/fake_settings_window.h"
@@ -245,6 +247,47 @@ TEST_F(settings_file, a_save_and_a_load_give_back_everything_but_strikeout)
     EXPECT_EQ(fresh.height, 700);
     EXPECT_FALSE(fresh.hints);
     expect_view(back, view);
+}
+
+TEST_F(settings_file, a_bitmap_path_is_stored_byte_for_byte_or_not_at_all)
+{
+    struct row { std::string folder; std::string stored; };
+    const std::string long_folder = "/" + std::string(1100, 'd') + "/";
+    const row rows[] = {
+        // A Latin-1 byte, which is no UTF-8, and other bytes a name may hold.
+        {"/home/caf\xe9/", "/home/caf\xe9/jade.bmp"},
+        {"/srv/\xff\xfe\x01 [x]=y;/", "/srv/\xff\xfe\x01 [x]=y;/jade.bmp"},
+        // A line break would end the value and leave a path to another file;
+        // a path longer than a value reads back would be cut. Both are stored
+        // empty, which reads back as no bitmap, as a missing file does.
+        {"/home/two\nlines/", ""},
+        {"/home/carriage\rreturn/", ""},
+        {long_folder, ""},
+    };
+    for (const row& r : rows) {
+        const t_settings s = settings::default_settings(r.folder);
+        settings::save_settings(path, window, s, settings::default_view(600, 400));
+        t_fake_settings_window fresh;
+        settings::load_settings(path, folder_name, fresh, loaded);
+        EXPECT_EQ(loaded.background_bitmap_file, r.stored) << r.folder.substr(0, 40);
+        EXPECT_EQ(loaded.expiry_days, s.expiry_days);  // the file stays whole
+    }
+}
+
+TEST_F(settings_file, the_largest_reals_of_the_view_read_back)
+{
+    const double largest = std::numeric_limits<double>::max();
+    const navigation::t_view view{-largest, largest, -largest, largest / 2, largest, largest};
+    settings::save_settings(path, window, settings::default_settings(folder_name), view);
+    t_fake_settings_window fresh;
+    settings::load_settings(path, folder_name, fresh, loaded);
+    const std::string text = read_bytes(path);
+    EXPECT_NE(text.find("Size X=1.79769313486231E308\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Centre X=-1.79769313486231E308\r\n"), std::string::npos);
+    // Read back as numbers: the ini text gives the cut value, not a default.
+    const platform::t_ini_text ini(text);
+    EXPECT_EQ(ini.read_float("Top Block", "Size X", 100), 1.79769313486231e308);
+    EXPECT_EQ(ini.read_float("Top Block", "Centre X", 0), -1.79769313486231e308);
 }
 
 TEST_F(settings_file, a_failed_save_names_the_file_and_leaves_it_whole)
