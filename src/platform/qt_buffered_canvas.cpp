@@ -18,6 +18,9 @@ t_canvas& t_qt_buffered_canvas::begin(int w, int h, double device_pixel_ratio)
     if (image_.width() != pw || image_.height() != ph || image_.devicePixelRatio() != device_pixel_ratio) {
         image_ = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(device_pixel_ratio);
+        // A pass paints the whole box, but a pass cut short must not leave
+        // whatever the allocation held on screen.
+        image_.fill(Qt::black);
     }
     painter_ = std::make_unique<QPainter>(&image_);
     canvas_.begin(*painter_);
