@@ -22,6 +22,13 @@ t_qt_canvas::~t_qt_canvas() = default;
 
 void t_qt_canvas::begin(QPainter& painter)
 {
+    // Every pass starts as the first one on a new canvas did: a title
+    // measured before anything sets the style would otherwise take the
+    // style the previous pass ended in, and move between repaints.
+    pen = t_pen{};
+    brush = t_brush{};
+    font = t_font{};
+    pos_ = {};
     painter_ = &painter;
     pixels_ = nullptr;
     stride_ = 0;

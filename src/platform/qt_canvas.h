@@ -22,10 +22,11 @@
 // is rasterised, so coordinates of hundreds of thousands of pixels cost
 // nothing when the shape is wholly outside.
 //
-// Pen, brush and font stay as the last operation left them, also from one
-// begin()/end() to the next, like the classic canvas of a paint box. A
-// window should therefore keep one canvas for its life and begin() it at
-// every paint event: a canvas made afresh per pass starts with empty caches.
+// Pen, brush and font stay as the last operation left them within a pass,
+// like the classic canvas of a paint box; every begin() puts them back to
+// their initial values, so that each pass draws as the first one did. A
+// window should keep one canvas for its life and begin() it at every paint
+// event: a canvas made afresh per pass starts with empty caches.
 // Painting into a QImage of the paint box's size and blitting that to the
 // widget gives the direct path, several times faster than QPainter on the
 // widget itself.

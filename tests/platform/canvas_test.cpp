@@ -580,7 +580,7 @@ TEST(canvas_state, a_translated_painter_keeps_what_lies_inside)
     EXPECT_EQ(image.pixel(20, 10) | 0xFF000000u, qrgb(white));
 }
 
-TEST(canvas_state, buffered_canvas_paints_through_an_image_and_keeps_its_state)
+TEST(canvas_state, buffered_canvas_paints_through_an_image_of_the_box)
 {
     platform::t_qt_buffered_canvas box;
     QImage widget(30, 20, QImage::Format_RGB32);
@@ -597,9 +597,13 @@ TEST(canvas_state, buffered_canvas_paints_through_an_image_and_keeps_its_state)
     EXPECT_EQ(widget.pixel(0, 0) | 0xFF000000u, qrgb(yellow));
     EXPECT_EQ(widget.pixel(29, 19) | 0xFF000000u, qrgb(yellow));
 
-    // A new size gets a new image; pen and brush are still those left.
+    // A new size gets a new image, black until drawn on (never what its
+    // memory held); pen and brush are back to the initial ones.
     platform::t_canvas& again = box.begin(12, 8);
     EXPECT_EQ(box.image().size(), QSize(12, 8));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ(box.image().pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
     again.rectangle(0, 0, 12, 8);
     QImage small(12, 8, QImage::Format_RGB32);
     small.fill(Qt::white);
@@ -607,8 +611,8 @@ TEST(canvas_state, buffered_canvas_paints_through_an_image_and_keeps_its_state)
         QPainter target(&small);
         box.end_onto(target);
     }
-    EXPECT_EQ(small.pixel(0, 0) | 0xFF000000u, qrgb(grey));
-    EXPECT_EQ(small.pixel(5, 4) | 0xFF000000u, qrgb(yellow));
+    EXPECT_EQ(small.pixel(0, 0) | 0xFF000000u, qrgb(platform::t_pen{}.color));
+    EXPECT_EQ(small.pixel(5, 4) | 0xFF000000u, qrgb(platform::t_brush{}.color));
 }
 
 TEST(canvas_fonts, size_in_points_gives_the_same_height_on_any_image_resolution)
@@ -696,26 +700,37 @@ TEST(canvas_fonts, style_bits_change_the_drawn_text)
     EXPECT_GT(canvas.text_width("Title"), regular);
 }
 
-TEST(canvas_state, pen_brush_and_font_survive_from_one_painting_to_the_next)
+// A pass that ends in a bold font with a solid brush must not change how
+// the next pass measures its first title: every pass starts in the style
+// a new canvas has.
+TEST(canvas_state, every_pass_starts_in_the_initial_style)
 {
     t_qt_canvas canvas;
     QImage image(40, 40, QImage::Format_RGB32);
     image.fill(Qt::white);
-    {
+    int first_width = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
         QPainter p(&image);
         canvas.begin(p);
+        EXPECT_EQ(canvas.font.style, platform::t_font{}.style);
+        EXPECT_EQ(canvas.font.name, platform::t_font{}.name);
+        EXPECT_EQ(canvas.font.size, platform::t_font{}.size);
+        EXPECT_EQ(canvas.brush.style, platform::t_brush{}.style);
+        EXPECT_EQ(canvas.brush.color, platform::t_brush{}.color);
+        EXPECT_EQ(canvas.pen.color, platform::t_pen{}.color);
+        // The first title of a pass, measured before its style is set.
+        canvas.font.size = 14;
+        const int width = canvas.text_width("Years");
+        if (pass == 0)
+            first_width = width;
+        EXPECT_EQ(width, first_width);
+        // What a pass ends with: a bold title, an italic hint, a solid brush.
+        canvas.font.style = pass == 1 ? platform::fs_italic : platform::fs_bold;
         canvas.brush = {yellow, t_brush_style::solid};
-        canvas.pen = {grey, 1};
+        canvas.pen = {grey, 3};
         canvas.end();
     }
-    {
-        QPainter p(&image);
-        canvas.begin(p);
-        canvas.rectangle(0, 0, 10, 10);
-        canvas.end();
-    }
-    EXPECT_EQ(image.pixel(5, 5) | 0xFF000000u, qrgb(yellow));
-    EXPECT_EQ(image.pixel(0, 5) | 0xFF000000u, qrgb(grey));
 }
 
 }  // namespace
