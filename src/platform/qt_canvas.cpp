@@ -53,6 +53,7 @@ void t_qt_canvas::begin(QPainter& painter)
 
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter_scaled_ = painter.deviceTransform().type() >= QTransform::TxScale;
 
     if (direct_allowed_ && device && device->devType() == QInternal::Image && single_rect_clip &&
         painter.deviceTransform().type() == QTransform::TxNone &&

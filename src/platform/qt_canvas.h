@@ -106,6 +106,7 @@ private:
     void fallback_round_rect(t_box b, int corner_w, int corner_h);
     t_font_entry& current_font();
     t_text_entry& text_entry(t_font_entry& f, const std::string& text);
+    void draw_laid_out(const t_font_entry& f, const t_text_entry& t, int64_t x, int64_t y);
     void draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip);
     bool make_sprite(t_font_entry& f, t_text_entry& t);
     void blit_sprite(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb);
@@ -119,6 +120,8 @@ private:
     // Set when the target is a 32-bit QImage that can be written directly.
     uint32_t* pixels_ = nullptr;
     int64_t stride_ = 0;  // in pixels
+    // Set when the painter scales to the device (a device pixel ratio above 1).
+    bool painter_scaled_ = false;
 
     t_point pos_;
 

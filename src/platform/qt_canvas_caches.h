@@ -45,6 +45,8 @@ struct t_qt_canvas::t_font_entry {
     QFontMetrics metrics{QFont()};
     int height = 0;
     int overhang = 0;  // how far italic glyphs may reach beyond their advance
+    double ascent = 0;       // from the cell's top to the baseline
+    bool decorated = false;  // underlined or struck out
     uint64_t last_use = 0;
     std::unordered_map<std::string, t_text_entry> texts;
 };

@@ -79,6 +79,8 @@ t_qt_canvas::t_font_entry& t_qt_canvas::current_font()
     f->font.setStrikeOut(font.style & fs_strikeout);
     f->metrics = QFontMetrics(f->font);
     f->height = f->metrics.height();
+    f->ascent = QFontMetricsF(f->font).ascent();
+    f->decorated = font.style & (fs_underline | fs_strikeout);
     f->overhang = (font.style & fs_italic) ? f->height / 2 + 1 : f->height / 8 + 1;
     f->last_use = ++use_clock_;
     last_font_ = f.get();
@@ -198,6 +200,19 @@ void t_qt_canvas::blit_sprite(const t_text_entry& t, int64_t x, int64_t y, t_box
     }
 }
 
+void t_qt_canvas::draw_laid_out(const t_font_entry& f, const t_text_entry& t, int64_t x, int64_t y)
+{
+    // On a scaled painter (a screen with a device pixel ratio above 1) Qt
+    // places the underline and strikeout of a QStaticText far below the
+    // text; plain drawing puts them right, at the baseline that
+    // QStaticText's top-left origin implies.
+    if (painter_scaled_ && f.decorated) {
+        painter_->drawText(QPointF(double(x), double(y) + f.ascent), t.text);
+        return;
+    }
+    painter_->drawStaticText(QPointF(double(x), double(y)), t.laid_out);
+}
+
 void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip)
 {
     // A mask pays from the second drawing on: a text seen only once (or a
@@ -231,10 +246,10 @@ void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t
         painter_->setClipRect(QRect(int(clip->left), int(clip->top), int(clip->right - clip->left),
                                     int(clip->bottom - clip->top)),
                               Qt::IntersectClip);
-        painter_->drawStaticText(QPointF(double(x), double(y)), t.laid_out);
+        draw_laid_out(f, t, x, y);
         painter_->restore();
     } else {
-        painter_->drawStaticText(QPointF(double(x), double(y)), t.laid_out);
+        draw_laid_out(f, t, x, y);
     }
 }
 

@@ -734,3 +734,70 @@ TEST(canvas_state, every_pass_starts_in_the_initial_style)
 }
 
 }  // namespace
+
+namespace {
+
+// The rows that hold ink (anything not white) in an image, top and bottom.
+std::pair<int, int> ink_rows(const QImage& image)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) | 0xFF000000u) != 0xFFFFFFFFu) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    return {top, bottom};
+}
+
+}  // namespace
+
+// On a high-resolution screen the paint box's image has more pixels than the
+// box and the canvas draws through a scaled painter: underlines and
+// strikeouts must lie where plain drawing of the same text puts them.
+TEST(canvas_fonts, decorations_follow_the_text_at_any_device_pixel_ratio)
+{
+    constexpr int w = 120, h = 60;
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0})
+        for (const platform::t_font_style style : {platform::fs_underline, platform::fs_strikeout,
+                                                   platform::t_font_style(platform::fs_underline | platform::fs_bold)}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << " style " << int(style));
+            platform::t_qt_buffered_canvas box;
+            for (int pass = 0; pass < 3; ++pass) {  // a text's later drawings take other paths
+                platform::t_canvas& c = box.begin(w, h, ratio);
+                c.brush = {white, t_brush_style::solid};
+                c.pen = {white, 1};
+                c.rectangle(-1, -1, w + 1, h + 1);
+                c.font = {"DejaVu Sans", 12, style, black};
+                c.brush.style = t_brush_style::clear;
+                c.text_out(10, 10, "TITLE");
+                QImage sink(1, 1, QImage::Format_RGB32);
+                QPainter target(&sink);
+                box.end_onto(target);
+            }
+            const QImage drawn = box.image();
+
+            QImage plain(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+            plain.setDevicePixelRatio(ratio);
+            plain.fill(Qt::white);
+            {
+                QPainter p(&plain);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                QFont f("DejaVu Sans");
+                f.setPixelSize(t_qt_canvas::font_pixel_size(12));
+                f.setBold(style & platform::fs_bold);
+                f.setUnderline(style & platform::fs_underline);
+                f.setStrikeOut(style & platform::fs_strikeout);
+                p.setFont(f);
+                p.setPen(Qt::black);
+                p.drawText(QPointF(10, 10 + QFontMetricsF(f).ascent()), QStringLiteral("TITLE"));
+            }
+            const auto [top, bottom] = ink_rows(drawn);
+            const auto [plain_top, plain_bottom] = ink_rows(plain);
+            ASSERT_GE(top, 0);
+            EXPECT_NEAR(top, plain_top, 1);
+            EXPECT_NEAR(bottom, plain_bottom, 1);
+        }
+}
