@@ -109,6 +109,8 @@ private:
     void draw_laid_out(const t_font_entry& f, const t_text_entry& t, int64_t x, int64_t y);
     void draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip);
     bool make_sprite(t_font_entry& f, t_text_entry& t);
+    void make_outline(const t_font_entry& f, t_text_entry& t);
+    void fill_outline(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb);
     void blit_sprite(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb);
     const t_corner_set& corners(int corner_w, int corner_h, int pen_width);
     void use_pen_on_painter(bool antialias);
@@ -142,6 +144,11 @@ private:
     const t_font_entry* painter_font_ = nullptr;
     uint32_t painter_text_colour_ = 0;
     bool painter_text_colour_set_ = false;
+
+    // The coverage deltas of one row of a large text and where they lie.
+    std::vector<float> scratch_cover_;
+    std::vector<int32_t> scratch_cells_;
+    std::vector<uint32_t> scratch_active_;
 
     QPolygon scratch_points_;
     QPolygonF scratch_polygon_;

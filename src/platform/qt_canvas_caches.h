@@ -23,6 +23,11 @@ struct t_text_run {
     uint32_t offset;  // into t_text_entry::coverage
 };
 
+// One straight piece of a glyph outline, from (x0, y0) to (x1, y1).
+struct t_outline_edge {
+    double x0, y0, x1, y1;
+};
+
 struct t_qt_canvas::t_text_entry {
     QString text;
     int width = 0;
@@ -35,6 +40,11 @@ struct t_qt_canvas::t_text_entry {
     int sprite_dx = 0, sprite_dy = 0;
     std::vector<t_text_run> runs;
     std::vector<uint8_t> coverage;
+    // For a text too large for a mask: its glyph outlines as straight
+    // segments, relative to its top-left corner, and their bounds.
+    bool outline_made = false;
+    std::vector<t_outline_edge> outline;
+    double outline_top = 0, outline_bottom = 0;
 };
 
 struct t_qt_canvas::t_font_entry {

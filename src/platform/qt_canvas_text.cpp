@@ -137,6 +137,8 @@ bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t)
                 entry.sprite_tried = entry.has_sprite = false;
                 std::vector<t_text_run>().swap(entry.runs);
                 std::vector<uint8_t>().swap(entry.coverage);
+                entry.outline_made = false;
+                std::vector<t_outline_edge>().swap(entry.outline);
             }
         sprite_bytes_ = 0;
         t.sprite_tried = true;
@@ -219,6 +221,14 @@ void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t
     // canvas made afresh for every pass) is drawn as laid out.
     if (t.draws < 2)
         ++t.draws;
+    const bool too_large = f.height + 2 * sprite_pad_y > max_sprite_height ||
+                           t.width + 2 * f.overhang > max_sprite_width;
+    if (pixels_ && too_large) {
+        if (!t.outline_made)
+            make_outline(f, t);
+        fill_outline(t, x, y, clip ? *clip : bounds_, argb_of(font.color));
+        return;
+    }
     if (pixels_ && t.draws >= 2) {
         if (!t.sprite_tried)
             make_sprite(f, t);

@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -800,4 +802,77 @@ TEST(canvas_fonts, decorations_follow_the_text_at_any_device_pixel_ratio)
             EXPECT_NEAR(top, plain_top, 1);
             EXPECT_NEAR(bottom, plain_bottom, 1);
         }
+}
+
+// A title far taller than the surface is filled from its glyph outlines,
+// only where it is visible. Against QPainter's drawing of the same text:
+// every pixel away from an edge (its 3 x 3 neighbourhood uniform in the
+// reference) is the same, and edge pixels differ only a little in coverage.
+TEST(canvas_text, large_titles_match_qpainter_except_for_edge_antialiasing)
+{
+    constexpr int w = 600, h = 400;
+    struct t_case {
+        const char* name;
+        platform::t_font_style style;
+        int x, y;
+        bool in_rect;  // through text_rect, clipped to a box inside the surface
+    };
+    const t_case cases[] = {
+        {"bold, top part visible", platform::fs_bold, -60, -250, false},
+        {"italic underlined, bottom part visible", platform::t_font_style(platform::fs_italic | platform::fs_underline),
+         20, -520, false},
+        {"bold struck out", platform::t_font_style(platform::fs_bold | platform::fs_strikeout), -200, -300, false},
+        {"clipped to a box", platform::fs_bold, -60, -250, true},
+    };
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage drawn[2];
+        for (int direct = 0; direct < 2; ++direct) {
+            t_surface s(w, h, QImage::Format_ARGB32_Premultiplied, white, direct == 1);
+            s.canvas.font = {"DejaVu Serif", 520, c.style, rgb(128, 0, 128)};
+            ASSERT_GT(s.canvas.text_height("S"), 600);
+            s.canvas.brush = {white, t_brush_style::clear};
+            for (int pass = 0; pass < 2; ++pass) {
+                if (c.in_rect)
+                    s.canvas.text_rect({50, 40, 550, 360}, c.x, c.y, "Sep");
+                else
+                    s.canvas.text_out(c.x, c.y, "Sep");
+            }
+            s.finish();
+            drawn[direct] = s.image;
+        }
+        const QImage& reference = drawn[0];
+        const QImage& ours = drawn[1];
+
+        int inside_differs = 0, edge_differs = 0, max_edge_difference = 0, ink = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb r = reference.pixel(x, y), o = ours.pixel(x, y);
+                if (r != qRgb(255, 255, 255))
+                    ++ink;
+                bool uniform = true;
+                for (int dy = -1; dy <= 1 && uniform; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = std::clamp(x + dx, 0, w - 1), ny = std::clamp(y + dy, 0, h - 1);
+                        if (reference.pixel(nx, ny) != r) {
+                            uniform = false;
+                            break;
+                        }
+                    }
+                if (r == o)
+                    continue;
+                if (uniform) {
+                    ++inside_differs;
+                    continue;
+                }
+                ++edge_differs;
+                max_edge_difference = std::max({max_edge_difference, std::abs(qRed(r) - qRed(o)),
+                                                std::abs(qGreen(r) - qGreen(o)), std::abs(qBlue(r) - qBlue(o))});
+            }
+        EXPECT_GT(ink, w * h / 10);
+        EXPECT_EQ(inside_differs, 0);
+        std::printf("[ %s ] ink %d px, edge pixels differing %d, most by %d levels\n", c.name, ink, edge_differs,
+                    max_edge_difference);
+        EXPECT_LT(edge_differs, ink / 10);
+    }
 }
