@@ -88,8 +88,15 @@ public:
     static int font_pixel_size(int points);
 
     struct t_font_entry;
+    // One surviving column (or row) of a shrunken polygon, standing for
+    // count columns of the target from start on.
+    struct t_axis_cell {
+        int64_t start, count;
+    };
     struct t_text_entry;
     struct t_corner_set;
+    struct t_shape_run;
+    struct t_shrunk_shape;
 
 private:
     // A half-open pixel rectangle in 64-bit coordinates, so that sums of
@@ -103,6 +110,7 @@ private:
     void fill_box(t_box b, uint32_t argb);
     void blit_part(int64_t x, int64_t y, const QImage& image, int sx, int sy, int w, int h);
     void draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    bool polygon_by_runs(std::span<const t_point> points, int64_t l, int64_t t, int64_t r, int64_t b);
     void fallback_round_rect(t_box b, int corner_w, int corner_h);
     t_font_entry& current_font();
     t_text_entry& text_entry(t_font_entry& f, const std::string& text);
@@ -132,6 +140,7 @@ private:
     uint64_t use_clock_ = 0;
 
     std::vector<std::unique_ptr<t_corner_set>> corner_sets_;
+    std::vector<std::unique_ptr<t_shrunk_shape>> shapes_;
 
     qint64 picture_key_ = 0;
     QImage converted_picture_;  // null when the picture needed no conversion
@@ -149,6 +158,8 @@ private:
     std::vector<float> scratch_cover_;
     std::vector<int32_t> scratch_cells_;
     std::vector<uint32_t> scratch_active_;
+
+    std::vector<t_axis_cell> scratch_cols_, scratch_rows_;
 
     QPolygon scratch_points_;
     QPolygonF scratch_polygon_;

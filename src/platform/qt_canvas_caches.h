@@ -83,4 +83,18 @@ struct t_qt_canvas::t_corner_set {
     std::array<std::vector<t_corner_run>, 4> runs;
 };
 
+// A run of one colour in one row of a shrunken polygon's rendering.
+struct t_qt_canvas::t_shape_run {
+    int32_t row, col, len;
+    uint32_t argb;
+};
+
+// A polygon with its long runs cut short, rendered once by QPainter.
+struct t_qt_canvas::t_shrunk_shape {
+    std::vector<t_point> points;
+    uint32_t pen = 0, brush = 0;
+    bool filled = false;
+    std::vector<t_shape_run> runs;
+};
+
 }  // namespace platform

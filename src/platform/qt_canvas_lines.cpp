@@ -203,6 +203,9 @@ void t_qt_canvas::polygon(std::span<const t_point> points)
     if (clipped({l - w, t - w, r + w + 1, b + w + 1}).empty())
         return;
 
+    if (pixels_ && polygon_by_runs(points, l, t, r, b))
+        return;
+
     // Reused from call to call: a pass draws two polygons per block at 3D.
     QPolygonF& poly = scratch_polygon_;
     poly.clear();

@@ -876,3 +876,57 @@ TEST(canvas_text, large_titles_match_qpainter_except_for_edge_antialiasing)
         EXPECT_LT(edge_differs, ink / 10);
     }
 }
+
+// Polygons of long axis-parallel runs (the sunken edges of message lines at
+// 3D) are drawn as plain fills: the same pixels as QPainter's drawing of
+// the whole polygon, for every width, height and place, partly off the
+// surface too, and for shapes whose long edges are slanted (drawn whole).
+TEST(canvas_shapes, run_polygons_draw_the_pixels_qpainter_draws)
+{
+    constexpr int w = 260, h = 120;
+    auto dark = [](int x, int m, int bw, int lh) {
+        return std::vector<t_point>{{x + 1, m + lh - 1}, {x + 1, m},          {x + bw - 2, m},
+                                    {x + bw - 4, m + 2}, {x + 3, m + 2},      {x + 3, m + lh - 1}};
+    };
+    auto light = [](int x, int m, int bw, int lh) {
+        return std::vector<t_point>{{x + bw - 2, m + 1}, {x + bw - 2, m + lh - 1}, {x + bw - 4, m + lh - 1},
+                                    {x + bw - 4, m + 3}};
+    };
+    struct t_case {
+        const char* name;
+        std::vector<t_point> points;
+        t_colour pen, brush;
+        t_brush_style style;
+    };
+    std::vector<t_case> cases;
+    for (const auto& [x, m, bw, lh] : std::vector<std::array<int, 4>>{
+             {10, 10, 200, 16}, {5, 40, 12, 14}, {20, 60, 31, 40}, {-3000, 30, 3200, 17}, {-50, -5, 400, 60},
+             {100, 90, 100000, 25}, {-100000, 70, 100200, 13}, {30, 100, 90, 9}}) {
+        cases.push_back({"dark edge", dark(x, m, bw, lh), grey, grey, t_brush_style::solid});
+        cases.push_back({"light edge", light(x, m, bw, lh), white, white, t_brush_style::solid});
+        cases.push_back({"pen and brush differ", dark(x, m, bw, lh), blue, yellow, t_brush_style::solid});
+        cases.push_back({"clear brush", light(x, m, bw, lh), blue, yellow, t_brush_style::clear});
+    }
+    cases.push_back({"a long slanted edge", {{10, 10}, {240, 30}, {240, 40}, {10, 40}}, grey, grey,
+                     t_brush_style::solid});
+    cases.push_back({"a staircase", {{5, 5}, {100, 5}, {100, 50}, {200, 50}, {200, 110}, {5, 110}}, blue, yellow,
+                     t_brush_style::solid});
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " from (" << c.points[0].x << ", " << c.points[0].y << ")");
+        QImage drawn[2];
+        for (int direct = 0; direct < 2; ++direct) {
+            t_surface s(w, h, QImage::Format_ARGB32_Premultiplied, black, direct == 1);
+            s.canvas.pen = {c.pen, 1};
+            s.canvas.brush = {c.brush, c.style};
+            for (int pass = 0; pass < 2; ++pass)  // the second from the kept rendering
+                s.canvas.polygon(c.points);
+            s.finish();
+            drawn[direct] = s.image;
+        }
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                differing += drawn[0].pixel(x, y) != drawn[1].pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
