@@ -16,6 +16,10 @@
 //    on a directly written image a text is rendered once into a coverage
 //    mask and then blended in any colour, which saves the glyph-by-glyph
 //    work of QPainter at every pass;
+//  - a text too large for a mask (the title of a block far larger than the
+//    screen) is filled from its glyph outlines over its visible part only;
+//  - a polygon of long axis-parallel runs (the 3D sunken edges) is rendered
+//    by QPainter once with its runs cut short, and then drawn as fills;
 //  - a picture drawn many times (the tiled background) is converted to the
 //    target's format once, keyed by QImage::cacheKey().
 // Every shape is clipped to the target in 64-bit integers before anything

@@ -32,17 +32,21 @@ void t_qt_canvas::make_outline(const t_font_entry& f, t_text_entry& t)
     QPainterPath path;
     path.addText(QPointF(0, f.ascent), glyphs_only, t.text);
     const QList<QPolygonF> parts = path.toSubpathPolygons();
+    // Twice the signed area of all contours: outer contours outweigh holes,
+    // so its sign tells which way the outer ones run.
     double signed_area = 0;
-    auto add_polygon = [&t, &signed_area](const QPolygonF& part) {
+    auto add_polygon = [&t](const QPolygonF& part) {
+        double area = 0;
         for (qsizetype i = 0; i < part.size(); ++i) {
             const QPointF a = part[i], b = part[(i + 1) % part.size()];
-            signed_area += a.x() * b.y() - b.x() * a.y();
+            area += a.x() * b.y() - b.x() * a.y();
             if (a.y() != b.y())
                 t.outline.push_back({a.x(), a.y(), b.x(), b.y()});
         }
+        return area;
     };
     for (const QPolygonF& part : parts)
-        add_polygon(part);
+        signed_area += add_polygon(part);
 
     // A decoration is a bar of the font's line width from the text's start
     // to its advance, centred where Qt's text drawing centres it: the
@@ -53,15 +57,12 @@ void t_qt_canvas::make_outline(const t_font_entry& f, t_text_entry& t)
     const double line = m.lineWidth(), half = line / 2;
     const double right = std::floor(m.horizontalAdvance(t.text));
     auto add_bar = [&](double centre) {
+        // In this order the bar's signed area is positive.
         QPolygonF bar({QPointF(0, centre - half), QPointF(right, centre - half), QPointF(right, centre + half),
                        QPointF(0, centre + half)});
-        const bool bar_positive = true;  // the order above has a positive area in these coordinates
-        if ((signed_area < 0) == bar_positive)
+        if (signed_area < 0)
             std::reverse(bar.begin(), bar.end());
-        double ignored = 0;
-        std::swap(ignored, signed_area);
         add_polygon(bar);
-        std::swap(ignored, signed_area);
     };
     if (f.font.underline())
         add_bar(f.ascent + std::ceil(m.underlinePos()));

@@ -27,8 +27,9 @@ constexpr std::size_t max_fonts = 48;
 constexpr std::size_t max_texts_per_font = 4096;
 constexpr std::size_t max_sprite_bytes = 24u << 20;
 
-// Texts larger than this are left to QPainter: few of them are ever on
-// screen, and their masks would be large.
+// Texts larger than this get no mask (it would be large): on a directly
+// written image they are filled from their glyph outlines, elsewhere
+// QPainter draws them.
 constexpr int max_sprite_height = 160;
 constexpr int max_sprite_width = 4096;
 // Room round a text's cell for glyphs that reach beyond it.
