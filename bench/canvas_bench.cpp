@@ -119,6 +119,62 @@ void BM_canvas_tiled_picture(benchmark::State& state)
 }
 BENCHMARK(BM_canvas_tiled_picture);
 
+
+// A month title of a block about 200,000 pixels tall, as at the deepest
+// zoom onto a month's top edge: the shadow on its silver band and the title
+// over it, far taller than the image, only their upper part on screen.
+void BM_canvas_giant_title(benchmark::State& state)
+{
+    QImage image = make_image();
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    t_qt_canvas canvas(painter);
+    constexpr int title_points = 1100;
+    for (auto _ : state) {
+        canvas.font = {"Times New Roman", title_points, platform::fs_bold, rgb(128, 128, 128)};
+        const int tw = canvas.text_width("Sep");
+        const int x = image_w / 2 - tw / 2, y = -300;
+        canvas.brush = {rgb(192, 192, 192), t_brush_style::solid};
+        canvas.text_out(x + 80, y + 80, "Sep");
+        canvas.font.color = rgb(128, 0, 128);
+        canvas.brush.style = t_brush_style::clear;
+        canvas.text_out(x, y, "Sep");
+        benchmark::ClobberMemory();
+    }
+    canvas.end();
+}
+BENCHMARK(BM_canvas_giant_title);
+
+// The sunken edges of 384 message lines at 3D: a dark polygon down the left
+// and along the top, a light one down the right, as the block drawing makes
+// them.
+void BM_canvas_sunken_edges(benchmark::State& state)
+{
+    QImage image = make_image();
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    t_qt_canvas canvas(painter);
+    const int bw = image_w / 24, bh = image_h / 16;
+    for (auto _ : state) {
+        for (int i = 0; i < 384; ++i) {
+            const int x = (i % 24) * bw, m = (i / 24) * bh + 20, w = bw - 4, lh = 16;
+            canvas.pen = {rgb(128, 128, 128), 1};
+            canvas.brush = {rgb(128, 128, 128), t_brush_style::solid};
+            const platform::t_point dark[] = {{x + 1, m + lh - 1}, {x + 1, m},         {x + w - 2, m},
+                                              {x + w - 4, m + 2},  {x + 3, m + 2},     {x + 3, m + lh - 1}};
+            canvas.polygon(dark);
+            canvas.pen.color = rgb(255, 255, 255);
+            canvas.brush.color = rgb(255, 255, 255);
+            const platform::t_point light[] = {{x + w - 2, m + 1}, {x + w - 2, m + lh - 1},
+                                               {x + w - 4, m + lh - 1}, {x + w - 4, m + 3}};
+            canvas.polygon(light);
+        }
+        benchmark::ClobberMemory();
+    }
+    canvas.end();
+}
+BENCHMARK(BM_canvas_sunken_edges);
+
 }  // namespace
 
 int main(int argc, char** argv)

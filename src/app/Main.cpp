@@ -464,6 +464,9 @@ void TMainForm::FormShow()
         view = settings::load_settings(settings_path_, program_folder_, *window_adapter_, settings_);
         have_view = true;
     });
+    // A moved program folder leaves the stored default bitmap's path stale.
+    settings_.background_bitmap_file =
+        settings::resolved_bitmap_file(settings_.background_bitmap_file, program_folder_);
     mess_list_ = std::make_unique<messages::t_mess_list>();
     platform::guard(this, [&] {
         messages::load_messages(message_path_, backup_path_, settings_.expiry_days, platform::now(), *mess_list_,

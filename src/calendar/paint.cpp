@@ -1,10 +1,7 @@
 #include "calendar/paint.h"
 
-#include <QImage>
-#include <QString>
-
+#include "calendar/background.h"
 #include "calendar/blocks.h"
-#include "platform/text_file.h"
 #include "settings/hinter.h"
 
 namespace calendar {
@@ -13,44 +10,6 @@ namespace {
 
 // The arms that point at the centre circle.
 constexpr int crosshair_arm_end = 90;
-
-void paint_background_colour(platform::t_canvas& c, const settings::t_settings& s, int w, int h)
-{
-    // The outline lies outside the paint box; only the fill shows. The brush is
-    // made solid because the previous pass may have left it clear.
-    c.brush.color = s.background_colour;
-    c.brush.style = platform::t_brush_style::solid;
-    c.rectangle(-1, -1, w + 1, h + 1);
-}
-
-// The bitmap is read again at every pass, so that a changed file shows at the
-// next repaint. A file that is no readable picture, or an empty one, gets
-// the background colour instead of cutting the pass short.
-void paint_background(platform::t_canvas& c, const settings::t_settings& s, int w, int h)
-{
-    if (!s.bitmapped_background) {
-        paint_background_colour(c, s, w, h);
-        return;
-    }
-    // The path's own bytes reach the system, whatever the folder names hold.
-    const std::optional<std::string> bytes = platform::read_picture_file(s.background_bitmap_file);
-    if (!bytes)
-        return;
-    QImage picture = QImage::fromData(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
-    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
-        paint_background_colour(c, s, w, h);
-        return;
-    }
-    // Tiling straight from the file's format costs tens of times more than
-    // converting the picture once.
-    picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                : QImage::Format_RGB32);
-    const int pw = picture.width();
-    const int ph = picture.height();
-    for (int i = 0; i <= w / pw; ++i)
-        for (int j = 0; j <= h / ph; ++j)
-            c.draw(i * pw, j * ph, picture);
-}
 
 void draw_crosshair(platform::t_canvas& c, const settings::t_settings& s, int w, int h)
 {

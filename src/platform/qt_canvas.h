@@ -16,16 +16,21 @@
 //    on a directly written image a text is rendered once into a coverage
 //    mask and then blended in any colour, which saves the glyph-by-glyph
 //    work of QPainter at every pass;
+//  - a text too large for a mask (the title of a block far larger than the
+//    screen) is filled from its glyph outlines over its visible part only;
+//  - a polygon of long axis-parallel runs (the 3D sunken edges) is rendered
+//    by QPainter once with its runs cut short, and then drawn as fills;
 //  - a picture drawn many times (the tiled background) is converted to the
 //    target's format once, keyed by QImage::cacheKey().
 // Every shape is clipped to the target in 64-bit integers before anything
 // is rasterised, so coordinates of hundreds of thousands of pixels cost
 // nothing when the shape is wholly outside.
 //
-// Pen, brush and font stay as the last operation left them, also from one
-// begin()/end() to the next, like the classic canvas of a paint box. A
-// window should therefore keep one canvas for its life and begin() it at
-// every paint event: a canvas made afresh per pass starts with empty caches.
+// Pen, brush and font stay as the last operation left them within a pass,
+// like the classic canvas of a paint box; every begin() puts them back to
+// their initial values, so that each pass draws as the first one did. A
+// window should keep one canvas for its life and begin() it at every paint
+// event: a canvas made afresh per pass starts with empty caches.
 // Painting into a QImage of the paint box's size and blitting that to the
 // widget gives the direct path, several times faster than QPainter on the
 // widget itself.
@@ -87,8 +92,15 @@ public:
     static int font_pixel_size(int points);
 
     struct t_font_entry;
+    // One surviving column (or row) of a shrunken polygon, standing for
+    // count columns of the target from start on.
+    struct t_axis_cell {
+        int64_t start, count;
+    };
     struct t_text_entry;
     struct t_corner_set;
+    struct t_shape_run;
+    struct t_shrunk_shape;
 
 private:
     // A half-open pixel rectangle in 64-bit coordinates, so that sums of
@@ -102,11 +114,15 @@ private:
     void fill_box(t_box b, uint32_t argb);
     void blit_part(int64_t x, int64_t y, const QImage& image, int sx, int sy, int w, int h);
     void draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    bool polygon_by_runs(std::span<const t_point> points, int64_t l, int64_t t, int64_t r, int64_t b);
     void fallback_round_rect(t_box b, int corner_w, int corner_h);
     t_font_entry& current_font();
     t_text_entry& text_entry(t_font_entry& f, const std::string& text);
+    void draw_laid_out(const t_font_entry& f, const t_text_entry& t, int64_t x, int64_t y);
     void draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip);
     bool make_sprite(t_font_entry& f, t_text_entry& t);
+    void make_outline(const t_font_entry& f, t_text_entry& t);
+    void fill_outline(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb);
     void blit_sprite(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb);
     const t_corner_set& corners(int corner_w, int corner_h, int pen_width);
     void use_pen_on_painter(bool antialias);
@@ -118,6 +134,8 @@ private:
     // Set when the target is a 32-bit QImage that can be written directly.
     uint32_t* pixels_ = nullptr;
     int64_t stride_ = 0;  // in pixels
+    // Set when the painter scales to the device (a device pixel ratio above 1).
+    bool painter_scaled_ = false;
 
     t_point pos_;
 
@@ -126,6 +144,7 @@ private:
     uint64_t use_clock_ = 0;
 
     std::vector<std::unique_ptr<t_corner_set>> corner_sets_;
+    std::vector<std::unique_ptr<t_shrunk_shape>> shapes_;
 
     qint64 picture_key_ = 0;
     QImage converted_picture_;  // null when the picture needed no conversion
@@ -138,6 +157,13 @@ private:
     const t_font_entry* painter_font_ = nullptr;
     uint32_t painter_text_colour_ = 0;
     bool painter_text_colour_set_ = false;
+
+    // The coverage deltas of one row of a large text and where they lie.
+    std::vector<float> scratch_cover_;
+    std::vector<int32_t> scratch_cells_;
+    std::vector<uint32_t> scratch_active_;
+
+    std::vector<t_axis_cell> scratch_cols_, scratch_rows_;
 
     QPolygon scratch_points_;
     QPolygonF scratch_polygon_;

@@ -1,5 +1,8 @@
 #include "settings/appearance.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QDialog>
 
 #include "platform/colour_dialog.h"
@@ -65,6 +68,16 @@ bool set_crosshair_colour(QWidget* parent, t_colour_dialog& dialog, t_settings& 
 bool set_background_colour(QWidget* parent, t_colour_dialog& dialog, t_settings& settings)
 {
     return set_colour(parent, dialog, 0, settings.background_colour);
+}
+
+std::string resolved_bitmap_file(const std::string& stored, const std::string& program_folder)
+{
+    std::error_code error;
+    const std::filesystem::path file(stored);
+    if (stored.empty() || std::filesystem::exists(file, error) || file.filename() != default_bitmap_name)
+        return stored;
+    const std::string own = program_folder + default_bitmap_name;
+    return std::filesystem::is_regular_file(own, error) ? own : stored;
 }
 
 bool set_graphics(QWidget* owner, t_settings& settings)

@@ -4,6 +4,8 @@
 // so that the caller repaints the calendar; Cancel changes nothing.
 // The font and colour dialogs are the main window's two shared objects, which
 // keep their last values from one command to the next.
+#include <string>
+
 #include "settings/settings.h"
 
 class QWidget;
@@ -26,6 +28,13 @@ bool set_messages_font(QWidget* parent, platform::t_font_dialog& dialog, t_setti
 bool set_block_colour(QWidget* parent, platform::t_colour_dialog& dialog, t_settings& settings);
 bool set_crosshair_colour(QWidget* parent, platform::t_colour_dialog& dialog, t_settings& settings);
 bool set_background_colour(QWidget* parent, platform::t_colour_dialog& dialog, t_settings& settings);
+
+// The background bitmap file to use for the stored path: the stored one
+// while it exists; where it is gone and its name is the default jade.bmp,
+// the program folder's own jade.bmp (the program folder was moved, and the
+// user still expects the default look). Any other missing file stays as it
+// is, and the background colour shows instead.
+std::string resolved_bitmap_file(const std::string& stored, const std::string& program_folder);
 
 // The Graphics dialog, made fresh for this use and released when it closes.
 bool set_graphics(QWidget* owner, t_settings& settings);

@@ -1,6 +1,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "calendar/background.h"
 #include "calendar/block_geometry.h"
 #include "calendar/blocks.h"
 #include "calendar/fixed_moment.h"
@@ -464,8 +466,10 @@ TEST_F(PaintBackground, FallbacksForMissingAndUnreadableFiles)
         bool colour_painted;
     };
     const t_case cases[] = {
-        {"missing file paints nothing", true, path("absent.bmp"), false},
-        {"no file named paints nothing", true, "", false},
+        // The window keeps its buffer between passes: an unpainted background
+        // would show the previous frames.
+        {"missing file paints the colour", true, path("absent.bmp"), true},
+        {"no file named paints the colour", true, "", true},
         {"unreadable file paints the colour", true, path("junk.bmp"), true},
         {"bitmap off paints the colour", false, path("junk.bmp"), true},
     };
@@ -486,4 +490,73 @@ TEST_F(PaintBackground, FallbacksForMissingAndUnreadableFiles)
         // The calendar is drawn all the same.
         EXPECT_EQ(f.titles().size(), 1u) << c.name;
     }
+}
+
+// The decoded picture is kept while the file stays the same, and a file
+// rewritten, replaced by a non-picture or deleted is noticed at the next pass.
+TEST_F(PaintBackground, PictureIsKeptUntilTheFileChanges)
+{
+    const std::string file = path("tile.bmp");
+    f.settings.background_bitmap_file = file;
+    auto write = [&](int w, int h, Qt::GlobalColor colour) {
+        QImage picture(w, h, QImage::Format_RGB888);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(QString::fromStdString(file), "BMP"));
+    };
+    write(100, 80, Qt::green);
+    const QImage* first = background_picture(file);
+    ASSERT_NE(first, nullptr);
+    const qint64 key = first->cacheKey();
+    EXPECT_EQ(first->format(), QImage::Format_RGB32);
+    const QImage* again = background_picture(file);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->cacheKey(), key) << "decoded again though the file is the same";
+
+    // Rewritten with another size: the new picture at the next pass.
+    write(50, 40, Qt::red);
+    f.paint(0, 0, 100);
+    const auto tiles = f.canvas.of("draw");
+    ASSERT_FALSE(tiles.empty());
+    EXPECT_EQ(tiles.front().args, (std::vector<int>{0, 0, 50, 40}));
+    const QImage* changed = background_picture(file);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_NE(changed->cacheKey(), key);
+    EXPECT_EQ(changed->pixel(0, 0), QColor(Qt::red).rgb());
+
+    // Same size, new modification time: read again too.
+    const qint64 red_key = changed->cacheKey();
+    write(50, 40, Qt::blue);
+    {
+        QFile touched(QString::fromStdString(file));
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    }
+    const QImage* blue = background_picture(file);
+    ASSERT_NE(blue, nullptr);
+    EXPECT_NE(blue->cacheKey(), red_key);
+    EXPECT_EQ(blue->pixel(0, 0), QColor(Qt::blue).rgb());
+
+    // Gone: the colour at the next pass, and the picture again once it is back.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+    f.paint(0, 0, 100);
+    EXPECT_EQ(f.canvas.count("draw"), 0);
+    ASSERT_EQ(f.canvas.of("rectangle").size(), 1u);
+    EXPECT_EQ(f.canvas.of("rectangle")[0].brush.color, platform::rgb(9, 8, 7));
+    write(100, 80, Qt::green);
+    f.paint(0, 0, 100);
+    EXPECT_EQ(f.canvas.count("draw"), 35);
+}
+
+// A picture with transparent parts has the colour painted beneath it, so
+// that no earlier frame shows through.
+TEST_F(PaintBackground, TransparentPictureHasTheColourBeneath)
+{
+    QImage picture(100, 80, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    ASSERT_TRUE(picture.save(QString::fromStdString(path("clear.png")), "PNG"));
+    f.settings.background_bitmap_file = path("clear.png");
+    f.paint(0, 0, 100);
+    ASSERT_FALSE(f.canvas.calls.empty());
+    EXPECT_EQ(f.canvas.calls.front().op, "rectangle");
+    EXPECT_EQ(f.canvas.count("draw"), 35);
 }

@@ -2,7 +2,9 @@
 """The program finds its files beside its executable wherever that lies: in a
 folder whose name has blanks and a letter beyond ASCII, started from another
 current folder. Every file it writes lands there, the default background bitmap
-is found and drawn, and the path saved for it names the real file."""
+is found and drawn, and the path saved for it names the real file. Once the
+folder has moved, the stale path of the default bitmap gives way to the
+folder's own jade.bmp."""
 
 import os
 import sys
@@ -45,6 +47,19 @@ def main(program_dir):
         h.check(BLACK not in again, "the saved bitmap path is found at the next start: %r" % again)
         h.check(s.exists("quillmer.bak"), "the backup lies in the program folder")
         h.check_equal(s.close(), 0, "exit code")
+
+        # The folder moved: the stored path of the default bitmap is stale, and
+        # the folder's own jade.bmp is drawn and saved instead.
+        moved = os.path.join(s.root, "Moved Quill")
+        os.rename(s.dir, moved)
+        s.dir = moved
+        s.start()
+        after_move = background_painted(s, "moved-folder")
+        h.check_equal(after_move, again, "the jade background after the folder moved")
+        h.check_equal(s.close(), 0, "exit code")
+        raw = dict(((sec, k), v) for sec, keys in h.parse_ini(s.read("quillmer.ini")) for k, v in keys)
+        h.check_equal(raw[("Options", "Background Bitmap File")].encode("latin-1"), os.fsencode(s.path("jade.bmp")),
+                      "the saved bitmap path names the moved folder's file")
 
 
 if __name__ == "__main__":

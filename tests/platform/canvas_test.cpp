@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -580,7 +582,7 @@ TEST(canvas_state, a_translated_painter_keeps_what_lies_inside)
     EXPECT_EQ(image.pixel(20, 10) | 0xFF000000u, qrgb(white));
 }
 
-TEST(canvas_state, buffered_canvas_paints_through_an_image_and_keeps_its_state)
+TEST(canvas_state, buffered_canvas_paints_through_an_image_of_the_box)
 {
     platform::t_qt_buffered_canvas box;
     QImage widget(30, 20, QImage::Format_RGB32);
@@ -597,9 +599,13 @@ TEST(canvas_state, buffered_canvas_paints_through_an_image_and_keeps_its_state)
     EXPECT_EQ(widget.pixel(0, 0) | 0xFF000000u, qrgb(yellow));
     EXPECT_EQ(widget.pixel(29, 19) | 0xFF000000u, qrgb(yellow));
 
-    // A new size gets a new image; pen and brush are still those left.
+    // A new size gets a new image, black until drawn on (never what its
+    // memory held); pen and brush are back to the initial ones.
     platform::t_canvas& again = box.begin(12, 8);
     EXPECT_EQ(box.image().size(), QSize(12, 8));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ(box.image().pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
     again.rectangle(0, 0, 12, 8);
     QImage small(12, 8, QImage::Format_RGB32);
     small.fill(Qt::white);
@@ -607,8 +613,8 @@ TEST(canvas_state, buffered_canvas_paints_through_an_image_and_keeps_its_state)
         QPainter target(&small);
         box.end_onto(target);
     }
-    EXPECT_EQ(small.pixel(0, 0) | 0xFF000000u, qrgb(grey));
-    EXPECT_EQ(small.pixel(5, 4) | 0xFF000000u, qrgb(yellow));
+    EXPECT_EQ(small.pixel(0, 0) | 0xFF000000u, qrgb(platform::t_pen{}.color));
+    EXPECT_EQ(small.pixel(5, 4) | 0xFF000000u, qrgb(platform::t_brush{}.color));
 }
 
 TEST(canvas_fonts, size_in_points_gives_the_same_height_on_any_image_resolution)
@@ -696,26 +702,231 @@ TEST(canvas_fonts, style_bits_change_the_drawn_text)
     EXPECT_GT(canvas.text_width("Title"), regular);
 }
 
-TEST(canvas_state, pen_brush_and_font_survive_from_one_painting_to_the_next)
+// A pass that ends in a bold font with a solid brush must not change how
+// the next pass measures its first title: every pass starts in the style
+// a new canvas has.
+TEST(canvas_state, every_pass_starts_in_the_initial_style)
 {
     t_qt_canvas canvas;
     QImage image(40, 40, QImage::Format_RGB32);
     image.fill(Qt::white);
-    {
+    int first_width = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
         QPainter p(&image);
         canvas.begin(p);
+        EXPECT_EQ(canvas.font.style, platform::t_font{}.style);
+        EXPECT_EQ(canvas.font.name, platform::t_font{}.name);
+        EXPECT_EQ(canvas.font.size, platform::t_font{}.size);
+        EXPECT_EQ(canvas.brush.style, platform::t_brush{}.style);
+        EXPECT_EQ(canvas.brush.color, platform::t_brush{}.color);
+        EXPECT_EQ(canvas.pen.color, platform::t_pen{}.color);
+        // The first title of a pass, measured before its style is set.
+        canvas.font.size = 14;
+        const int width = canvas.text_width("Years");
+        if (pass == 0)
+            first_width = width;
+        EXPECT_EQ(width, first_width);
+        // What a pass ends with: a bold title, an italic hint, a solid brush.
+        canvas.font.style = pass == 1 ? platform::fs_italic : platform::fs_bold;
         canvas.brush = {yellow, t_brush_style::solid};
-        canvas.pen = {grey, 1};
+        canvas.pen = {grey, 3};
         canvas.end();
     }
-    {
-        QPainter p(&image);
-        canvas.begin(p);
-        canvas.rectangle(0, 0, 10, 10);
-        canvas.end();
-    }
-    EXPECT_EQ(image.pixel(5, 5) | 0xFF000000u, qrgb(yellow));
-    EXPECT_EQ(image.pixel(0, 5) | 0xFF000000u, qrgb(grey));
 }
 
 }  // namespace
+
+namespace {
+
+// The rows that hold ink (anything not white) in an image, top and bottom.
+std::pair<int, int> ink_rows(const QImage& image)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) | 0xFF000000u) != 0xFFFFFFFFu) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    return {top, bottom};
+}
+
+}  // namespace
+
+// On a high-resolution screen the paint box's image has more pixels than the
+// box and the canvas draws through a scaled painter: underlines and
+// strikeouts must lie where plain drawing of the same text puts them.
+TEST(canvas_fonts, decorations_follow_the_text_at_any_device_pixel_ratio)
+{
+    constexpr int w = 120, h = 60;
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0})
+        for (const platform::t_font_style style : {platform::fs_underline, platform::fs_strikeout,
+                                                   platform::t_font_style(platform::fs_underline | platform::fs_bold)}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << " style " << int(style));
+            platform::t_qt_buffered_canvas box;
+            for (int pass = 0; pass < 3; ++pass) {  // a text's later drawings take other paths
+                platform::t_canvas& c = box.begin(w, h, ratio);
+                c.brush = {white, t_brush_style::solid};
+                c.pen = {white, 1};
+                c.rectangle(-1, -1, w + 1, h + 1);
+                c.font = {"DejaVu Sans", 12, style, black};
+                c.brush.style = t_brush_style::clear;
+                c.text_out(10, 10, "TITLE");
+                QImage sink(1, 1, QImage::Format_RGB32);
+                QPainter target(&sink);
+                box.end_onto(target);
+            }
+            const QImage drawn = box.image();
+
+            QImage plain(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+            plain.setDevicePixelRatio(ratio);
+            plain.fill(Qt::white);
+            {
+                QPainter p(&plain);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                QFont f("DejaVu Sans");
+                f.setPixelSize(t_qt_canvas::font_pixel_size(12));
+                f.setBold(style & platform::fs_bold);
+                f.setUnderline(style & platform::fs_underline);
+                f.setStrikeOut(style & platform::fs_strikeout);
+                p.setFont(f);
+                p.setPen(Qt::black);
+                p.drawText(QPointF(10, 10 + QFontMetricsF(f).ascent()), QStringLiteral("TITLE"));
+            }
+            const auto [top, bottom] = ink_rows(drawn);
+            const auto [plain_top, plain_bottom] = ink_rows(plain);
+            ASSERT_GE(top, 0);
+            EXPECT_NEAR(top, plain_top, 1);
+            EXPECT_NEAR(bottom, plain_bottom, 1);
+        }
+}
+
+// A title far taller than the surface is filled from its glyph outlines,
+// only where it is visible. Against QPainter's drawing of the same text:
+// every pixel away from an edge (its 3 x 3 neighbourhood uniform in the
+// reference) is the same, and edge pixels differ only a little in coverage.
+TEST(canvas_text, large_titles_match_qpainter_except_for_edge_antialiasing)
+{
+    constexpr int w = 600, h = 400;
+    struct t_case {
+        const char* name;
+        platform::t_font_style style;
+        int x, y;
+        bool in_rect;  // through text_rect, clipped to a box inside the surface
+    };
+    const t_case cases[] = {
+        {"bold, top part visible", platform::fs_bold, -60, -250, false},
+        {"italic underlined, bottom part visible", platform::t_font_style(platform::fs_italic | platform::fs_underline),
+         20, -520, false},
+        {"bold struck out", platform::t_font_style(platform::fs_bold | platform::fs_strikeout), -200, -300, false},
+        {"clipped to a box", platform::fs_bold, -60, -250, true},
+    };
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage drawn[2];
+        for (int direct = 0; direct < 2; ++direct) {
+            t_surface s(w, h, QImage::Format_ARGB32_Premultiplied, white, direct == 1);
+            s.canvas.font = {"DejaVu Serif", 520, c.style, rgb(128, 0, 128)};
+            ASSERT_GT(s.canvas.text_height("S"), 600);
+            s.canvas.brush = {white, t_brush_style::clear};
+            for (int pass = 0; pass < 2; ++pass) {
+                if (c.in_rect)
+                    s.canvas.text_rect({50, 40, 550, 360}, c.x, c.y, "Sep");
+                else
+                    s.canvas.text_out(c.x, c.y, "Sep");
+            }
+            s.finish();
+            drawn[direct] = s.image;
+        }
+        const QImage& reference = drawn[0];
+        const QImage& ours = drawn[1];
+
+        int inside_differs = 0, edge_differs = 0, max_edge_difference = 0, ink = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb r = reference.pixel(x, y), o = ours.pixel(x, y);
+                if (r != qRgb(255, 255, 255))
+                    ++ink;
+                bool uniform = true;
+                for (int dy = -1; dy <= 1 && uniform; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = std::clamp(x + dx, 0, w - 1), ny = std::clamp(y + dy, 0, h - 1);
+                        if (reference.pixel(nx, ny) != r) {
+                            uniform = false;
+                            break;
+                        }
+                    }
+                if (r == o)
+                    continue;
+                if (uniform) {
+                    ++inside_differs;
+                    continue;
+                }
+                ++edge_differs;
+                max_edge_difference = std::max({max_edge_difference, std::abs(qRed(r) - qRed(o)),
+                                                std::abs(qGreen(r) - qGreen(o)), std::abs(qBlue(r) - qBlue(o))});
+            }
+        EXPECT_GT(ink, w * h / 10);
+        EXPECT_EQ(inside_differs, 0);
+        std::printf("[ %s ] ink %d px, edge pixels differing %d, most by %d levels\n", c.name, ink, edge_differs,
+                    max_edge_difference);
+        EXPECT_LT(edge_differs, ink / 10);
+    }
+}
+
+// Polygons of long axis-parallel runs (the sunken edges of message lines at
+// 3D) are drawn as plain fills: the same pixels as QPainter's drawing of
+// the whole polygon, for every width, height and place, partly off the
+// surface too, and for shapes whose long edges are slanted (drawn whole).
+TEST(canvas_shapes, run_polygons_draw_the_pixels_qpainter_draws)
+{
+    constexpr int w = 260, h = 120;
+    auto dark = [](int x, int m, int bw, int lh) {
+        return std::vector<t_point>{{x + 1, m + lh - 1}, {x + 1, m},          {x + bw - 2, m},
+                                    {x + bw - 4, m + 2}, {x + 3, m + 2},      {x + 3, m + lh - 1}};
+    };
+    auto light = [](int x, int m, int bw, int lh) {
+        return std::vector<t_point>{{x + bw - 2, m + 1}, {x + bw - 2, m + lh - 1}, {x + bw - 4, m + lh - 1},
+                                    {x + bw - 4, m + 3}};
+    };
+    struct t_case {
+        const char* name;
+        std::vector<t_point> points;
+        t_colour pen, brush;
+        t_brush_style style;
+    };
+    std::vector<t_case> cases;
+    for (const auto& [x, m, bw, lh] : std::vector<std::array<int, 4>>{
+             {10, 10, 200, 16}, {5, 40, 12, 14}, {20, 60, 31, 40}, {-3000, 30, 3200, 17}, {-50, -5, 400, 60},
+             {100, 90, 100000, 25}, {-100000, 70, 100200, 13}, {30, 100, 90, 9}}) {
+        cases.push_back({"dark edge", dark(x, m, bw, lh), grey, grey, t_brush_style::solid});
+        cases.push_back({"light edge", light(x, m, bw, lh), white, white, t_brush_style::solid});
+        cases.push_back({"pen and brush differ", dark(x, m, bw, lh), blue, yellow, t_brush_style::solid});
+        cases.push_back({"clear brush", light(x, m, bw, lh), blue, yellow, t_brush_style::clear});
+    }
+    cases.push_back({"a long slanted edge", {{10, 10}, {240, 30}, {240, 40}, {10, 40}}, grey, grey,
+                     t_brush_style::solid});
+    cases.push_back({"a staircase", {{5, 5}, {100, 5}, {100, 50}, {200, 50}, {200, 110}, {5, 110}}, blue, yellow,
+                     t_brush_style::solid});
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " from (" << c.points[0].x << ", " << c.points[0].y << ")");
+        QImage drawn[2];
+        for (int direct = 0; direct < 2; ++direct) {
+            t_surface s(w, h, QImage::Format_ARGB32_Premultiplied, black, direct == 1);
+            s.canvas.pen = {c.pen, 1};
+            s.canvas.brush = {c.brush, c.style};
+            for (int pass = 0; pass < 2; ++pass)  // the second from the kept rendering
+                s.canvas.polygon(c.points);
+            s.finish();
+            drawn[direct] = s.image;
+        }
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                differing += drawn[0].pixel(x, y) != drawn[1].pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -370,3 +372,36 @@ TEST_F(GraphicsTest, IsLaidOutInDesignUnitsScaledToTheScreen)
 }
 
 }  // namespace
+
+// The stored bitmap path after a move of the program folder: the default
+// bitmap is found in the new folder; anything else stays as stored.
+TEST(ResolvedBitmapFile, DefaultBitmapFollowsTheProgramFolder)
+{
+    QTemporaryDir old_dir, new_dir;
+    ASSERT_TRUE(old_dir.isValid() && new_dir.isValid());
+    const std::string old_folder = old_dir.path().toStdString() + "/";
+    const std::string new_folder = new_dir.path().toStdString() + "/";
+    auto touch = [](const std::string& p) {
+        QFile f(QString::fromStdString(p));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    touch(new_folder + "jade.bmp");
+    touch(old_folder + "mine.bmp");
+    const std::string gone = "/nonexistent-folder-quill/";
+    struct t_case {
+        const char* name;
+        std::string stored;
+        std::string expected;
+    };
+    const t_case cases[] = {
+        {"stale default moves to the folder's own", gone + "jade.bmp", new_folder + "jade.bmp"},
+        {"existing file stays", old_folder + "mine.bmp", old_folder + "mine.bmp"},
+        {"missing other file stays", gone + "mine.bmp", gone + "mine.bmp"},
+        {"name must match exactly", gone + "jade.bmp.old", gone + "jade.bmp.old"},
+        {"empty stays empty", "", ""},
+    };
+    for (const t_case& c : cases)
+        EXPECT_EQ(settings::resolved_bitmap_file(c.stored, new_folder), c.expected) << c.name;
+    // No jade.bmp in the program folder either: the stored path stays.
+    EXPECT_EQ(settings::resolved_bitmap_file(gone + "jade.bmp", old_folder), gone + "jade.bmp");
+}

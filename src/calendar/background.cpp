@@ -1,0 +1,99 @@
+#include "calendar/background.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include <QImage>
+
+#include "platform/text_file.h"
+
+namespace calendar {
+
+namespace {
+
+// What identifies one state of the file: a new size or modification time
+// means it was written again.
+struct t_file_state {
+    std::string path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+    bool operator==(const t_file_state&) const = default;
+};
+
+struct t_kept_picture {
+    t_file_state state;
+    QImage picture;  // null for a file that is no readable picture
+    bool valid = false;
+};
+
+t_kept_picture& kept()
+{
+    static t_kept_picture k;
+    return k;
+}
+
+void paint_background_colour(platform::t_canvas& c, const settings::t_settings& s, int w, int h)
+{
+    // The outline lies outside the paint box; only the fill shows. The brush is
+    // made solid because the previous pass may have left it clear.
+    c.brush.color = s.background_colour;
+    c.brush.style = platform::t_brush_style::solid;
+    c.rectangle(-1, -1, w + 1, h + 1);
+}
+
+}  // namespace
+
+const QImage* background_picture(const std::string& path)
+{
+    t_kept_picture& k = kept();
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (path.empty() || !std::filesystem::is_regular_file(file, error)) {
+        k = {};
+        return nullptr;
+    }
+    t_file_state state{path, std::filesystem::file_size(file, error), {}};
+    if (!error)
+        state.modified = std::filesystem::last_write_time(file, error);
+    if (error) {
+        k = {};
+        return nullptr;
+    }
+    if (!k.valid || !(k.state == state)) {
+        // The path's own bytes reach the system, whatever the folder names hold.
+        const std::optional<std::string> bytes = platform::read_picture_file(path);
+        QImage picture;
+        if (bytes)
+            picture.loadFromData(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
+        // Tiling straight from the file's format costs tens of times more
+        // than converting the picture once.
+        if (!picture.isNull() && picture.width() > 0 && picture.height() > 0)
+            picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                        : QImage::Format_RGB32);
+        else
+            picture = QImage();
+        k = {state, std::move(picture), true};
+    }
+    return k.picture.isNull() ? nullptr : &k.picture;
+}
+
+void paint_background(platform::t_canvas& c, const settings::t_settings& s, int w, int h)
+{
+    const QImage* picture = s.bitmapped_background ? background_picture(s.background_bitmap_file) : nullptr;
+    // Without a picture the colour covers the box: the window's buffer keeps
+    // the previous pass, which would otherwise show through as trails. A
+    // picture with transparent parts gets the colour beneath it for the
+    // same reason.
+    if (!picture || picture->hasAlphaChannel())
+        paint_background_colour(c, s, w, h);
+    if (!picture)
+        return;
+    const int pw = picture->width();
+    const int ph = picture->height();
+    for (int i = 0; i <= w / pw; ++i)
+        for (int j = 0; j <= h / ph; ++j)
+            c.draw(i * pw, j * ph, *picture);
+}
+
+}  // namespace calendar

@@ -1,0 +1,100 @@
+#pragma once
+// What the canvas keeps between passes: fonts with their laid-out texts and
+// coverage masks, and the corner pieces of rounded rectangles.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QStaticText>
+#include <QString>
+
+#include "platform/qt_canvas.h"
+
+namespace platform {
+
+// A run of non-zero coverage in one row of a text's mask.
+struct t_text_run {
+    uint16_t row, start, len;
+    uint32_t offset;  // into t_text_entry::coverage
+};
+
+// One straight piece of a glyph outline, from (x0, y0) to (x1, y1).
+struct t_outline_edge {
+    double x0, y0, x1, y1;
+};
+
+struct t_qt_canvas::t_text_entry {
+    QString text;
+    int width = 0;
+    bool prepared = false;
+    QStaticText laid_out;
+    int draws = 0;
+    // The text's coverage mask, relative to its top-left corner.
+    bool sprite_tried = false;
+    bool has_sprite = false;
+    int sprite_dx = 0, sprite_dy = 0;
+    std::vector<t_text_run> runs;
+    std::vector<uint8_t> coverage;
+    // For a text too large for a mask: its glyph outlines as straight
+    // segments, relative to its top-left corner, and their bounds.
+    bool outline_made = false;
+    std::vector<t_outline_edge> outline;
+    double outline_top = 0, outline_bottom = 0;
+};
+
+struct t_qt_canvas::t_font_entry {
+    std::string name;
+    int size = 0;
+    t_font_style style = 0;
+    QFont font;
+    QFontMetrics metrics{QFont()};
+    int height = 0;
+    int overhang = 0;  // how far italic glyphs may reach beyond their advance
+    double ascent = 0;       // from the cell's top to the baseline
+    bool decorated = false;  // underlined or struck out
+    uint64_t last_use = 0;
+    std::unordered_map<std::string, t_text_entry> texts;
+};
+
+// A stretch of one row of a corner piece: copied when opaque, blended
+// otherwise; transparent pixels have no run at all.
+struct t_corner_run {
+    uint8_t row, start, len;
+    bool opaque;
+};
+
+struct t_qt_canvas::t_corner_set {
+    int corner_w = 0, corner_h = 0, pen_width = 0;
+    uint32_t pen = 0, brush = 0;
+    bool filled = false;
+    int tx = 0, ty = 0;  // size of one corner piece
+    // A whole (2 tx) x (2 ty) rounded rectangle: its quadrants are the four
+    // corner pieces of any larger one with the same corners and pen.
+    QImage image;
+    const uint32_t* bits = nullptr;
+    int64_t stride = 0;  // in pixels
+    // Per quadrant (top-left, top-right, bottom-left, bottom-right), offsets
+    // within the quadrant.
+    std::array<std::vector<t_corner_run>, 4> runs;
+};
+
+// A run of one colour in one row of a shrunken polygon's rendering.
+struct t_qt_canvas::t_shape_run {
+    int32_t row, col, len;
+    uint32_t argb;
+};
+
+// A polygon with its long runs cut short, rendered once by QPainter.
+struct t_qt_canvas::t_shrunk_shape {
+    std::vector<t_point> points;
+    uint32_t pen = 0, brush = 0;
+    bool filled = false;
+    std::vector<t_shape_run> runs;
+};
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+// Clipping to the surface and the primitive fills everything else is made
+// of: boxes, single pixels, square rectangles and parts of images.
+#include "platform/qt_canvas.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include <QPainter>
+
+#include "platform/qt_canvas_pixels.h"
+
+namespace platform {
+
+using namespace canvas_detail;
+
+t_qt_canvas::t_box t_qt_canvas::clipped(t_box b) const
+{
+    return {std::max(b.left, bounds_.left), std::max(b.top, bounds_.top), std::min(b.right, bounds_.right),
+            std::min(b.bottom, bounds_.bottom)};
+}
+
+void t_qt_canvas::fill_box(t_box b, uint32_t argb)
+{
+    b = clipped(b);
+    if (b.empty())
+        return;
+    if (pixels_) {
+        const int64_t w = b.right - b.left;
+        uint32_t* row = pixels_ + b.top * stride_ + b.left;
+        // wmemset is the C library's tuned fill of 32-bit units here.
+        static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+        for (int64_t y = b.top; y < b.bottom; ++y, row += stride_)
+            std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(argb), std::size_t(w));
+        return;
+    }
+    painter_->fillRect(QRect(int(b.left), int(b.top), int(b.right - b.left), int(b.bottom - b.top)),
+                       QColor::fromRgb(argb));
+}
+
+void t_qt_canvas::blit_part(int64_t x, int64_t y, const QImage& image, int sx, int sy, int w, int h)
+{
+    const t_box d = clipped({x, y, x + w, y + h});
+    if (d.empty())
+        return;
+    const int ox = int(d.left - x), oy = int(d.top - y);
+    const int cw = int(d.right - d.left), ch = int(d.bottom - d.top);
+    if (pixels_) {
+        for (int j = 0; j < ch; ++j) {
+            const auto* src = reinterpret_cast<const uint32_t*>(image.constScanLine(sy + oy + j)) + sx + ox;
+            uint32_t* dst = pixels_ + (d.top + j) * stride_ + d.left;
+            for (int i = 0; i < cw; ++i)
+                dst[i] = source_over(dst[i], src[i]);
+        }
+        return;
+    }
+    painter_->drawImage(QPoint(int(d.left), int(d.top)), image, QRect(sx + ox, sy + oy, cw, ch));
+}
+
+void t_qt_canvas::rectangle(int x1, int y1, int x2, int y2)
+{
+    if (!painter_)
+        return;
+    t_box b{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    if (b.empty() || clipped(b).empty())
+        return;
+    const int64_t w = std::max(pen.width, 1);
+    const uint32_t pc = argb_of(pen.color);
+    if (b.right - b.left <= 2 * w || b.bottom - b.top <= 2 * w) {
+        fill_box(b, pc);
+        return;
+    }
+    if (brush.style == t_brush_style::solid)
+        fill_box({b.left + w, b.top + w, b.right - w, b.bottom - w}, argb_of(brush.color));
+    fill_box({b.left, b.top, b.right, b.top + w}, pc);
+    fill_box({b.left, b.bottom - w, b.right, b.bottom}, pc);
+    fill_box({b.left, b.top + w, b.left + w, b.bottom - w}, pc);
+    fill_box({b.right - w, b.top + w, b.right, b.bottom - w}, pc);
+}
+
+void t_qt_canvas::set_pixel(int x, int y, t_colour colour)
+{
+    if (!painter_)
+        return;
+    fill_box({x, y, int64_t(x) + 1, int64_t(y) + 1}, argb_of(colour));
+}
+
+void t_qt_canvas::fill_rect(const t_rect& r)
+{
+    if (!painter_)
+        return;
+    fill_box({std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+              std::max(r.top, r.bottom)},
+             argb_of(brush.color));
+}
+
+}  // namespace platform

@@ -1,0 +1,308 @@
+// Text: fonts and laid-out texts kept between passes, and on a directly
+// written image a coverage mask per text blended in any colour.
+#include "platform/qt_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QStaticText>
+
+#include "platform/qt_canvas_caches.h"
+#include "platform/qt_canvas_pixels.h"
+
+namespace platform {
+
+using namespace canvas_detail;
+
+namespace {
+
+// Bounds on what the caches may hold: a long zoom session passes through
+// many title sizes, and messages come and go.
+constexpr std::size_t max_fonts = 48;
+constexpr std::size_t max_texts_per_font = 4096;
+constexpr std::size_t max_sprite_bytes = 24u << 20;
+
+// Texts larger than this get no mask (it would be large): on a directly
+// written image they are filled from their glyph outlines, elsewhere
+// QPainter draws them.
+constexpr int max_sprite_height = 160;
+constexpr int max_sprite_width = 4096;
+// Room round a text's cell for glyphs that reach beyond it.
+constexpr int sprite_pad_y = 2;
+
+// The largest font the canvas asks for; far above any title a block that is
+// still drawn can need.
+constexpr int max_font_pixels = 32767;
+
+}  // namespace
+
+int t_qt_canvas::font_pixel_size(int points)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    const long px = std::lround(points * dpi / 72.0);
+    return static_cast<int>(std::clamp<long>(px, 1, max_font_pixels));
+}
+
+t_qt_canvas::t_font_entry& t_qt_canvas::current_font()
+{
+    if (last_font_ && last_font_->size == font.size && last_font_->style == font.style &&
+        last_font_->name == font.name)
+        return *last_font_;
+    for (auto& f : fonts_) {
+        if (f->size == font.size && f->style == font.style && f->name == font.name) {
+            f->last_use = ++use_clock_;
+            last_font_ = f.get();
+            return *f;
+        }
+    }
+    if (fonts_.size() >= max_fonts) {
+        auto oldest = std::min_element(fonts_.begin(), fonts_.end(),
+                                       [](const auto& a, const auto& b) { return a->last_use < b->last_use; });
+        if (oldest->get() == painter_font_)
+            painter_font_ = nullptr;
+        fonts_.erase(oldest);
+    }
+    auto f = std::make_unique<t_font_entry>();
+    f->name = font.name;
+    f->size = font.size;
+    f->style = font.style;
+    f->font = QFont(QString::fromStdString(font.name));
+    f->font.setPixelSize(font_pixel_size(font.size));
+    f->font.setBold(font.style & fs_bold);
+    f->font.setItalic(font.style & fs_italic);
+    f->font.setUnderline(font.style & fs_underline);
+    f->font.setStrikeOut(font.style & fs_strikeout);
+    f->metrics = QFontMetrics(f->font);
+    f->height = f->metrics.height();
+    f->ascent = QFontMetricsF(f->font).ascent();
+    f->decorated = font.style & (fs_underline | fs_strikeout);
+    f->overhang = (font.style & fs_italic) ? f->height / 2 + 1 : f->height / 8 + 1;
+    f->last_use = ++use_clock_;
+    last_font_ = f.get();
+    fonts_.push_back(std::move(f));
+    return *last_font_;
+}
+
+t_qt_canvas::t_text_entry& t_qt_canvas::text_entry(t_font_entry& f, const std::string& text)
+{
+    auto it = f.texts.find(text);
+    if (it != f.texts.end())
+        return it->second;
+    if (f.texts.size() >= max_texts_per_font)
+        f.texts.clear();
+    t_text_entry& e = f.texts[text];
+    e.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    e.width = f.metrics.horizontalAdvance(e.text);
+    return e;
+}
+
+int t_qt_canvas::text_height(const std::string&) { return current_font().height; }
+
+int t_qt_canvas::text_width(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    t_font_entry& f = current_font();
+    return text_entry(f, text).width;
+}
+
+namespace {
+
+void prepare_layout(QStaticText& laid_out, const QString& text, const QFont& font)
+{
+    laid_out.setTextFormat(Qt::PlainText);
+    laid_out.setPerformanceHint(QStaticText::AggressiveCaching);
+    laid_out.setText(text);
+    laid_out.prepare(QTransform(), font);
+}
+
+}  // namespace
+
+bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t)
+{
+    t.sprite_tried = true;
+    const int pad_x = f.overhang;
+    const int w = t.width + 2 * pad_x, h = f.height + 2 * sprite_pad_y;
+    if (h > max_sprite_height || w > max_sprite_width || w <= 0)
+        return false;
+    if (sprite_bytes_ > max_sprite_bytes) {
+        // Start afresh rather than track ages: a pass fills it again at once.
+        for (auto& font_entry : fonts_)
+            for (auto& [key, entry] : font_entry->texts) {
+                entry.sprite_tried = entry.has_sprite = false;
+                std::vector<t_text_run>().swap(entry.runs);
+                std::vector<uint8_t>().swap(entry.coverage);
+                entry.outline_made = false;
+                std::vector<t_outline_edge>().swap(entry.outline);
+            }
+        sprite_bytes_ = 0;
+        t.sprite_tried = true;
+    }
+    QImage mask(w, h, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        // As on the target: decorations (underline, strikeout) are drawn as
+        // shapes and follow the shape hint.
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setFont(f.font);
+        p.setPen(QColor(0, 0, 0, 255));
+        QStaticText laid_out;
+        prepare_layout(laid_out, t.text, f.font);
+        p.drawStaticText(QPointF(pad_x, sprite_pad_y), laid_out);
+    }
+    t.sprite_dx = -pad_x;
+    t.sprite_dy = -sprite_pad_y;
+    for (int j = 0; j < h; ++j) {
+        const uchar* row = mask.constScanLine(j);
+        int i = 0;
+        while (i < w) {
+            if (row[i] == 0) {
+                ++i;
+                continue;
+            }
+            int e = i + 1;
+            while (e < w && row[e] != 0)
+                ++e;
+            t.runs.push_back({uint16_t(j), uint16_t(i), uint16_t(e - i), uint32_t(t.coverage.size())});
+            t.coverage.insert(t.coverage.end(), row + i, row + e);
+            i = e;
+        }
+    }
+    t.has_sprite = true;
+    sprite_bytes_ += t.coverage.size() + t.runs.size() * sizeof(t_text_run);
+    return true;
+}
+
+void t_qt_canvas::blit_sprite(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb)
+{
+    const int64_t ox = x + t.sprite_dx, oy = y + t.sprite_dy;
+    for (const t_text_run& r : t.runs) {
+        const int64_t py = oy + r.row;
+        if (py < clip.top || py >= clip.bottom)
+            continue;
+        int64_t a = ox + r.start, e = a + r.len;
+        const uint8_t* cov = t.coverage.data() + r.offset;
+        if (a < clip.left) {
+            cov += clip.left - a;
+            a = clip.left;
+        }
+        e = std::min(e, clip.right);
+        uint32_t* dst = pixels_ + py * stride_;
+        for (int64_t px = a; px < e; ++px, ++cov) {
+            const uint32_t c = *cov;
+            dst[px] = c == 255 ? argb : source_over(dst[px], byte_mul(argb, c));
+        }
+    }
+}
+
+void t_qt_canvas::draw_laid_out(const t_font_entry& f, const t_text_entry& t, int64_t x, int64_t y)
+{
+    // On a scaled painter (a screen with a device pixel ratio above 1) Qt
+    // places the underline and strikeout of a QStaticText far below the
+    // text; plain drawing puts them right, at the baseline that
+    // QStaticText's top-left origin implies.
+    if (painter_scaled_ && f.decorated) {
+        painter_->drawText(QPointF(double(x), double(y) + f.ascent), t.text);
+        return;
+    }
+    painter_->drawStaticText(QPointF(double(x), double(y)), t.laid_out);
+}
+
+void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip)
+{
+    // A mask pays from the second drawing on: a text seen only once (or a
+    // canvas made afresh for every pass) is drawn as laid out.
+    if (t.draws < 2)
+        ++t.draws;
+    const bool too_large = f.height + 2 * sprite_pad_y > max_sprite_height ||
+                           t.width + 2 * f.overhang > max_sprite_width;
+    if (pixels_ && too_large) {
+        if (!t.outline_made)
+            make_outline(f, t);
+        fill_outline(t, x, y, clip ? *clip : bounds_, argb_of(font.color));
+        return;
+    }
+    if (pixels_ && t.draws >= 2) {
+        if (!t.sprite_tried)
+            make_sprite(f, t);
+        if (t.has_sprite) {
+            blit_sprite(t, x, y, clip ? *clip : bounds_, argb_of(font.color));
+            return;
+        }
+    }
+    if (!t.prepared) {
+        prepare_layout(t.laid_out, t.text, f.font);
+        t.prepared = true;
+    }
+    if (painter_font_ != &f) {
+        painter_->setFont(f.font);
+        painter_font_ = &f;
+    }
+    const uint32_t colour = argb_of(font.color);
+    if (!painter_text_colour_set_ || painter_text_colour_ != colour) {
+        painter_->setPen(QColor::fromRgb(colour));
+        painter_text_colour_ = colour;
+        painter_text_colour_set_ = true;
+    }
+    if (clip) {
+        painter_->save();
+        painter_->setClipRect(QRect(int(clip->left), int(clip->top), int(clip->right - clip->left),
+                                    int(clip->bottom - clip->top)),
+                              Qt::IntersectClip);
+        draw_laid_out(f, t, x, y);
+        painter_->restore();
+    } else {
+        draw_laid_out(f, t, x, y);
+    }
+}
+
+void t_qt_canvas::text_out(int x, int y, const std::string& text)
+{
+    if (!painter_ || text.empty())
+        return;
+    t_font_entry& f = current_font();
+    t_text_entry& t = text_entry(f, text);
+    const t_box cell{x, y, int64_t(x) + t.width, int64_t(y) + f.height};
+    if (brush.style == t_brush_style::solid)
+        fill_box(cell, argb_of(brush.color));
+    const t_box ink{cell.left - f.overhang, cell.top, cell.right + f.overhang, cell.bottom};
+    if (clipped(ink).empty())
+        return;
+    draw_text(f, t, x, y, nullptr);
+}
+
+void t_qt_canvas::text_rect(const t_rect& r, int x, int y, const std::string& text)
+{
+    if (!painter_)
+        return;
+    const t_box box{r.left, r.top, r.right, r.bottom};
+    if (brush.style == t_brush_style::solid)
+        fill_box(box, argb_of(brush.color));
+    if (text.empty() || box.empty())
+        return;
+    t_font_entry& f = current_font();
+    t_text_entry& t = text_entry(f, text);
+    const t_box ink{int64_t(x) - f.overhang, y, int64_t(x) + t.width + f.overhang, int64_t(y) + f.height};
+    const t_box visible = clipped({std::max(ink.left, box.left), std::max(ink.top, box.top),
+                                   std::min(ink.right, box.right), std::min(ink.bottom, box.bottom)});
+    if (visible.empty())
+        return;
+    const bool within = ink.left >= box.left && ink.top >= box.top && ink.right <= box.right &&
+                        ink.bottom <= box.bottom;
+    if (within) {
+        draw_text(f, t, x, y, nullptr);
+    } else {
+        const t_box c = clipped(box);
+        draw_text(f, t, x, y, &c);
+    }
+}
+
+}  // namespace platform
