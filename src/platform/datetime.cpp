@@ -17,7 +17,7 @@ constexpr double msecs_per_day = 86400000.0;
 
 // Days from 1 March of year 0 style civil algorithm, shifted so that
 // 30 December 1899 is day 0.
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d)
+constexpr int64_t days_from_civil(int64_t y, int64_t m, int64_t d)
 {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -27,7 +27,8 @@ int64_t days_from_civil(int64_t y, int64_t m, int64_t d)
     return era * 146097 + doe - 719468;
 }
 
-const int64_t day_zero = days_from_civil(1899, 12, 30);
+// Known at compile time, so that dates built in other files' constants see it.
+constexpr int64_t day_zero = days_from_civil(1899, 12, 30);
 
 t_date civil_from_days(int64_t z)
 {

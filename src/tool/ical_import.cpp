@@ -6,6 +6,7 @@
 
 #include <libical/ical.h>
 
+#include "messages/one_line.h"
 #include "platform/error.h"
 #include "tool/local_time.h"
 #include "tool/record_identity.h"
@@ -190,7 +191,7 @@ private:
             return;
         }
         const char* summary = icalcomponent_get_summary(event);
-        const std::string text = edit_line_text(summary != nullptr ? summary : "");
+        const std::string text = messages::one_line_text(summary != nullptr ? summary : "");
         if (text.empty()) {
             ++out_.skip(t_skip_reason::no_text);
             return;

@@ -6,10 +6,6 @@ namespace tool {
 
 namespace {
 
-constexpr char cr = '\r';
-constexpr char lf = '\n';
-constexpr char ctrl_z = 26;
-
 // The length of the valid UTF-8 sequence at i, or 0 when none starts there
 // (overlong forms, surrogates and code points beyond U+10FFFF are not valid).
 size_t utf8_sequence_length(std::string_view s, size_t i)
@@ -47,15 +43,6 @@ size_t utf8_sequence_length(std::string_view s, size_t i)
 }
 
 }  // namespace
-
-std::string edit_line_text(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c == cr || c == lf || c == ctrl_z)
-            c = ' ';
-    return out;
-}
 
 std::string utf8_or_latin1(std::string_view bytes)
 {

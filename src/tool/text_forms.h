@@ -1,14 +1,10 @@
 #pragma once
-// The forms a message text takes outside the message file: as the edit line
-// would hold it, as Unicode for iCalendar and for searching.
+// The forms a message text takes outside the message file: as Unicode for
+// iCalendar and for searching.
 #include <string>
 #include <string_view>
 
 namespace tool {
-
-// A text as the edit line takes it in: a CR, an LF or a Ctrl-Z would end the
-// line or the file, so each becomes a space. Every other byte is kept.
-std::string edit_line_text(std::string_view text);
 
 // The text as UTF-8: valid UTF-8 sequences are kept, every other byte is read
 // as Latin-1 (the 8-bit texts of older files).

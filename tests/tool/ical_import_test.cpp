@@ -249,10 +249,10 @@ TEST(ical_import, damaged_files_never_crash)
                 switch (random() % 3) {
                 case 0: bytes[at] = static_cast<char>(1 + random() % 255); break;
                 case 1: bytes.erase(at, random() % 40); break;
-                default: bytes.insert(at, std::string(1 + random() % 3, "\r\n:;,\\"[random() % 6]));
+                default: bytes.insert(at, static_cast<size_t>(1 + random() % 3), "\r\n:;,\\"[random() % 6]);
                 }
                 if (bytes.empty())
-                    bytes = "X";
+                    bytes.assign(1, 'X');
             }
             try {
                 read_ical(bytes, platform::now());
