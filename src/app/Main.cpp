@@ -596,7 +596,8 @@ void TMainForm::enter_message()
     // entered again unchanged, it keeps its own bytes.
     const QString typed = MessageEdit->text();
     const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
-    messages::enter_message(*mess_list_, centre_blk_key_, text);
+    if (!messages::enter_message(*mess_list_, centre_blk_key_, text))
+        return;  // no block at the centre: nothing to store or log
     ViewItm->setEnabled(true);
     app::log_message(log_path_, centre_blk_key_, text);
 }
