@@ -333,10 +333,11 @@ void TMainForm::FormShow()
     });
     MessageEdit->move(message_edit_margin, MessageEdit->y());
     platform::guard(this, [&] {
-        if (!have_view || !navigation::view_is_usable(view)) {
-            const QSize area = settled_paint_box_size();
+        // A view that shows no calendar, or that the zoom could not have left,
+        // opens as the default view.
+        const QSize area = settled_paint_box_size();
+        if (!have_view || !navigation::view_opens(view, settings_, area.width(), area.height()))
             view = settings::default_view(area.width(), area.height());
-        }
         block_mover_ = std::make_unique<navigation::t_block_mover>(settings_, view.pos_x, view.pos_y, view.size_x,
                                                                    view.size_y, view.cen_x, view.cen_y);
     });

@@ -28,9 +28,10 @@ def minutes_apart(a, b):
 
 def main(program_dir):
     v = h.plain_options(Hints=1, Bitmapped_Background=1)
+    # The smallest top-level block, under the crosshair, clear of the hint line.
     v.update({("Top Block", "Centre X"): "300", ("Top Block", "Centre Y"): "200",
-              ("Top Block", "Pos X"): "-5000", ("Top Block", "Pos Y"): "-5000",
-              ("Top Block", "Size X"): "100", ("Top Block", "Size Y"): "100"})
+              ("Top Block", "Pos X"): "275", ("Top Block", "Pos Y"): "175",
+              ("Top Block", "Size X"): "50", ("Top Block", "Size Y"): "50"})
     with h.Session(program_dir, "long_hint_rotation") as s:
         v[("Options", "Background Bitmap File")] = s.path("tile.bmp")
         s.write("tile.bmp", h.bmp(8, 8, lambda x, y: TILE))
