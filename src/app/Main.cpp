@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/activity_log.h"
+#include "app/present_clock.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
 #include "messages/mess_list.h"
@@ -206,6 +207,12 @@ void TMainForm::build_controls()
     ZoomTimer->setInterval(500);
     connect(ZoomTimer, &QTimer::timeout, this, &TMainForm::ZoomTimerTimer);
 
+    PresentTimer = new QTimer(this);
+    PresentTimer->setSingleShot(true);
+    // A coarse timer may fire early, before the quarter-hour has turned.
+    PresentTimer->setTimerType(Qt::PreciseTimer);
+    connect(PresentTimer, &QTimer::timeout, this, &TMainForm::PresentTimerTimer);
+
     // The window sees every key before the control with the focus, without
     // consuming it.
     qApp->installEventFilter(this);
@@ -346,6 +353,7 @@ void TMainForm::FormShow()
             hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
     });
     platform::guard(this, [&] { ViewItm->setEnabled(std::filesystem::exists(log_path_)); });
+    arm_present_timer();
 }
 
 // ---------------------------------------------------------------- resizing
@@ -441,15 +449,18 @@ void TMainForm::CalendarPaintBoxPaint()
         QPainter painter(CalendarPaintBox);
         paint_canvas_->end_onto(painter);
         painter.end();
-        centre_blk_key_ = result.centre.centre_blk_key;
         YearLabel->setText(qs(result.centre.year_label));
         MonthLabel->setText(qs(result.centre.month_label));
         DayLabel->setText(qs(result.centre.day_label));
         HourLabel->setText(qs(result.centre.hour_label));
+        // A repaint for the present moment alone keeps what is being typed,
+        // as long as it is typed for the same block.
+        const bool keep_typed = present_repaint_ && result.centre.centre_blk_key == centre_blk_key_;
+        centre_blk_key_ = result.centre.centre_blk_key;
         shown_message_ = result.centre.message;
         const QString message = qs(shown_message_);
         // Rewriting an unchanged text would only lose the caret and selection.
-        if (MessageEdit->text() != message)
+        if (!keep_typed && MessageEdit->text() != message)
             MessageEdit->setText(message);
         MessageEdit->setVisible(result.edit_visible);
         if (result.edit_visible)
@@ -502,6 +513,24 @@ void TMainForm::ZoomTimerTimer()
         navigation::zoom_step(*block_mover_);
         CalendarPaintBox->update();
     });
+}
+
+void TMainForm::arm_present_timer()
+{
+    PresentTimer->start(app::ms_to_present_check(platform::now()));
+}
+
+void TMainForm::PresentTimerTimer()
+{
+    platform::guard(this, [&] {
+        // Drawn at once, so that the flag covers this pass alone; a request
+        // of the user's pending at the same moment is drawn in it as well.
+        present_repaint_ = true;
+        CalendarPaintBox->repaint();
+        present_repaint_ = false;
+    });
+    present_repaint_ = false;
+    arm_present_timer();
 }
 
 void TMainForm::FormKeyDown(int key, bool shift, bool ctrl)

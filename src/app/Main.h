@@ -63,6 +63,8 @@ public:
     QFrame* CalendarPanel = nullptr;
     TCalendarPaintBox* CalendarPaintBox = nullptr;
     QTimer* ZoomTimer = nullptr;
+    // Single-shot, armed again at each timeout: repaints for the present moment.
+    QTimer* PresentTimer = nullptr;
 
     QAction* ViewItm = nullptr;
     QAction* ExitItm = nullptr;
@@ -106,6 +108,7 @@ public:
     void MessageEditKeyDown(int key);
     void LevelItmClick(int tag);
     void ZoomTimerTimer();
+    void PresentTimerTimer();
 
 protected:
     void setVisible(bool visible) override;
@@ -145,6 +148,7 @@ private:
     void enter_message();
     void default_view_if_unusable();
     void start_zoom(bool zoom_in, bool level_jump);
+    void arm_present_timer();
 
     std::string program_folder_;
     std::string settings_path_;
@@ -164,6 +168,8 @@ private:
     calendar::t_block_key centre_blk_key_;
     // The centre block's message as the last pass put it into the edit line.
     std::string shown_message_;
+    // Set while the present timer repaints: the text being typed stays.
+    bool present_repaint_ = false;
 
     std::unique_ptr<platform::t_font_dialog> FontDialog;
     std::unique_ptr<platform::t_colour_dialog> ColorDialog;
