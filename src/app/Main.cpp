@@ -522,13 +522,10 @@ void TMainForm::arm_present_timer()
 
 void TMainForm::PresentTimerTimer()
 {
-    platform::guard(this, [&] {
-        // Drawn at once, so that the flag covers this pass alone; a request
-        // of the user's pending at the same moment is drawn in it as well.
-        present_repaint_ = true;
-        CalendarPaintBox->repaint();
-        present_repaint_ = false;
-    });
+    // Drawn at once, so that the flag covers this pass alone; a request of
+    // the user's pending at the same moment is drawn in it as well.
+    present_repaint_ = true;
+    platform::guard(this, [&] { CalendarPaintBox->repaint(); });
     present_repaint_ = false;
     arm_present_timer();
 }

@@ -107,6 +107,7 @@ def click_near_the_gap(program_dir):
         h.check_equal((found["centre"][0] - x0, found["centre"][1] - y0), (W // 2, H // 2), "crosshair at the middle")
         s.key("ctrl+d")
         s.settle(0.5)
+        s.screenshot("level-day")
         h.check_equal(s.boxes(), [], "message boxes after Level > Day")
 
         # After Level > Day the middle of the top-level block lies at the zoom centre.
