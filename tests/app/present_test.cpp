@@ -217,3 +217,16 @@ TEST_F(ClockWindow, ATinySavedSizeOpensAsTheDefaultViewAndStaysFinite)
     EXPECT_NEAR(m.get_cen_x() - m.get_pos_x(), 2400, 48);
     EXPECT_NEAR(m.get_cen_y() - m.get_pos_y(), 2400, 48);
 }
+
+TEST_F(ClockWindow, EnterWithNoBlockAtTheCentreStoresAndLogsNothing)
+{
+    // The view of a first start: no year drawn, so no block at the centre.
+    platform::set_test_clock(moment(2026, 12, 22, 10, 7));
+    TMainForm& f = show();
+    ASSERT_FALSE(f.MessageEdit->isVisible());
+    f.MessageEdit->setText(QStringLiteral("typed"));
+    f.MessageEditKeyDown(Qt::Key_Return);
+    EXPECT_EQ(f.mess_list()->count(), 0);
+    EXPECT_FALSE(fs::exists(folder_ / "quillmer.log"));
+    EXPECT_FALSE(f.ViewItm->isEnabled());
+}
