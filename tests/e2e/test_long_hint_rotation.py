@@ -37,7 +37,11 @@ def main(program_dir):
         s.write("tile.bmp", h.bmp(8, 8, lambda x, y: TILE))
         s.write("quillmer.ini", h.make_ini(v))
         # Start well inside a minute, so that the minute of the start is known.
-        while datetime.datetime.now().second > 45:
+        # The program also repaints by itself, a minute after the start and at
+        # each quarter-hour: starting a few seconds into the minute, and not two
+        # minutes before a quarter-hour, keeps those repaints away from the
+        # moments checked below, just after the minute turns.
+        while not (5 <= datetime.datetime.now().second <= 45 and (datetime.datetime.now().minute + 2) % 15 != 0):
             time.sleep(1)
         started = datetime.datetime.now().minute
         s.start()
