@@ -25,6 +25,7 @@
 
 #include "app/activity_log.h"
 #include "app/session_texts.h"
+#include "app/present_clock.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
 #include "messages/mess_list.h"
@@ -277,6 +278,12 @@ void TMainForm::build_controls()
     save_timer_->setSingleShot(true);
     connect(save_timer_, &QTimer::timeout, this, &TMainForm::SaveTimerTimer);
 
+    PresentTimer = new QTimer(this);
+    PresentTimer->setSingleShot(true);
+    // A coarse timer may fire early, before the quarter-hour has turned.
+    PresentTimer->setTimerType(Qt::PreciseTimer);
+    connect(PresentTimer, &QTimer::timeout, this, &TMainForm::PresentTimerTimer);
+
     // The window sees every key before the control with the focus, without
     // consuming it.
     qApp->installEventFilter(this);
@@ -474,10 +481,11 @@ void TMainForm::FormShow()
     });
     MessageEdit->move(message_edit_margin, MessageEdit->y());
     platform::guard(this, [&] {
-        if (!have_view || !navigation::view_is_usable(view)) {
-            const QSize area = settled_paint_box_size();
+        // A view that shows no calendar, or that the zoom could not have left,
+        // opens as the default view.
+        const QSize area = settled_paint_box_size();
+        if (!have_view || !navigation::view_opens(view, settings_, area.width(), area.height()))
             view = settings::default_view(area.width(), area.height());
-        }
         block_mover_ = std::make_unique<navigation::t_block_mover>(settings_, view.pos_x, view.pos_y, view.size_x,
                                                                    view.size_y, view.cen_x, view.cen_y);
     });
@@ -486,6 +494,7 @@ void TMainForm::FormShow()
             hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
     });
     platform::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
+    arm_present_timer();
 }
 
 // ---------------------------------------------------------------- resizing
@@ -685,15 +694,18 @@ void TMainForm::CalendarPaintBoxPaint()
         QPainter painter(CalendarPaintBox);
         paint_canvas_->end_onto(painter);
         painter.end();
-        centre_blk_key_ = result.centre.centre_blk_key;
         YearLabel->setText(qs(result.centre.year_label));
         MonthLabel->setText(qs(result.centre.month_label));
         DayLabel->setText(qs(result.centre.day_label));
         HourLabel->setText(qs(result.centre.hour_label));
+        // A repaint for the present moment alone keeps what is being typed,
+        // as long as it is typed for the same block.
+        const bool keep_typed = present_repaint_ && result.centre.centre_blk_key == centre_blk_key_;
+        centre_blk_key_ = result.centre.centre_blk_key;
         shown_message_ = result.centre.message;
         const QString message = qs(shown_message_);
         // Rewriting an unchanged text would only lose the caret and selection.
-        if (MessageEdit->text() != message)
+        if (!keep_typed && MessageEdit->text() != message)
             MessageEdit->setText(message);
         MessageEdit->setVisible(result.edit_visible);
         if (result.edit_visible)
@@ -746,6 +758,21 @@ void TMainForm::ZoomTimerTimer()
         navigation::zoom_step(*block_mover_);
         CalendarPaintBox->update();
     });
+}
+
+void TMainForm::arm_present_timer()
+{
+    PresentTimer->start(app::ms_to_present_check(platform::now()));
+}
+
+void TMainForm::PresentTimerTimer()
+{
+    // Drawn at once, so that the flag covers this pass alone; a request of
+    // the user's pending at the same moment is drawn in it as well.
+    present_repaint_ = true;
+    platform::guard(this, [&] { CalendarPaintBox->repaint(); });
+    present_repaint_ = false;
+    arm_present_timer();
 }
 
 void TMainForm::FormKeyDown(int key, bool shift, bool ctrl)
@@ -841,7 +868,8 @@ void TMainForm::enter_message()
     // entered again unchanged, it keeps its own bytes.
     const QString typed = MessageEdit->text();
     const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
-    messages::enter_message(*mess_list_, centre_blk_key_, text);
+    if (!messages::enter_message(*mess_list_, centre_blk_key_, text))
+        return;  // no block at the centre: nothing to store or log
     note_change(text.empty());
     messages::note_entry(unread_messages_, centre_blk_key_);
     ViewItm->setEnabled(true);

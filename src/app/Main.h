@@ -66,6 +66,8 @@ public:
     QFrame* CalendarPanel = nullptr;
     TCalendarPaintBox* CalendarPaintBox = nullptr;
     QTimer* ZoomTimer = nullptr;
+    // Single-shot, armed again at each timeout: repaints for the present moment.
+    QTimer* PresentTimer = nullptr;
 
     QAction* ViewItm = nullptr;
     QAction* ExitItm = nullptr;
@@ -121,6 +123,7 @@ public:
     bool session_ended() const { return closed_; }
     QTimer* save_timer() const { return save_timer_; }
     const app::t_save_schedule& save_schedule() const { return save_schedule_; }
+    void PresentTimerTimer();
 
 protected:
     void setVisible(bool visible) override;
@@ -165,6 +168,7 @@ private:
     void note_change(bool deletion);
     void save_message_file();
     std::string write_rescue_copy(std::string& error);
+    void arm_present_timer();
 
     std::string program_folder_;
     std::string settings_path_;
@@ -185,6 +189,8 @@ private:
     calendar::t_block_key centre_blk_key_;
     // The centre block's message as the last pass put it into the edit line.
     std::string shown_message_;
+    // Set while the present timer repaints: the text being typed stays.
+    bool present_repaint_ = false;
 
     std::unique_ptr<platform::t_font_dialog> FontDialog;
     std::unique_ptr<platform::t_colour_dialog> ColorDialog;

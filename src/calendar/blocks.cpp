@@ -167,8 +167,9 @@ void t_yr_block::display_next()
         return;
     const t_block_key& now = pass_.now_key;
     set_decimal(pass_.title, yr);
-    find_and_draw({yr, unset, unset, unset, unset}, yr == now.yr, true);
-    pass_.vis_block_processor->set_yr(mess, yr, centre_x(), centre_y());
+    const t_block_key key{yr, unset, unset, unset, unset};
+    find_and_draw(key, yr == now.yr, true);
+    pass_.vis_block_processor->set_yr(mess, key, centre_x(), centre_y());
 
     for (int32_t i = 0;; ++i) {
         t_mth_block child(pass_, i, yr, pos_x, pos_y, size_x, size_y, mth_cols, mth_rows);
@@ -194,8 +195,9 @@ void t_mth_block::display_next()
         return;
     const t_block_key& now = pass_.now_key;
     pass_.title = pass_.month_name(mth);
-    find_and_draw({yr, mth, unset, unset, unset}, yr == now.yr && mth == now.mth, true);
-    pass_.vis_block_processor->set_mth(mess, mth, centre_x(), centre_y());
+    const t_block_key key{yr, mth, unset, unset, unset};
+    find_and_draw(key, yr == now.yr && mth == now.mth, true);
+    pass_.vis_block_processor->set_mth(mess, key, centre_x(), centre_y());
 
     // The bounds of the month's days, computed by the first visible day cell.
     uint16_t first = 0;
@@ -238,8 +240,9 @@ void t_day_block::display_next(uint16_t& first, uint16_t& last)
     char buf[16];
     const auto r = std::to_chars(buf, buf + sizeof buf, day);
     pass_.title.append(buf, r.ptr);
-    find_and_draw({yr, mth, day, unset, unset}, yr == now.yr && mth == now.mth && day == now.day, true);
-    pass_.vis_block_processor->set_day(mess, day, centre_x(), centre_y());
+    const t_block_key key{yr, mth, day, unset, unset};
+    find_and_draw(key, yr == now.yr && mth == now.mth && day == now.day, true);
+    pass_.vis_block_processor->set_day(mess, key, centre_x(), centre_y());
 
     for (int32_t i = 0;; ++i) {
         t_hr_block child(pass_, i, yr, mth, day, pos_x, pos_y, size_x, size_y, hr_cols, hr_rows);
@@ -267,9 +270,9 @@ void t_hr_block::display_next()
         return;
     const t_block_key& now = pass_.now_key;
     pass_.title = hr_title(hr, pass_.use_24_hr_clock);
-    find_and_draw({yr, mth, day, hr, unset},
-                  yr == now.yr && mth == now.mth && day == now.day && hr == now.hr, true);
-    pass_.vis_block_processor->set_hr(mess, hr, centre_x(), centre_y());
+    const t_block_key key{yr, mth, day, hr, unset};
+    find_and_draw(key, yr == now.yr && mth == now.mth && day == now.day && hr == now.hr, true);
+    pass_.vis_block_processor->set_hr(mess, key, centre_x(), centre_y());
 
     for (int32_t i = 0;; ++i) {
         t_qtr_hr_block child(pass_, i, yr, mth, day, hr, pos_x, pos_y, size_x, size_y, qtr_hr_cols,
@@ -301,11 +304,9 @@ void t_qtr_hr_block::display_next()
     const t_block_key& now = pass_.now_key;
     pass_.title = qtr_hr_title(hr, qtr_hr, pass_.use_24_hr_clock);
     // Nothing lies inside a quarter-hour, so its title is never underlined.
-    find_and_draw({yr, mth, day, hr, qtr_hr},
-                  yr == now.yr && mth == now.mth && day == now.day && hr == now.hr &&
-                      qtr_hr == now.qtr_hr,
-                  false);
-    pass_.vis_block_processor->set_qtr_hr(mess, qtr_hr, centre_x(), centre_y());
+    const t_block_key key{yr, mth, day, hr, qtr_hr};
+    find_and_draw(key, key == now, false);
+    pass_.vis_block_processor->set_qtr_hr(mess, key, centre_x(), centre_y());
 }
 
 }  // namespace calendar

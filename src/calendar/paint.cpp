@@ -2,6 +2,7 @@
 
 #include "calendar/background.h"
 #include "calendar/blocks.h"
+#include "messages/message_entry.h"
 #include "settings/hinter.h"
 
 namespace calendar {
@@ -53,10 +54,12 @@ t_paint_result paint_calendar(const t_paint_inputs& in, navigation::t_block_move
     }
 
     // Messages go only to blocks that have not begun, and only once the years
-    // are large enough to be told apart (the unscaled year size).
+    // are large enough to be told apart (the unscaled year size). A key of no
+    // block has no start time and offers nothing, rather than stop the pass.
     const double edit_size = level_size[level_year];
+    const t_block_key& centre_key = result.centre.centre_blk_key;
     result.edit_visible =
-        platform::now() < messages::block_start_time(result.centre.centre_blk_key) &&
+        messages::names_a_block(centre_key) && platform::now() < messages::block_start_time(centre_key) &&
         (block_mover.get_size_x() > edit_size || block_mover.get_size_y() > edit_size);
 
     if (!in.zoom_timer_enabled) {

@@ -7,13 +7,45 @@
 
 namespace messages {
 
-void enter_message(t_mess_list& mess_list, const t_block_key& key, const std::string& text)
+namespace {
+constexpr int32_t first_year = 1, last_year = 9999;
+constexpr int32_t last_hour = 23;
+constexpr int32_t minutes_per_qtr_hr = 15, last_qtr_hr = 45;
+}  // namespace
+
+bool names_a_block(const t_block_key& k)
 {
+    const bool unset_below_mth = k.day == calendar::unset && k.hr == calendar::unset && k.qtr_hr == calendar::unset;
+    if (k.yr < first_year || k.yr > last_year)
+        return false;
+    if (k.mth == calendar::unset)
+        return unset_below_mth;
+    if (k.mth < 1 || k.mth > 12)
+        return false;
+    if (k.day == calendar::unset)
+        return k.hr == calendar::unset && k.qtr_hr == calendar::unset;
+    if (k.day < 1 || k.day > platform::days_in_month(k.yr, k.mth))
+        return false;
+    if (k.hr == calendar::unset)
+        return k.qtr_hr == calendar::unset;
+    if (k.hr < 0 || k.hr > last_hour)
+        return false;
+    return k.qtr_hr == calendar::unset ||
+           (k.qtr_hr >= 0 && k.qtr_hr <= last_qtr_hr && k.qtr_hr % minutes_per_qtr_hr == 0);
+}
+
+bool enter_message(t_mess_list& mess_list, const t_block_key& key, const std::string& text)
+{
+    // The key comes from the last display pass; a record without a start time
+    // could never be shown, expired or told apart from a damaged line.
+    if (!names_a_block(key))
+        return false;
     if (text.empty()) {
         delete_messages(mess_list, key.yr, key.mth, key.day, key.hr, key.qtr_hr);
-        return;
+        return true;
     }
     mess_list.add(std::make_unique<t_list_itm>(text, key.yr, key.mth, key.day, key.hr, key.qtr_hr));
+    return true;
 }
 
 void delete_messages(t_mess_list& mess_list, int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr)

@@ -9,10 +9,16 @@
 
 namespace messages {
 
+// Whether the key is that of a block of the calendar, and so has a start
+// time: a year of 1..9999, each finer component in range within its parent
+// down to the first unset one, and every component below that unset.
+bool names_a_block(const t_block_key& key);
+
 // Enter on the edit line: an empty text deletes every record of the key,
 // any other text (blanks alone included) is appended as the block's newest
-// message. The caller writes the log line afterwards.
-void enter_message(t_mess_list& mess_list, const t_block_key& key, const std::string& text);
+// message. A key that names no block changes nothing and gives false; the
+// caller writes the log line afterwards, only when it gave true.
+bool enter_message(t_mess_list& mess_list, const t_block_key& key, const std::string& text);
 
 // Removes every record of exactly this key, keeping the others in order.
 void delete_messages(t_mess_list& mess_list, int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr);

@@ -12,6 +12,17 @@ using calendar::level_size;
 namespace {
 constexpr double lower_limit_at_9 = 50;
 constexpr double upper_limit_at_9 = 200000;
+// A held zoom passes the upper limit with a last step of a factor below 3.5
+// whatever the zoom settings (a zoom from the lower limit takes at most ten
+// accelerating steps to get there), so every size the zoom reaches lies
+// below this many times the upper limit.
+constexpr double largest_overshoot = 4;
+
+bool finite_view(double pos_x, double pos_y, double size_x, double size_y)
+{
+    return std::isfinite(pos_x) && std::isfinite(pos_y) && std::isfinite(size_x) && std::isfinite(size_y) &&
+           size_x > 0 && size_y > 0;
+}
 }  // namespace
 
 t_block_mover::t_block_mover(const settings::t_settings& settings, double pos_x, double pos_y,
@@ -21,10 +32,15 @@ t_block_mover::t_block_mover(const settings::t_settings& settings, double pos_x,
 {
 }
 
-void t_block_mover::scale_about_centre(double ratio)
+bool t_block_mover::take(double pos_x, double pos_y, double size_x, double size_y)
 {
-    pos_x_ = cen_x_ - (cen_x_ - pos_x_) * ratio;
-    pos_y_ = cen_y_ - (cen_y_ - pos_y_) * ratio;
+    if (!finite_view(pos_x, pos_y, size_x, size_y))
+        return false;
+    pos_x_ = pos_x;
+    pos_y_ = pos_y;
+    size_x_ = size_x;
+    size_y_ = size_y;
+    return true;
 }
 
 double t_block_mover::lower_size_limit() const
@@ -39,8 +55,7 @@ double t_block_mover::upper_size_limit() const
 
 void t_block_mover::click(double x, double y)
 {
-    pos_x_ = pos_x_ + cen_x_ - x;
-    pos_y_ = pos_y_ + cen_y_ - y;
+    take(pos_x_ + cen_x_ - x, pos_y_ + cen_y_ - y, size_x_, size_y_);
 }
 
 int t_block_mover::init_zoom(bool zoom_in)
@@ -60,9 +75,9 @@ int t_block_mover::init_zoom(bool zoom_in)
 
 void t_block_mover::jump_magnify(int level)
 {
-    const double old_size = size_x_;
-    size_x_ = size_y_ = level_size[level];
-    scale_about_centre(size_x_ / old_size);
+    const double new_size = level_size[level];
+    const double ratio = new_size / size_x_;
+    take(scaled_x(ratio), scaled_y(ratio), new_size, new_size);
 }
 
 void t_block_mover::step_magnify()
@@ -80,20 +95,19 @@ void t_block_mover::step_magnify()
             if (s < size_x_)
                 new_size = s;
     }
-    size_x_ = size_y_ = new_size;
-    scale_about_centre(new_size / old_size);
+    const double ratio = new_size / old_size;
+    take(scaled_x(ratio), scaled_y(ratio), new_size, new_size);
 }
 
 void t_block_mover::magnify()
 {
     const double f = zoom_in_ ? zoom_factor_ : 1 / zoom_factor_;
-    size_x_ = size_x_ * f;
-    if (size_x_ < lower_size_limit())
-        size_x_ = lower_size_limit();
-    size_y_ = size_x_;
+    double new_size = size_x_ * f;
+    if (new_size < lower_size_limit())
+        new_size = lower_size_limit();
     // The corner moves by the full factor even when the size was clamped.
-    scale_about_centre(f);
-    zoom_factor_ = zoom_factor_ + zoom_factor_step_;
+    if (take(scaled_x(f), scaled_y(f), new_size, new_size))
+        zoom_factor_ = zoom_factor_ + zoom_factor_step_;
 }
 
 bool t_block_mover::too_small() const { return size_x_ < lower_size_limit(); }
@@ -105,10 +119,8 @@ void t_block_mover::set_centre(int32_t x, int32_t y)
     old_cen_y_ = cen_y_;
     cen_x_ = x;
     cen_y_ = y;
-    if (cen_x_ != old_cen_x_ || cen_y_ != old_cen_y_) {
-        pos_x_ = pos_x_ + cen_x_ - old_cen_x_;
-        pos_y_ = pos_y_ + cen_y_ - old_cen_y_;
-    }
+    if (cen_x_ != old_cen_x_ || cen_y_ != old_cen_y_)
+        take(pos_x_ + cen_x_ - old_cen_x_, pos_y_ + cen_y_ - old_cen_y_, size_x_, size_y_);
 }
 
 void zoom_step(t_block_mover& mover)
@@ -127,6 +139,24 @@ bool view_is_usable(const t_view& v)
         if (!std::isfinite(value))
             return false;
     return v.size_x > 0 && v.size_y > 0;
+}
+
+bool view_opens(const t_view& v, const settings::t_settings& settings, int area_w, int area_h)
+{
+    if (!view_is_usable(v))
+        return false;
+    // The limits of a mover on these settings.
+    const t_block_mover limits(settings, 0, 0, 1, 1, 0, 0);
+    const double lower = limits.lower_size_limit();
+    const double upper = limits.upper_size_limit() * largest_overshoot;
+    for (double size : {v.size_x, v.size_y})
+        if (size < lower || size > upper)
+            return false;
+    // The first repaint moves the calendar with the centre, from the saved
+    // one (as the mover rounds it) to the middle of the area.
+    const double x = v.pos_x + (area_w / 2 - static_cast<double>(platform::round_int(v.cen_x)));
+    const double y = v.pos_y + (area_h / 2 - static_cast<double>(platform::round_int(v.cen_y)));
+    return x < area_w && x + v.size_x > 0 && y < area_h && y + v.size_y > 0;
 }
 
 }  // namespace navigation

@@ -41,7 +41,12 @@ public:
     double upper_size_limit() const;
 
 private:
-    void scale_about_centre(double ratio);
+    // Takes the new position and size only when all four are finite and the
+    // sizes positive, so that no sequence of operations leaves the numbers.
+    bool take(double pos_x, double pos_y, double size_x, double size_y);
+    // The position that scaling about the centre by ratio gives.
+    double scaled_x(double ratio) const { return cen_x_ - (cen_x_ - pos_x_) * ratio; }
+    double scaled_y(double ratio) const { return cen_y_ - (cen_y_ - pos_y_) * ratio; }
 
     const settings::t_settings& settings_;
     double pos_x_, pos_y_, size_x_, size_y_;
@@ -60,5 +65,12 @@ void zoom_step(t_block_mover& mover);
 // A saved view whose size is zero or less, or any of whose values is no
 // finite number, cannot be scaled: such a view gives the default view.
 bool view_is_usable(const t_view& view);
+
+// Whether a saved view opens as it is in a calendar area of area_w x area_h:
+// it is usable, both sizes lie within the zoom limits of these settings (a
+// last smooth step may have carried the size beyond the upper one), and the
+// top-level block shows in the area once the mover has brought the saved
+// centre to the area's middle. Any other view opens as the default view.
+bool view_opens(const t_view& view, const settings::t_settings& settings, int area_w, int area_h);
 
 }  // namespace navigation

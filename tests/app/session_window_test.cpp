@@ -16,6 +16,7 @@
 
 #include "app/Main.h"
 #include "app/save_schedule.h"
+#include "calendar/level.h"
 #include "platform/datetime.h"
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
@@ -78,6 +79,10 @@ protected:
         form_ = std::make_unique<TMainForm>();
         form_->show();
         QApplication::processEvents();
+        form_->CalendarPaintBox->repaint();
+        // Days at the middle: the first start's view has no block there to
+        // take an entry.
+        form_->LevelItmClick(calendar::level_day);
         form_->CalendarPaintBox->repaint();
         return *form_;
     }

@@ -183,12 +183,13 @@ TEST(PaintCalendar, FourYearsFromTheYearOfThePassAreShown)
 
 TEST(PaintCalendar, TrackerMeasuresFromTheUnroundedMiddle)
 {
-    // At 1000 the first column's years have centres 384 apart vertically
-    // (416 and 800 below the top). Placed so that their midpoint is at
-    // y 170.25, the lower year is nearer to 170.5 and the upper one to 170.
+    // At 400 (years drawn, months not) the first column's years have centres
+    // 153.6 apart vertically (166.4 and 320 below the top). Placed so that
+    // their midpoint is at y 170.25, the lower year is nearer to 170.5 and the
+    // upper one to 170.
     t_fixed_moment moment(1997, 1, 5, 10, 7);
     t_paint_fixture f;
-    const t_paint_result r = f.paint(316 - 254, 170.25 - 608, 1000);
+    const t_paint_result r = f.paint(316 - 101.6, 170.25 - 243.2, 400);
     EXPECT_EQ(r.centre.centre_blk_key.yr, 1999);
 }
 

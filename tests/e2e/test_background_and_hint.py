@@ -19,10 +19,12 @@ MARK = (255, 0, 0)       # the tile's top-left pixel
 
 def main(program_dir):
     v = h.plain_options(Hints=1, Bitmapped_Background=1)
-    # The top-level block far away, so that the background shows everywhere.
+    # The smallest top-level block, under the crosshair, so that the background
+    # shows everywhere else (a block that lies outside the calendar area opens
+    # as the default view).
     v.update({("Top Block", "Centre X"): "300", ("Top Block", "Centre Y"): "200",
-              ("Top Block", "Pos X"): "-5000", ("Top Block", "Pos Y"): "-5000",
-              ("Top Block", "Size X"): "100", ("Top Block", "Size Y"): "100"})
+              ("Top Block", "Pos X"): "275", ("Top Block", "Pos Y"): "175",
+              ("Top Block", "Size X"): "50", ("Top Block", "Size Y"): "50"})
     with h.Session(program_dir, "background_and_hint") as s:
         v[("Options", "Background Bitmap File")] = s.path("tile.bmp")
         s.write("tile.bmp", h.bmp(TILE_W, TILE_H, lambda x, y: MARK if (x, y) == (0, 0) else TILE))

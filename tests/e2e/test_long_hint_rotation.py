@@ -28,15 +28,20 @@ def minutes_apart(a, b):
 
 def main(program_dir):
     v = h.plain_options(Hints=1, Bitmapped_Background=1)
+    # The smallest top-level block, under the crosshair, clear of the hint line.
     v.update({("Top Block", "Centre X"): "300", ("Top Block", "Centre Y"): "200",
-              ("Top Block", "Pos X"): "-5000", ("Top Block", "Pos Y"): "-5000",
-              ("Top Block", "Size X"): "100", ("Top Block", "Size Y"): "100"})
+              ("Top Block", "Pos X"): "275", ("Top Block", "Pos Y"): "175",
+              ("Top Block", "Size X"): "50", ("Top Block", "Size Y"): "50"})
     with h.Session(program_dir, "long_hint_rotation") as s:
         v[("Options", "Background Bitmap File")] = s.path("tile.bmp")
         s.write("tile.bmp", h.bmp(8, 8, lambda x, y: TILE))
         s.write("quillmer.ini", h.make_ini(v))
         # Start well inside a minute, so that the minute of the start is known.
-        while datetime.datetime.now().second > 45:
+        # The program also repaints by itself, a minute after the start and at
+        # each quarter-hour: starting a few seconds into the minute, and not two
+        # minutes before a quarter-hour, keeps those repaints away from the
+        # moments checked below, just after the minute turns.
+        while not (5 <= datetime.datetime.now().second <= 45 and (datetime.datetime.now().minute + 2) % 15 != 0):
             time.sleep(1)
         started = datetime.datetime.now().minute
         s.start()

@@ -103,8 +103,10 @@ GESTURES = {
 }
 
 CASES = [
-    # name, initial (pos x, pos y, size), gestures
-    ("keys_menu_mouse", (-2500.0, -2300.0, 1000.0), [
+    # name, initial (pos x, pos y, size), gestures. Each initial block shows in
+    # the calendar area (a saved view that shows none opens as the default view),
+    # below and right of the crosshair, clear of where the area is measured.
+    ("keys_menu_mouse", (330.0, 230.0, 1000.0), [
         "Shift+PgUp", "Shift+PgUp", "Shift+PgDn", "Shift+Left", "Shift+Up", "Shift+Right",
         "Shift+Down", "Shift+Down", "Left alone", "PgUp alone",
         "Ctrl+M", "left press +7,+7 zooms in", "left press +8,+7 moves", "left press +10,0 zooms in",
@@ -115,26 +117,26 @@ CASES = [
     ]),
     # At the lower limit a zoom out keeps the size but still moves the corner by
     # the full factor; at the top a smooth step may end above the limit once.
-    ("size_limits", (-900.0, -700.0, 50.0), [
+    ("size_limits", (330.0, 230.0, 50.0), [
         "Shift+PgDn", "Shift+PgDn", "right press 0,-10 zooms out", "Ctrl+Shift+PgDn",
         "Ctrl+Q", "Ctrl+Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp",
         "Shift+PgUp", "Shift+PgUp", "left press +7,+7 zooms in", "Shift+PgDn",
     ]),
     # Every key press and every short click starts its zoom afresh: acceleration
     # never builds up, and the magnification sets the one step.
-    ("acceleration_9", (-3000.0, -3000.0, 300.0), [
+    ("acceleration_9", (330.0, 230.0, 300.0), [
         "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "left press +7,+7 zooms in", "Shift+PgDn",
         "right press 0,-10 zooms out", "Shift+PgUp",
     ], {"Zoom Acceleration": "9"}),
-    ("magnification_9", (-3000.0, -3000.0, 300.0), [
+    ("magnification_9", (330.0, 230.0, 300.0), [
         "Shift+PgUp", "Shift+PgUp", "Shift+PgDn", "left press +10,0 zooms in", "Ctrl+Shift+PgUp",
         "Shift+PgDn",
     ], {"Zoom Magnification": "9", "Zoom Acceleration": "9"}),
     # A saved centre of 170.5 is taken as 170, one of 171.5 as 172.
-    ("half_pixel_centre", (-400.0, -300.0, 100.0), ["Shift+PgUp", "Shift+Left"], {"centre": (170.5, 171.5)}),
-    ("half_pixel_centre_swapped", (-400.0, -300.0, 100.0), ["Shift+PgDn"], {"centre": (171.5, 170.5)}),
+    ("half_pixel_centre", (201.0, 211.0, 100.0), ["Shift+PgUp", "Shift+Left"], {"centre": (170.5, 171.5)}),
+    ("half_pixel_centre_swapped", (201.0, 211.0, 100.0), ["Shift+PgDn"], {"centre": (171.5, 170.5)}),
     # An 18-point messages font doubles both size limits; the level jumps stay.
-    ("font_18_limits", (-900.0, -700.0, 100.0), [
+    ("font_18_limits", (330.0, 230.0, 100.0), [
         "Shift+PgDn", "Shift+PgDn", "Ctrl+Q", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp",
         "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Shift+PgUp", "Ctrl+Y",
     ], {"Messages Font Size": "18"}),

@@ -62,24 +62,63 @@ TEST(VisBlockProcessor, NearestBySumOfDistancesFirstOfEqualsKeepsThePlace)
     for (const t_case& c : cases) {
         t_tracker_fixture f;
         for (const t_offer& o : c.offers)
-            f.tracker.set_yr(o.mess, o.yr, o.x, o.y);
+            f.tracker.set_yr(o.mess, {o.yr, -1, -1, -1, -1}, o.x, o.y);
         f.tracker.disp_centre_blk_data();
         EXPECT_EQ(f.view.centre_blk_key.yr, c.yr) << c.name;
         EXPECT_EQ(f.view.message, c.mess) << c.name;
     }
 }
 
-TEST(VisBlockProcessor, EachLevelIsJudgedByItself)
+TEST(VisBlockProcessor, TheNearestBlockOfTheFinestLevelNamesEverything)
 {
+    // Near the gap between two months the nearest month need not be the one
+    // holding the nearest day: the centre block is the day, and its own key,
+    // captions and message are shown (the nearest coarser blocks count not).
+    struct t_case {
+        const char* name;
+        bool hours;  // hour blocks offered as well
+        t_centre_view expected;
+    };
+    const t_case cases[] = {
+        {"a day beside the next month", false, {{2027, 9, 4, -1, -1}, "2027", "Sep", "Sat 4", "", "day of Sep"}},
+        {"an hour of a day beside the next month", true,
+         {{2027, 9, 4, 23, -1}, "2027", "Sep", "Sat 4", "11 pm", "hour of Sep"}},
+    };
+    for (const t_case& c : cases) {
+        t_tracker_fixture f;
+        f.tracker.set_yr("year", {2027, -1, -1, -1, -1}, 316, 170.5);
+        f.tracker.set_mth("Sep", {2027, 9, -1, -1, -1}, 200, 170.5);
+        f.tracker.set_day("day of Sep", {2027, 9, 4, -1, -1}, 310, 170.5);
+        if (c.hours)
+            f.tracker.set_hr("hour of Sep", {2027, 9, 4, 23, -1}, 318, 172);
+        f.tracker.set_mth("Oct", {2027, 10, -1, -1, -1}, 400, 170.5);  // nearer than Sep
+        f.tracker.set_day("day of Oct", {2027, 10, 1, -1, -1}, 330, 170.5);
+        if (c.hours)
+            f.tracker.set_hr("hour of Oct", {2027, 10, 1, 0, -1}, 330, 170.5);
+        f.tracker.disp_centre_blk_data();
+        EXPECT_EQ(f.view.centre_blk_key, c.expected.centre_blk_key) << c.name;
+        EXPECT_EQ(f.view.year_label, c.expected.year_label) << c.name;
+        EXPECT_EQ(f.view.month_label, c.expected.month_label) << c.name;
+        EXPECT_EQ(f.view.day_label, c.expected.day_label) << c.name;
+        EXPECT_EQ(f.view.hour_label, c.expected.hour_label) << c.name;
+        EXPECT_EQ(f.view.message, c.expected.message) << c.name;
+    }
+}
+
+TEST(VisBlockProcessor, TheFinestLevelIsJudgedAmongAllItsBlocks)
+{
+    // The nearest hour is chosen among all hours drawn, not only those of
+    // the nearest day: its own day then names the centre.
     t_tracker_fixture f;
-    f.tracker.set_yr("", 1997, 316, 170.5);
-    f.tracker.set_mth("", 3, 316, 170.5);
-    f.tracker.set_day("", 23, 300, 170.5);
-    f.tracker.set_hr("near hour of the far day", 10, 316, 170.5);
-    f.tracker.set_day("", 24, 316, 170.5);
-    f.tracker.set_hr("", 11, 330, 170.5);
+    f.tracker.set_yr("", {1997, -1, -1, -1, -1}, 316, 170.5);
+    f.tracker.set_mth("", {1997, 3, -1, -1, -1}, 316, 170.5);
+    f.tracker.set_day("", {1997, 3, 23, -1, -1}, 300, 170.5);
+    f.tracker.set_hr("near hour of the far day", {1997, 3, 23, 10, -1}, 316, 170.5);
+    f.tracker.set_day("", {1997, 3, 24, -1, -1}, 316, 170.5);
+    f.tracker.set_hr("", {1997, 3, 24, 11, -1}, 330, 170.5);
     f.tracker.disp_centre_blk_data();
-    EXPECT_EQ(f.view.centre_blk_key, (t_block_key{1997, 3, 24, 10, -1}));
+    EXPECT_EQ(f.view.centre_blk_key, (t_block_key{1997, 3, 23, 10, -1}));
+    EXPECT_EQ(f.view.day_label, "Sun 23");
     EXPECT_EQ(f.view.message, "near hour of the far day");
 }
 
@@ -104,15 +143,15 @@ TEST(VisBlockProcessor, PanelShowsTheLevelsReachedAndTheDeepestMessage)
     for (const t_case& c : cases) {
         t_tracker_fixture f(c.use_24);
         const double x = 316, y = 170.5;
-        f.tracker.set_yr("y", 1997, x, y);
+        f.tracker.set_yr("y", {1997, -1, -1, -1, -1}, x, y);
         if (c.levels > 1)
-            f.tracker.set_mth("m", 3, x, y);
+            f.tracker.set_mth("m", {1997, 3, -1, -1, -1}, x, y);
         if (c.levels > 2)
-            f.tracker.set_day("d", 23, x, y);
+            f.tracker.set_day("d", {1997, 3, 23, -1, -1}, x, y);
         if (c.levels > 3)
-            f.tracker.set_hr("h", 11, x, y);
+            f.tracker.set_hr("h", {1997, 3, 23, 11, -1}, x, y);
         if (c.levels > 4)
-            f.tracker.set_qtr_hr("", 15, x, y);  // the deepest block has no message
+            f.tracker.set_qtr_hr("", {1997, 3, 23, 11, 15}, x, y);  // the deepest block has no message
         f.tracker.disp_centre_blk_data();
         EXPECT_EQ(f.view.centre_blk_key, c.expected.centre_blk_key) << c.name;
         EXPECT_EQ(f.view.year_label, c.expected.year_label) << c.name;
