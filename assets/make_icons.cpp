@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-#include "platform/icon.h"
+#include "widgets/icon.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QImage>
 
 #include "bench_support.h"
-#include "platform/help_viewer.h"
+#include "widgets/help_viewer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/exit_signals.h"
 #include "app/session_texts.h"
 #include "messages/message_file.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 #include "platform/session_files.h"

@@ -7,8 +7,8 @@
 #include <QScrollBar>
 #include <QShowEvent>
 
-#include "platform/dialogs.h"
-#include "platform/icon.h"
+#include "widgets/dialogs.h"
+#include "widgets/icon.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/dialogs.h"
-#include "platform/icon.h"
+#include "widgets/dialogs.h"
+#include "widgets/icon.h"
 #include "platform/program_folder.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 
-#include "platform/icon.h"
+#include "widgets/icon.h"
 #include "platform/program_folder.h"
 
 namespace {

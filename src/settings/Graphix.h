@@ -2,7 +2,7 @@
 // The Graphics dialog: the bitmapped background and the graphics level.
 #include <QDialog>
 
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "settings/settings.h"
 
 class QCheckBox;

@@ -5,8 +5,8 @@
 
 #include <QDialog>
 
-#include "platform/colour_dialog.h"
-#include "platform/font_dialog.h"
+#include "widgets/colour_dialog.h"
+#include "widgets/font_dialog.h"
 #include "settings/Graphix.h"
 
 namespace settings {

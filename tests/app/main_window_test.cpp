@@ -22,7 +22,7 @@
 #include "platform/datetime.h"
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
-#include "platform/top_level.h"
+#include "widgets/top_level.h"
 
 namespace fs = std::filesystem;
 

@@ -26,7 +26,7 @@
 #include "platform/datetime.h"
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
-#include "platform/top_level.h"
+#include "widgets/top_level.h"
 #include "support/recording_canvas.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QString>
 
-#include "platform/dialogs.h"
-#include "platform/top_level.h"
+#include "widgets/dialogs.h"
+#include "widgets/top_level.h"
 
 int main(int argc, char** argv)
 {

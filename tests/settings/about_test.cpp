@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "platform/icon.h"
+#include "widgets/icon.h"
 #include "settings/About.h"
 
 namespace {

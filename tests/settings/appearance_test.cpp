@@ -19,9 +19,9 @@
 #include <optional>
 #include <tuple>
 
-#include "platform/colour_dialog.h"
-#include "platform/dialogs.h"
-#include "platform/font_dialog.h"
+#include "widgets/colour_dialog.h"
+#include "widgets/dialogs.h"
+#include "widgets/font_dialog.h"
 #include "platform/program_folder.h"
 #include "settings/Graphix.h"
 #include "settings/appearance.h"

@@ -1,4 +1,4 @@
-#include "platform/font_dialog.h"
+#include "widgets/font_dialog.h"
 
 #include <array>
 
@@ -18,7 +18,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 
 namespace platform {
 

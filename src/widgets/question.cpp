@@ -1,8 +1,8 @@
-#include "platform/question.h"
+#include "widgets/question.h"
 
 #include <QMessageBox>
 
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/colour_dialog.h"
+#include "widgets/colour_dialog.h"
 
 #include <QColorDialog>
 

@@ -1,4 +1,4 @@
-#include "platform/top_level.h"
+#include "widgets/top_level.h"
 
 #include <exception>
 

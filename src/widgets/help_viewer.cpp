@@ -1,4 +1,4 @@
-#include "platform/help_viewer.h"
+#include "widgets/help_viewer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +16,7 @@
 #include <QWidget>
 
 #include "platform/error.h"
-#include "platform/icon.h"
+#include "widgets/icon.h"
 #include "platform/text_file.h"
 
 namespace platform {

@@ -24,10 +24,10 @@
 #include <QRegularExpression>
 #include <set>
 
-#include "platform/colour_dialog.h"
-#include "platform/dialogs.h"
-#include "platform/font_dialog.h"
-#include "platform/help_viewer.h"
+#include "widgets/colour_dialog.h"
+#include "widgets/dialogs.h"
+#include "widgets/font_dialog.h"
+#include "widgets/help_viewer.h"
 
 namespace {
 
