@@ -69,7 +69,7 @@ void save_messages_archived(const std::string& message_path, const std::string& 
 {
     if (!unread.expired.empty()) {
         try {
-            platform::append_to_file_synced(archive_path, unread.expired);
+            platform::append_to_file(archive_path, unread.expired);
             unread.expired.clear();
         } catch (const platform::t_error&) {
             // Kept in the message file by this save; nothing is lost.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/error.h"
+#include "platform/text_file.h"
 
 namespace platform {
 
@@ -20,21 +21,6 @@ namespace {
 constexpr mode_t private_folder_mode = 0700;
 constexpr mode_t rescue_file_mode = 0600;
 constexpr int max_same_second_rescues = 1000;
-
-void write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            raise_file_error(errno);
-        }
-        if (written == 0)
-            raise_file_error(EIO);
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-}
 
 // Writes, flushes and closes; any failure closes the descriptor and raises.
 void finish_file(int fd, std::string_view bytes)
@@ -138,22 +124,6 @@ std::string write_rescue_copy(std::string_view bytes, t_date_time moment)
         return path;
     }
     raise_file_error(EEXIST);
-}
-
-void append_to_file_synced(const std::string& path, std::string_view bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0)
-        raise_file_error(errno);
-    // Opened without waiting, and used only when it is a plain file: a pipe
-    // or a device in its place would stall or swallow the records.
-    struct stat info {};
-    const int error = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EACCES;
-    if (error != 0) {
-        ::close(fd);
-        raise_file_error(error);
-    }
-    finish_file(fd, bytes);
 }
 
 bool folder_takes_new_files(const std::string& folder)

@@ -1,8 +1,7 @@
 #pragma once
 // Files of the program's session that are not the user's documents: the
-// rescue copy written when the message file cannot be, appends that must be
-// on the disk before the call returns, the test whether the program folder
-// takes new files, and the temporaries a killed save left behind.
+// rescue copy written when the message file cannot be, the test whether the
+// program folder takes new files, and the temporaries a killed save left behind.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +18,6 @@ std::string rescue_folder();
 // for the user alone), named after the moment, and flushes it to the disk.
 // Returns the file's full path; a failure raises the platform's file error.
 std::string write_rescue_copy(std::string_view bytes, t_date_time moment);
-
-// Appends the bytes at the end of the file, creating it when it is missing,
-// and returns only once they are on the disk.
-void append_to_file_synced(const std::string& path, std::string_view bytes);
 
 // Whether a new file can be created in the folder now. Tried for real (an
 // unnamed file that vanishes at once) rather than guessed from permissions,

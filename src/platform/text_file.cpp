@@ -47,21 +47,6 @@ private:
     int fd_;
 };
 
-void write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            raise_file_error(errno);
-        }
-        if (written == 0)
-            raise_file_error(EIO);
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-}
-
 std::string read_all(int fd)
 {
     std::string bytes;
@@ -214,6 +199,21 @@ int create_temporary(const std::string& target, std::string& temp_path)
 }
 
 }  // namespace
+
+void write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            raise_file_error(errno);
+        }
+        if (written == 0)
+            raise_file_error(EIO);
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
 
 bool file_exists(const std::string& path)
 {

@@ -30,6 +30,10 @@ std::optional<std::string> read_file_if_exists(const std::string& path);
 // at each pass would help nobody.
 std::optional<std::string> read_picture_file(const std::string& path);
 
+// Writes every byte to the open descriptor, going on after interruptions;
+// a failure raises the platform's file error.
+void write_all(int fd, std::string_view bytes);
+
 // Appends the bytes at the end of the file, creating it when it is missing
 // (a dangling link gets its target created). The file is opened, flushed to
 // the disk and closed by this call, so it is complete on disk after every

@@ -84,14 +84,14 @@ TEST(rescue_copy, a_folder_that_cannot_be_made_raises_the_file_error)
 TEST(synced_append, appends_creates_and_refuses_what_is_not_a_plain_file)
 {
     t_temp_folder folder;
-    platform::append_to_file_synced(folder.file("quillmer.old"), "a\r\n");
-    platform::append_to_file_synced(folder.file("quillmer.old"), "b\r\n");
+    platform::append_to_file(folder.file("quillmer.old"), "a\r\n");
+    platform::append_to_file(folder.file("quillmer.old"), "b\r\n");
     EXPECT_EQ(platform::read_whole_file(folder.file("quillmer.old")), "a\r\nb\r\n");
     fs::create_directory(folder.file("folder"));
-    EXPECT_THROW(platform::append_to_file_synced(folder.file("folder"), "x"), platform::t_error);
+    EXPECT_THROW(platform::append_to_file(folder.file("folder"), "x"), platform::t_error);
     ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
     // No reader: a plain open would wait for ever.
-    EXPECT_THROW(platform::append_to_file_synced(folder.file("pipe"), "x"), platform::t_error);
+    EXPECT_THROW(platform::append_to_file(folder.file("pipe"), "x"), platform::t_error);
 }
 
 TEST(folder_takes_new_files, is_true_for_a_writable_folder_and_false_for_a_missing_one)
@@ -110,9 +110,9 @@ TEST(stale_temporaries, only_the_programs_own_plain_temporaries_are_removed)
                           "quillmer.dat.1.1.tmp",  ".quillmer.dat.1.1.tmp~", ".quillmer.dat..1.tmp",
                           "quillmer.dat",          "notes.tmp"};
     for (const char* name : stale)
-        platform::append_to_file_synced(folder.file(name), "half a file");
+        platform::append_to_file(folder.file(name), "half a file");
     for (const char* name : kept)
-        platform::append_to_file_synced(folder.file(name), "someone's file");
+        platform::append_to_file(folder.file(name), "someone's file");
     fs::create_directory(folder.file(".quillmer.dat.5.5.tmp"));  // not a plain file
     const int removed = platform::remove_stale_temporaries(
         folder.path(), {"quillmer.dat", "quillmer.bak", "quillmer.ini"});

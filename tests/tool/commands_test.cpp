@@ -16,22 +16,11 @@
 namespace {
 
 using test_support::list_of;
+using test_support::run;
+using test_support::t_run;
 using test_support::read_bytes;
 using test_support::t_temp_folder;
 using test_support::write_bytes;
-
-struct t_run {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-t_run run(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = tool::run_tool(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

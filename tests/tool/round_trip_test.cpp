@@ -16,22 +16,11 @@
 namespace {
 
 using test_support::list_of;
+using test_support::run;
+using test_support::t_run;
 using test_support::read_bytes;
 using test_support::t_temp_folder;
 using test_support::write_bytes;
-
-struct t_run {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-t_run run(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = tool::run_tool(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // Now is 09:00 on 10 January 2027.
 const std::vector<std::pair<t_record, bool>> records_and_whether_they_come_back = {

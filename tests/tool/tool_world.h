@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "calendar/fixed_moment.h"
 #include "messages/mess_list.h"
 #include "messages/records.h"
+#include "tool/commands.h"
 #include "tool/ical_import.h"
 
 namespace test_support {
@@ -60,6 +62,20 @@ inline messages::t_mess_list list_of(const std::vector<t_record>& records)
         list.add(std::make_unique<messages::t_list_itm>(r.text, r.key.yr, r.key.mth, r.key.day, r.key.hr,
                                                         r.key.qtr_hr));
     return list;
+}
+
+// One run of the command with these arguments, as the shell would give them.
+struct t_run {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+inline t_run run(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int status = tool::run_tool(args, out, err);
+    return {status, out.str(), err.str()};
 }
 
 inline std::string fixture_path(const std::string& name) { return std::string(QUILL_TOOL_FIXTURES) + name; }
