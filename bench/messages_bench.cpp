@@ -1,11 +1,12 @@
 // Loading and saving a message file of 100,000 records, the file on disk and
-// flushed as the program does it. Both should stay well under 150 ms.
-#include <benchmark/benchmark.h>
+// flushed as the program does it. Both should stay well under 150 ms; the
+// table gives them, as every benchmark, next to the fill of the same run too.
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "messages/message_file.h"
 #include "platform/datetime.h"
 #include "platform/text_file.h"
@@ -93,11 +94,16 @@ void BM_message_file_text(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_load_messages)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_save_messages)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_read_message_text)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_message_file_text)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_load_messages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_save_messages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_message_text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_message_file_text)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    bench::start_gui(argc, argv);
+    bench::register_fill();
+    return bench::run_with_ratios(argc, argv);
+}
