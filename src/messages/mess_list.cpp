@@ -6,36 +6,117 @@ namespace {
 
 bool set(int32_t component) { return component != calendar::unset; }
 
-// Whether the record lies in a finer block strictly inside the queried one.
-// The query's level is that of its finest set component above the quarter-hour.
-bool lies_inside(const t_list_itm& r, int32_t yr, int32_t mth, int32_t day, int32_t hr)
+// The key of the enclosing block of the given level (0 year, 1 month, 2 day,
+// 3 hour): the record's components down to that level, the finer ones unset.
+t_block_key enclosing(const t_block_key& k, int level)
 {
-    if (set(hr))
-        return r.yr == yr && r.mth == mth && r.day == day && r.hr == hr && set(r.qtr_hr);
-    if (set(day))
-        return r.yr == yr && r.mth == mth && r.day == day && (set(r.hr) || set(r.qtr_hr));
-    if (set(mth))
-        return r.yr == yr && r.mth == mth && (set(r.day) || set(r.hr) || set(r.qtr_hr));
-    if (set(yr))
-        return r.yr == yr && (set(r.mth) || set(r.day) || set(r.hr) || set(r.qtr_hr));
+    return {k.yr, level >= 1 ? k.mth : calendar::unset, level >= 2 ? k.day : calendar::unset,
+            level >= 3 ? k.hr : calendar::unset, calendar::unset};
+}
+
+// Whether a record lies strictly inside its enclosing block of the level:
+// a component finer than the level is set.
+bool finer_set(const t_block_key& k, int level)
+{
+    const int32_t finer[] = {k.mth, k.day, k.hr, k.qtr_hr};
+    for (int i = level; i < 4; ++i)
+        if (set(finer[i]))
+            return true;
     return false;
+}
+
+// The level whose records a query asks about: that of its finest set
+// component above the quarter-hour; -1 when none is set.
+int query_level(int32_t yr, int32_t mth, int32_t day, int32_t hr)
+{
+    return set(hr) ? 3 : set(day) ? 2 : set(mth) ? 1 : set(yr) ? 0 : -1;
+}
+
+uint64_t mix(uint64_t h)
+{
+    // The finaliser of SplitMix64: every input bit reaches every output bit.
+    h ^= h >> 30;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 27;
+    h *= 0x94d049bb133111ebULL;
+    return h ^ (h >> 31);
 }
 
 }  // namespace
 
+size_t t_block_key_hash::operator()(const t_block_key& k) const
+{
+    uint64_t h = mix((uint64_t(uint32_t(k.yr)) << 32) | uint32_t(k.mth));
+    h = mix(h ^ ((uint64_t(uint32_t(k.day)) << 32) | uint32_t(k.hr)));
+    return size_t(mix(h ^ uint32_t(k.qtr_hr)));
+}
+
+void t_mess_list::count_inside(const t_list_itm& r, int change)
+{
+    const t_block_key k = r.key();
+    for (int level = 0; level < enclosing_levels; ++level) {
+        if (!finer_set(k, level))
+            break;  // nothing finer than this level, so nothing finer than the next
+        auto& counts = inside_[level];
+        const t_block_key outer = enclosing(k, level);
+        if (change > 0) {
+            counts[outer] += change;
+        } else if (const auto it = counts.find(outer); it != counts.end() && (it->second += change) <= 0) {
+            counts.erase(it);
+        }
+    }
+}
+
+void t_mess_list::add(std::unique_ptr<t_list_itm> item)
+{
+    t_key_entry& entry = by_key_[item->key()];
+    ++entry.count;
+    entry.newest = item.get();
+    count_inside(*item, +1);
+    items_.push_back(std::move(item));
+}
+
+void t_mess_list::remove_at(int index)
+{
+    const auto gone = items_.begin() + index;
+    const t_block_key key = (*gone)->key();
+    const t_list_itm* const record = gone->get();
+    count_inside(*record, -1);
+    const auto it = by_key_.find(key);
+    if (--it->second.count == 0) {
+        by_key_.erase(it);
+        items_.erase(gone);
+        return;
+    }
+    const bool was_newest = it->second.newest == record;
+    items_.erase(gone);
+    if (was_newest) {
+        // Removing a record already moves the ones after it, so looking for
+        // the key's next newest costs no more than that.
+        for (auto r = items_.rbegin(); r != items_.rend(); ++r)
+            if ((*r)->key() == key) {
+                it->second.newest = r->get();
+                break;
+            }
+    }
+}
+
 void t_mess_list::find_mess(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr,
                             bool& has_inner, std::string& mess) const
 {
-    mess.clear();
+    const t_block_key key{yr, mth, day, hr, qtr_hr};
+    const auto found = by_key_.find(key);
+    if (found != by_key_.end())
+        mess = found->second.newest->mess;
+    else
+        mess.clear();
     has_inner = false;
-    const bool may_have_inner = !set(qtr_hr);
-    for (const auto& item : items_) {
-        const t_list_itm& r = *item;
-        if (r.yr == yr && r.mth == mth && r.day == day && r.hr == hr && r.qtr_hr == qtr_hr)
-            mess = r.mess;
-        else if (may_have_inner && !has_inner && lies_inside(r, yr, mth, day, hr))
-            has_inner = true;
-    }
+    const int level = query_level(yr, mth, day, hr);
+    if (set(qtr_hr) || level < 0)
+        return;
+    // A record with exactly the query's key never counts: its components
+    // finer than the query's level are unset like the query's.
+    has_inner = inside_[size_t(level)].count(enclosing(key, level)) > 0;
 }
 
 platform::t_date_time block_start_time(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr)

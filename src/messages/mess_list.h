@@ -1,8 +1,11 @@
 #pragma once
 // Message records and the list that holds every message of the run, in
 // insertion order; the last record of a key is the block's message.
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "calendar/block_key.h"
@@ -28,21 +31,43 @@ struct t_list_itm {
     t_block_key key() const { return {yr, mth, day, hr, qtr_hr}; }
 };
 
+struct t_block_key_hash {
+    size_t operator()(const t_block_key& k) const;
+};
+
+// The records, and an index by key kept in step with every change, so that
+// the lookup of a block costs the same however many messages there are.
+// Records do not change once added; the list is moved, never copied.
 class t_mess_list {
 public:
     int count() const { return static_cast<int>(items_.size()); }
     const t_list_itm& operator[](int index) const { return *items_[index]; }
-    void add(std::unique_ptr<t_list_itm> item) { items_.push_back(std::move(item)); }
-    void remove_at(int index) { items_.erase(items_.begin() + index); }
+    void add(std::unique_ptr<t_list_itm> item);
+    void remove_at(int index);
 
-    // One pass over the whole list: mess gets the text of the last record with
-    // exactly this key, has_inner whether a record lies in a finer block
-    // strictly inside it (never for a quarter-hour query).
+    // mess gets the text of the last record with exactly this key, has_inner
+    // whether a record lies in a finer block strictly inside it (never for a
+    // quarter-hour query). Inside means: the same components down to the
+    // query's finest set one above the quarter-hour, whatever they are (a key
+    // with gaps or values no calendar has included), and some finer one set.
     void find_mess(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr,
                    bool& has_inner, std::string& mess) const;
 
 private:
+    // The records of one key: how many, and the newest of them.
+    struct t_key_entry {
+        int count = 0;
+        const t_list_itm* newest = nullptr;
+    };
+    // The enclosing blocks a record lies strictly inside are those of its
+    // year, month, day and hour, each taken with the finer components unset;
+    // inside_[i] counts the records inside each block of level i.
+    static constexpr int enclosing_levels = 4;
+    void count_inside(const t_list_itm& r, int change);
+
     std::vector<std::unique_ptr<t_list_itm>> items_;
+    std::unordered_map<t_block_key, t_key_entry, t_block_key_hash> by_key_;
+    std::array<std::unordered_map<t_block_key, int, t_block_key_hash>, enclosing_levels> inside_;
 };
 
 // The moment the block of the key begins; unset components count as the
