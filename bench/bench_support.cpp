@@ -91,8 +91,14 @@ public:
                     "fastest and slowest repetition divided by the same fill median.\n",
                     fill_name, fill_w, fill_h);
         std::printf("load average at start: %s, at end: %s\n", load_at_start_.c_str(), load_average().c_str());
-        if (fill <= 0)
+        if (fill <= 0) {
             std::printf("NO \"%s\" ENTRY IN THIS RUN: no multiples can be given.\n", fill_name);
+        } else {
+            // The fill writes the whole image once: whether that ran from the
+            // cache or from memory changes every multiple several times over.
+            const double bytes = double(fill_w) * fill_h * 4;
+            std::printf("fill: %.1f us, %.1f GB/s written\n", fill, bytes / (fill * 1e3));
+        }
         std::printf("\n%-72s %5s %10s %8s %15s\n", "entry", "reps", "median us", "x fill", "spread x fill");
         // In the order of registration, whatever order the repetitions ran in.
         std::vector<std::pair<t_place, std::string>> rows;
