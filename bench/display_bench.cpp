@@ -296,10 +296,11 @@ void auto_zoom(benchmark::State& state, int graphics_level, int message_count)
         std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
         medians.push_back(t[t.size() / 2]);
     }
-    const double worst = *std::max_element(medians.begin(), medians.end());
-    std::nth_element(medians.begin(), medians.begin() + medians.size() / 2, medians.end());
+    const auto worst = std::max_element(medians.begin(), medians.end());
     state.counters["frames"] = double(frames.size());
-    state.counters["worst_frame_us"] = worst;
+    state.counters["worst_frame_size"] = frames[size_t(worst - medians.begin())]->get_size_x();
+    state.counters["worst_frame_us"] = *worst;
+    std::nth_element(medians.begin(), medians.begin() + medians.size() / 2, medians.end());
     state.counters["median_frame_us"] = medians[medians.size() / 2];
 }
 

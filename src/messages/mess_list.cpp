@@ -46,30 +46,43 @@ uint64_t mix(uint64_t h)
 
 size_t t_block_key_hash::operator()(const t_block_key& k) const
 {
-    uint64_t h = mix((uint64_t(uint32_t(k.yr)) << 32) | uint32_t(k.mth));
-    h = mix(h ^ ((uint64_t(uint32_t(k.day)) << 32) | uint32_t(k.hr)));
-    return size_t(mix(h ^ uint32_t(k.qtr_hr)));
+    // The components are small numbers: spread them apart, then mix once.
+    uint64_t h = uint32_t(k.yr);
+    for (const int32_t c : {k.mth, k.day, k.hr, k.qtr_hr})
+        h = (h * 0x100000001b3ULL) ^ uint32_t(c);
+    return size_t(mix(h));
 }
 
+// One map serves both questions. The entry of a key K counts the records
+// inside K at every level whose enclosing block is K; a query of K asks
+// about the level of its finest set component, and any record counted at
+// K at another level lies inside K at that level too: a finer level's
+// enclosing key equal to K has the finer components of the record unset,
+// and a coarser level's could not equal K, whose component at the query's
+// level is set.
 void t_mess_list::count_inside(const t_list_itm& r, int change)
 {
     const t_block_key k = r.key();
-    for (int level = 0; level < enclosing_levels; ++level) {
+    for (int level = 0; level < 4; ++level) {
         if (!finer_set(k, level))
             break;  // nothing finer than this level, so nothing finer than the next
-        auto& counts = inside_[level];
         const t_block_key outer = enclosing(k, level);
-        if (change > 0) {
-            counts[outer] += change;
-        } else if (const auto it = counts.find(outer); it != counts.end() && (it->second += change) <= 0) {
-            counts.erase(it);
-        }
+        index_[outer].inside += change;
+        if (change < 0)
+            forget_if_unused(outer);
     }
+}
+
+void t_mess_list::forget_if_unused(const t_block_key& key)
+{
+    const auto it = index_.find(key);
+    if (it != index_.end() && it->second.count <= 0 && it->second.inside <= 0)
+        index_.erase(it);
 }
 
 void t_mess_list::add(std::unique_ptr<t_list_itm> item)
 {
-    t_key_entry& entry = by_key_[item->key()];
+    t_key_entry& entry = index_[item->key()];
     ++entry.count;
     entry.newest = item.get();
     count_inside(*item, +1);
@@ -82,41 +95,37 @@ void t_mess_list::remove_at(int index)
     const t_block_key key = (*gone)->key();
     const t_list_itm* const record = gone->get();
     count_inside(*record, -1);
-    const auto it = by_key_.find(key);
-    if (--it->second.count == 0) {
-        by_key_.erase(it);
-        items_.erase(gone);
-        return;
-    }
-    const bool was_newest = it->second.newest == record;
+    t_key_entry& entry = index_[key];
+    --entry.count;
+    const bool find_newest = entry.count > 0 && entry.newest == record;
+    if (entry.count == 0)
+        entry.newest = nullptr;
     items_.erase(gone);
-    if (was_newest) {
+    if (find_newest) {
         // Removing a record already moves the ones after it, so looking for
         // the key's next newest costs no more than that.
         for (auto r = items_.rbegin(); r != items_.rend(); ++r)
             if ((*r)->key() == key) {
-                it->second.newest = r->get();
+                entry.newest = r->get();
                 break;
             }
     }
+    forget_if_unused(key);
 }
 
 void t_mess_list::find_mess(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr,
                             bool& has_inner, std::string& mess) const
 {
-    const t_block_key key{yr, mth, day, hr, qtr_hr};
-    const auto found = by_key_.find(key);
-    if (found != by_key_.end())
-        mess = found->second.newest->mess;
-    else
-        mess.clear();
+    mess.clear();
     has_inner = false;
-    const int level = query_level(yr, mth, day, hr);
-    if (set(qtr_hr) || level < 0)
+    const auto found = index_.find({yr, mth, day, hr, qtr_hr});
+    if (found == index_.end())
         return;
-    // A record with exactly the query's key never counts: its components
-    // finer than the query's level are unset like the query's.
-    has_inner = inside_[size_t(level)].count(enclosing(key, level)) > 0;
+    if (found->second.newest)
+        mess = found->second.newest->mess;
+    // A quarter-hour has nothing inside, nor has a key with nothing set;
+    // a record with exactly the key is never counted as inside it.
+    has_inner = !set(qtr_hr) && query_level(yr, mth, day, hr) >= 0 && found->second.inside > 0;
 }
 
 platform::t_date_time block_start_time(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr)

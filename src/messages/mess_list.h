@@ -1,7 +1,6 @@
 #pragma once
 // Message records and the list that holds every message of the run, in
 // insertion order; the last record of a key is the block's message.
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -54,20 +53,20 @@ public:
                    bool& has_inner, std::string& mess) const;
 
 private:
-    // The records of one key: how many, and the newest of them.
+    // What the index holds for one key: the records with exactly this key
+    // (how many, and the newest), and how many records lie strictly inside
+    // the block of the key. A record lies inside the blocks of its year,
+    // month, day and hour, each taken with the finer components unset.
     struct t_key_entry {
         int count = 0;
         const t_list_itm* newest = nullptr;
+        int inside = 0;
     };
-    // The enclosing blocks a record lies strictly inside are those of its
-    // year, month, day and hour, each taken with the finer components unset;
-    // inside_[i] counts the records inside each block of level i.
-    static constexpr int enclosing_levels = 4;
     void count_inside(const t_list_itm& r, int change);
+    void forget_if_unused(const t_block_key& key);
 
     std::vector<std::unique_ptr<t_list_itm>> items_;
-    std::unordered_map<t_block_key, t_key_entry, t_block_key_hash> by_key_;
-    std::array<std::unordered_map<t_block_key, int, t_block_key_hash>, enclosing_levels> inside_;
+    std::unordered_map<t_block_key, t_key_entry, t_block_key_hash> index_;
 };
 
 // The moment the block of the key begins; unset components count as the
