@@ -84,7 +84,10 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto fill_runs = times_.find(fill_name);
+        // A program written before register_fill may name its fill "BM_fill".
+        auto fill_runs = times_.find(fill_name);
+        if (fill_runs == times_.end())
+            fill_runs = times_.find(std::string("BM_") + fill_name);
         const double fill = fill_runs == times_.end() ? 0 : median_of(fill_runs->second);
         std::printf("\nEvery figure: the median of the entry's repetitions divided by the median of\n"
                     "the \"%s\" entry of this run (one fill of a %d x %d image); spread: the\n"
@@ -193,7 +196,7 @@ int run_with_ratios(int argc, char** argv)
     std::vector<std::string> args(argv, argv + argc);
     for (std::string& a : args)
         if (a.rfind("--benchmark_filter=", 0) == 0)
-            a = "--benchmark_filter=(" + a.substr(19) + ")|^" + fill_name + "$";
+            a = "--benchmark_filter=(" + a.substr(19) + ")|^(BM_)?" + fill_name + "$";
     if (!repetitions_given)
         args.push_back("--benchmark_repetitions=" + std::to_string(default_repetitions));
     if (!interleaving_given)

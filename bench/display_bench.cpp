@@ -358,6 +358,14 @@ void register_all()
     })->Unit(benchmark::kMicrosecond);
     for (t_way way : {t_way::direct, t_way::buffered})
         add_view({4800, level_3d, 2000, way, uhd});
+    // A fill of a quarter of the pixels, small enough for the cache: four
+    // times it is what the baseline would cost from the cache, and tells
+    // how much of the baseline is waiting for memory on this machine.
+    benchmark::RegisterBenchmark("fill/960x540", [](benchmark::State& st) {
+        QImage image(full_hd.w / 2, full_hd.h / 2, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        bench::fill_baseline(st, image);
+    })->Unit(benchmark::kMicrosecond);
     // A held auto-zoom, a few sequences per repetition.
     constexpr int sequences = 3;
     for (int messages : {2000, 20000}) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bench_support.h"
@@ -94,7 +95,26 @@ void BM_message_file_text(benchmark::State& state)
     }
 }
 
+// The first lookup after a load makes the list's index of every record: the
+// first display pass after the start pays it once.
+void BM_first_lookup(benchmark::State& state)
+{
+    const std::string file = messages::message_file_text(many_records());
+    std::optional<messages::t_read_result> read;
+    for (auto _ : state) {
+        state.PauseTiming();
+        read.reset();
+        read = messages::read_message_text(file, 7, now_1999);
+        state.ResumeTiming();
+        bool has_inner = false;
+        std::string mess;
+        read->mess_list.find_mess(2001, 2, -1, -1, -1, has_inner, mess);
+        benchmark::DoNotOptimize(has_inner);
+    }
+}
+
 BENCHMARK(BM_load_messages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_first_lookup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_messages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_message_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_message_file_text)->Unit(benchmark::kMillisecond);

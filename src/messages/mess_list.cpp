@@ -60,7 +60,7 @@ size_t t_block_key_hash::operator()(const t_block_key& k) const
 // enclosing key equal to K has the finer components of the record unset,
 // and a coarser level's could not equal K, whose component at the query's
 // level is set.
-void t_mess_list::count_inside(const t_list_itm& r, int change)
+void t_mess_list::count_inside(const t_list_itm& r, int change) const
 {
     const t_block_key k = r.key();
     for (int level = 0; level < 4; ++level) {
@@ -73,25 +73,35 @@ void t_mess_list::count_inside(const t_list_itm& r, int change)
     }
 }
 
-void t_mess_list::forget_if_unused(const t_block_key& key)
+void t_mess_list::forget_if_unused(const t_block_key& key) const
 {
     const auto it = index_.find(key);
     if (it != index_.end() && it->second.count <= 0 && it->second.inside <= 0)
         index_.erase(it);
 }
 
+void t_mess_list::index_record(const t_list_itm& r) const
+{
+    t_key_entry& entry = index_[r.key()];
+    ++entry.count;
+    entry.newest = &r;
+    count_inside(r, +1);
+}
+
 void t_mess_list::add(std::unique_ptr<t_list_itm> item)
 {
-    t_key_entry& entry = index_[item->key()];
-    ++entry.count;
-    entry.newest = item.get();
-    count_inside(*item, +1);
+    if (indexed_)
+        index_record(*item);
     items_.push_back(std::move(item));
 }
 
 void t_mess_list::remove_at(int index)
 {
     const auto gone = items_.begin() + index;
+    if (!indexed_) {
+        items_.erase(gone);
+        return;
+    }
     const t_block_key key = (*gone)->key();
     const t_list_itm* const record = gone->get();
     count_inside(*record, -1);
@@ -118,6 +128,12 @@ void t_mess_list::find_mess(int32_t yr, int32_t mth, int32_t day, int32_t hr, in
 {
     mess.clear();
     has_inner = false;
+    if (!indexed_) {
+        index_.reserve(items_.size());
+        for (const auto& item : items_)
+            index_record(*item);
+        indexed_ = true;
+    }
     const auto found = index_.find({yr, mth, day, hr, qtr_hr});
     if (found == index_.end())
         return;

@@ -36,6 +36,8 @@ struct t_block_key_hash {
 
 // The records, and an index by key kept in step with every change, so that
 // the lookup of a block costs the same however many messages there are.
+// The index is made at the first lookup (a file's records are read without
+// paying for it) and from then on follows every addition and removal.
 // Records do not change once added; the list is moved, never copied.
 class t_mess_list {
 public:
@@ -62,11 +64,14 @@ private:
         const t_list_itm* newest = nullptr;
         int inside = 0;
     };
-    void count_inside(const t_list_itm& r, int change);
-    void forget_if_unused(const t_block_key& key);
+    void index_record(const t_list_itm& r) const;
+    void count_inside(const t_list_itm& r, int change) const;
+    void forget_if_unused(const t_block_key& key) const;
 
     std::vector<std::unique_ptr<t_list_itm>> items_;
-    std::unordered_map<t_block_key, t_key_entry, t_block_key_hash> index_;
+    // Made by the first lookup, which is const like every lookup.
+    mutable std::unordered_map<t_block_key, t_key_entry, t_block_key_hash> index_;
+    mutable bool indexed_ = false;
 };
 
 // The moment the block of the key begins; unset components count as the

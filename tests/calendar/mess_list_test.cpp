@@ -291,8 +291,12 @@ TEST(FindMess, TheIndexFollowsEveryChangeOfTheList)
                 ASSERT_FALSE(read.error);
                 list = std::move(read.mess_list);
             }
+            // Looking up makes the index; a few changes land before it exists.
+            if (random() % 4 == 0)
+                continue;
             ASSERT_TRUE(agrees_with_scan(list)) << "round " << round << " step " << step;
         }
+        ASSERT_TRUE(agrees_with_scan(list)) << "round " << round;
     }
 }
 
