@@ -119,8 +119,11 @@ public:
             const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
             char ratio[32] = "-", spread[48] = "-";
             if (fill > 0) {
-                std::snprintf(ratio, sizeof ratio, "%.1f", median / fill);
-                std::snprintf(spread, sizeof spread, "%.1f - %.1f", *lo / fill, *hi / fill);
+                // Two decimals below one fill, so that small entries do not read as nothing.
+                const char* format = median < fill ? "%.2f" : "%.1f";
+                const char* spread_format = median < fill ? "%.2f - %.2f" : "%.1f - %.1f";
+                std::snprintf(ratio, sizeof ratio, format, median / fill);
+                std::snprintf(spread, sizeof spread, spread_format, *lo / fill, *hi / fill);
             }
             std::printf("%-72s %5zu %10.1f %8s %15s\n", name.c_str(), v.size(), median, ratio, spread);
         }
