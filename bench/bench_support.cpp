@@ -1,8 +1,8 @@
 #include "bench_support.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,53 +18,127 @@ namespace {
 
 std::unique_ptr<QGuiApplication> app;
 
-// Collects the median aggregates (or, without repetitions, the single runs)
-// while the console reporter prints as usual.
+constexpr int default_repetitions = 5;
+constexpr const char* time_counter_suffix = "_us";
+
+std::string load_average()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    if (!(in >> one >> five >> fifteen))
+        return "unknown";
+    return one + " " + five + " " + fifteen;
+}
+
+double median_of(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) * 0.5;
+}
+
+// The times of every repetition of every entry (and of its time counters),
+// in microseconds; Google Benchmark's console report goes on as usual, with
+// the aggregates only.
 class t_ratio_reporter : public benchmark::ConsoleReporter {
 public:
+    bool ReportContext(const Context& context) override
+    {
+        load_at_start_ = load_average();
+        return ConsoleReporter::ReportContext(context);
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> aggregates;
         for (const Run& r : runs) {
-            if (r.error_occurred)
+            if (r.run_type == Run::RT_Aggregate) {
+                aggregates.push_back(r);
                 continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            if (!median && !single)
+            }
+            benchmark::BenchmarkName plain = r.run_name;
+            plain.repetitions.clear();
+            const std::string name = plain.str();
+            const t_place place{r.family_index, r.per_family_instance_index, 0};
+            note(name, place);
+            if (r.error_occurred) {
+                errors_[name] = r.error_message;
                 continue;
-            const std::string name = r.run_name.str();
-            if (times_.find(name) == times_.end())
-                order_.push_back(name);
-            times_[name] = r.GetAdjustedRealTime() * to_microseconds(r.time_unit);
-            const auto local = r.counters.find("x_fill");
-            if (local != r.counters.end())
-                local_[name] = local->second.value;
+            }
+            times_[name].push_back(r.GetAdjustedRealTime() * to_microseconds(r.time_unit));
+            for (const auto& [counter, value] : r.counters) {
+                if (counter.size() > 3 && counter.ends_with(time_counter_suffix)) {
+                    const std::string row = name + " [" + counter.substr(0, counter.size() - 3) + "]";
+                    note(row, {place.family, place.instance, 1});
+                    times_[row].push_back(value.value);
+                }
+            }
         }
+        // Single runs have no aggregates: they are reported as they are.
+        if (!aggregates.empty())
+            ConsoleReporter::ReportRuns(aggregates);
+        else
+            ConsoleReporter::ReportRuns(runs);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        double fill = 0;
-        for (const auto& [name, t] : times_)
-            if (name.find("fill") != std::string::npos)
-                fill = t;
-        // "x fill" divides by the fill benchmark of this run; "x local fill"
-        // by fills timed within the view's own benchmark, under its load.
-        std::printf("\n%-62s %10s %8s %14s\n", "benchmark (median)", "us", "x fill", "x local fill");
-        for (const std::string& name : order_) {
-            const double t = times_[name];
-            char ratio[32] = "-", local[32] = "-";
-            if (fill > 0)
-                std::snprintf(ratio, sizeof ratio, "%.1f", t / fill);
-            if (local_.count(name))
-                std::snprintf(local, sizeof local, "%.1f", local_[name]);
-            std::printf("%-62s %10.1f %8s %14s\n", name.c_str(), t, ratio, local);
+        // A program written before register_fill may name its fill "BM_fill".
+        auto fill_runs = times_.find(fill_name);
+        if (fill_runs == times_.end())
+            fill_runs = times_.find(std::string("BM_") + fill_name);
+        const double fill = fill_runs == times_.end() ? 0 : median_of(fill_runs->second);
+        std::printf("\nEvery figure: the median of the entry's repetitions divided by the median of\n"
+                    "the \"%s\" entry of this run (one fill of a %d x %d image); spread: the\n"
+                    "fastest and slowest repetition divided by the same fill median.\n",
+                    fill_name, fill_w, fill_h);
+        std::printf("load average at start: %s, at end: %s\n", load_at_start_.c_str(), load_average().c_str());
+        if (fill <= 0) {
+            std::printf("NO \"%s\" ENTRY IN THIS RUN: no multiples can be given.\n", fill_name);
+        } else {
+            // The fill writes the whole image once: whether that ran from the
+            // cache or from memory changes every multiple several times over.
+            const double bytes = double(fill_w) * fill_h * 4;
+            std::printf("fill: %.1f us, %.1f GB/s written\n", fill, bytes / (fill * 1e3));
+        }
+        std::printf("\n%-72s %5s %10s %8s %15s\n", "entry", "reps", "median us", "x fill", "spread x fill");
+        // In the order of registration, whatever order the repetitions ran in.
+        std::vector<std::pair<t_place, std::string>> rows;
+        for (const auto& [name, place] : places_)
+            rows.emplace_back(place, name);
+        std::sort(rows.begin(), rows.end());
+        for (const auto& [place, name] : rows) {
+            const auto t = times_.find(name);
+            if (t == times_.end() || t->second.empty()) {
+                std::printf("%-72s %s\n", name.c_str(), ("error: " + errors_[name]).c_str());
+                continue;
+            }
+            const std::vector<double>& v = t->second;
+            const double median = median_of(v);
+            const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+            char ratio[32] = "-", spread[48] = "-";
+            if (fill > 0) {
+                // Two decimals below one fill, so that small entries do not read as nothing.
+                const char* format = median < fill ? "%.2f" : "%.1f";
+                const char* spread_format = median < fill ? "%.2f - %.2f" : "%.1f - %.1f";
+                std::snprintf(ratio, sizeof ratio, format, median / fill);
+                std::snprintf(spread, sizeof spread, spread_format, *lo / fill, *hi / fill);
+            }
+            std::printf("%-72s %5zu %10.1f %8s %15s\n", name.c_str(), v.size(), median, ratio, spread);
         }
         std::fflush(stdout);
     }
 
 private:
+    struct t_place {
+        int64_t family, instance;
+        int counter_row;
+        auto operator<=>(const t_place&) const = default;
+    };
+
+    void note(const std::string& name, const t_place& place) { places_.emplace(name, place); }
+
     static double to_microseconds(benchmark::TimeUnit unit)
     {
         switch (unit) {
@@ -76,10 +150,13 @@ private:
         return 1;
     }
 
-    std::map<std::string, double> times_;
-    std::map<std::string, double> local_;
-    std::vector<std::string> order_;
+    std::string load_at_start_;
+    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::string> errors_;
+    std::map<std::string, t_place> places_;
 };
+
+bool starts_with(const char* arg, const char* prefix) { return std::string(arg).rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -101,38 +178,39 @@ void fill_baseline(benchmark::State& state, QImage& image)
     }
 }
 
-double local_fill_seconds(QImage& image)
+void register_fill()
 {
-    QPainter painter(&image);
-    std::vector<double> times;
-    for (int i = 0; i < 31; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        painter.fillRect(image.rect(), QColor(i * 8, 200, 255 - i * 8));
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
+    benchmark::RegisterBenchmark(fill_name, [](benchmark::State& state) {
+        QImage image(fill_w, fill_h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);  // the pages are touched before the timing
+        fill_baseline(state, image);
+    })->Unit(benchmark::kMicrosecond);
 }
 
 int run_with_ratios(int argc, char** argv)
 {
-    // Medians of five runs unless told otherwise: single runs of a pass of a
-    // few milliseconds scatter too much to compare.
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitions_given = false;
-    for (int i = 1; i < argc; ++i)
-        repetitions_given |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitions_given) {
-        args.push_back(repetitions);
-        args.push_back(aggregates);
+    // Repetitions in random order, so that a change of the machine's load
+    // during the run falls on the baseline as on the views.
+    bool repetitions_given = false, interleaving_given = false;
+    for (int i = 1; i < argc; ++i) {
+        repetitions_given |= starts_with(argv[i], "--benchmark_repetitions");
+        interleaving_given |= starts_with(argv[i], "--benchmark_enable_random_interleaving");
     }
-    args.push_back(nullptr);
-    argc = int(args.size()) - 1;
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<std::string> args(argv, argv + argc);
+    for (std::string& a : args)
+        if (a.rfind("--benchmark_filter=", 0) == 0)
+            a = "--benchmark_filter=(" + a.substr(19) + ")|^(BM_)?" + fill_name + "$";
+    if (!repetitions_given)
+        args.push_back("--benchmark_repetitions=" + std::to_string(default_repetitions));
+    if (!interleaving_given)
+        args.push_back("--benchmark_enable_random_interleaving=true");
+    std::vector<char*> pointers;
+    for (std::string& a : args)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    int count = int(pointers.size()) - 1;
+    benchmark::Initialize(&count, pointers.data());
+    if (benchmark::ReportUnrecognizedArguments(count, pointers.data()))
         return 1;
     t_ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

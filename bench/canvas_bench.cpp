@@ -21,13 +21,6 @@ constexpr int image_w = 1920, image_h = 1080;
 
 QImage make_image() { return QImage(image_w, image_h, QImage::Format_ARGB32_Premultiplied); }
 
-void BM_fill(benchmark::State& state)
-{
-    QImage image = make_image();
-    bench::fill_baseline(state, image);
-}
-BENCHMARK(BM_fill);
-
 // 384 blocks in a 24 x 16 grid, titles at five sizes.
 void month_like(benchmark::State& state, bool with_text, bool with_shapes)
 {
@@ -180,5 +173,6 @@ BENCHMARK(BM_canvas_sunken_edges);
 int main(int argc, char** argv)
 {
     bench::start_gui(argc, argv);
+    bench::register_fill();
     return bench::run_with_ratios(argc, argv);
 }

@@ -1,11 +1,19 @@
-// One display pass into a 1920 x 1080 image through the QPainter canvas,
-// centred on 15 June of next year, at the sizes where each level shows the
-// most of its blocks, at every graphics level, without messages and with
-// 2,000 of them; next to the baseline of one fill of the whole image.
+// Display passes through the QPainter canvas, next to the baseline of one
+// fill of a 1920 x 1080 image (see README.md beside this file):
+// - 1920 x 1080 centred on 15 June of next year, at the sizes where each
+//   level shows the most of its blocks, at every graphics level, without
+//   messages and with 2,000 of them;
+// - the slowest of those the other ways a pass reaches the pixels;
+// - 20,000 messages, today's day grid, one giant month title, and the
+//   busiest view at 3840 x 2160;
+// - a held auto-zoom: every frame a new size, through the window's buffered
+//   path, reported as its worst and its median frame.
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +30,12 @@
 
 namespace {
 
-constexpr int paint_w = 1920, paint_h = 1080;
+struct t_screen {
+    int w, h;
+};
+constexpr t_screen full_hd{1920, 1080}, uhd{3840, 2160};
 // The panel holds the paint box inside a one-pixel bevel.
-constexpr int panel_w = paint_w + 2, panel_h = paint_h + 2;
+constexpr int bevel = 1;
 
 struct t_cell {
     double x, y, w, h;
@@ -40,28 +51,59 @@ t_cell child(const t_cell& p, int i, int cols, int rows)
     return {p.x + mx + (w + mx) * (i % cols), p.y + my + my + band + (h + my) * (i / cols), w, h};
 }
 
-// The mover that puts the centre of the day block of the date into the
-// middle of the paint box, at a top-level size of size pixels.
-std::unique_ptr<navigation::t_block_mover> mover_on(const settings::t_settings& s, QDate date, double size)
+// The month block of the date and its day block, as parts of the top-level
+// block of size 1 (the first year shown is this year).
+t_cell month_cell(QDate date)
 {
-    const int first_year = QDate::currentDate().year();
     const t_cell unit{0, 0, 1, 1};
-    const t_cell year = child(unit, date.year() - first_year, 2, 2);
-    const t_cell month = child(year, date.month() - 1, 4, 3);
+    const t_cell year = child(unit, date.year() - QDate::currentDate().year(), 2, 2);
+    return child(year, date.month() - 1, 4, 3);
+}
+
+t_cell day_cell(QDate date)
+{
     const int first_cell = QDate(date.year(), date.month(), 1).dayOfWeek() % 7;  // 0 = Sunday
-    const t_cell day = child(month, first_cell + date.day() - 1, 7, 6);
-    const double cx = paint_w / 2, cy = paint_h / 2;
-    const double pos_x = cx - (day.x + day.w * 0.5) * size;
-    const double pos_y = cy - (day.y + day.h * 0.5) * size;
+    return child(month_cell(date), first_cell + date.day() - 1, 7, 6);
+}
+
+// Where the centre of the paint box falls, in parts of the top-level block
+// (ux, uy) plus pixels (dx, dy) at the view's size.
+struct t_centre {
+    double ux, uy, dx = 0, dy = 0;
+};
+
+t_centre middle_of_day(QDate date)
+{
+    const t_cell day = day_cell(date);
+    return {day.x + day.w * 0.5, day.y + day.h * 0.5};
+}
+
+// A little under the top edge of the date's month, in the middle of its
+// width: at the largest sizes the month's title fills the screen.
+constexpr double below_month_top_px = 100;
+t_centre under_month_title(QDate date)
+{
+    const t_cell month = month_cell(date);
+    return {month.x + month.w * 0.5, month.y, 0, below_month_top_px};
+}
+
+std::unique_ptr<navigation::t_block_mover> mover_on(const settings::t_settings& s, t_screen screen,
+                                                    const t_centre& c, double size)
+{
+    const double cx = screen.w / 2, cy = screen.h / 2;
+    const double pos_x = cx - (c.ux * size + c.dx);
+    const double pos_y = cy - (c.uy * size + c.dy);
     return std::make_unique<navigation::t_block_mover>(s, pos_x, pos_y, size, size, cx, cy);
 }
 
-// 2,000 messages over the four years shown, most on days, some on years,
-// months, hours and quarter-hours, with texts of ordinary length.
-const messages::t_mess_list& spread_messages()
+// count messages over the four years shown, most on days, some on years,
+// months, hours and quarter-hours, with texts of ordinary length. With
+// 20,000 every visible block of the day grid carries about a dozen.
+const messages::t_mess_list& spread_messages(int count)
 {
-    static messages::t_mess_list list;
-    if (list.count() > 0)
+    static std::map<int, messages::t_mess_list> lists;
+    messages::t_mess_list& list = lists[count];
+    if (list.count() > 0 || count == 0)
         return list;
     const QDate first(QDate::currentDate().year(), 1, 1);
     const int span = int(first.daysTo(first.addYears(4)));
@@ -70,8 +112,8 @@ const messages::t_mess_list& spread_messages()
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) & 0x7FFF;
     };
-    for (int i = 0; i < 2000; ++i) {
-        const QDate d = first.addDays(i * span / 2000);
+    for (int i = 0; i < count; ++i) {
+        const QDate d = first.addDays(int(int64_t(i) * span / count));
         const int kind = i % 20;
         const int hr = int(next() % 24), qtr = int(next() % 4) * 15;
         std::string text = "Message " + std::to_string(i) + ": dentist at the corner surgery";
@@ -90,18 +132,6 @@ const messages::t_mess_list& spread_messages()
     return list;
 }
 
-const messages::t_mess_list& no_messages()
-{
-    static messages::t_mess_list list;
-    return list;
-}
-
-void BM_fill(benchmark::State& state)
-{
-    QImage image(paint_w, paint_h, QImage::Format_ARGB32_Premultiplied);
-    bench::fill_baseline(state, image);
-}
-
 // How the pass reaches the pixels: the canvas writing the image directly
 // and keeping its caches, everything through QPainter (as on a widget), or
 // a canvas made afresh for every pass (caches always empty).
@@ -109,86 +139,241 @@ void BM_fill(benchmark::State& state)
 // then copied onto the widget's surface (here another image).
 enum class t_way { direct, qpainter, fresh_canvas, buffered };
 
-void display(benchmark::State& state, double size, int graphics_level, bool with_messages,
-             t_way way = t_way::direct)
+const char* way_name(t_way way)
 {
-    settings::t_settings s = settings::default_settings(QUILL_PROGRAM_DIR);
+    switch (way) {
+    case t_way::direct: return "";
+    case t_way::qpainter: return "/through_qpainter";
+    case t_way::fresh_canvas: return "/fresh_canvas_per_pass";
+    case t_way::buffered: return "/buffered_then_copied";
+    }
+    return "";
+}
+
+struct t_view_spec {
+    double size;
+    int graphics_level;
+    int messages;
+    t_way way = t_way::direct;
+    t_screen screen = full_hd;
+    // Empty: the middle of 15 June next year.
+    std::optional<t_centre> centre = std::nullopt;
+};
+
+QDate mid_june_next_year() { return QDate(QDate::currentDate().year() + 1, 6, 15); }
+
+bool default_settings(benchmark::State& state, settings::t_settings& s, int graphics_level)
+{
+    s = settings::default_settings(QUILL_PROGRAM_DIR);
     if (QImage(QString::fromStdString(s.background_bitmap_file)).isNull()) {
         state.SkipWithError("no default background bitmap in the program folder");
-        return;
+        return false;
     }
     s.graphics_level = uint8_t(graphics_level);
-    const messages::t_mess_list& list = with_messages ? spread_messages() : no_messages();
-    const QDate centre(QDate::currentDate().year() + 1, 6, 15);
-    auto mover = mover_on(s, centre, size);
-
-    QImage image(paint_w, paint_h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    platform::t_qt_canvas canvas;
-    canvas.set_direct_pixels(way != t_way::qpainter);
-    canvas.begin(painter);
-    const calendar::t_paint_inputs in{canvas, s, list, paint_w, paint_h, panel_w, panel_h, true, false, nullptr};
-    int blocks = 0;
-    std::vector<double> pass_times;
-    pass_times.reserve(1 << 16);
-    platform::t_qt_buffered_canvas box;
-    QImage widget(paint_w, paint_h, QImage::Format_RGB32);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (way == t_way::buffered) {
-            const calendar::t_paint_inputs box_in{box.begin(paint_w, paint_h), s, list, paint_w, paint_h,
-                                                  panel_w, panel_h, true, false, nullptr};
-            blocks = calendar::paint_calendar(box_in, *mover).blocks_built;
-            QPainter target(&widget);
-            box.end_onto(target);
-        } else if (way == t_way::fresh_canvas) {
-            platform::t_qt_canvas fresh(painter);
-            const calendar::t_paint_inputs fresh_in{fresh, s, list, paint_w, paint_h, panel_w, panel_h,
-                                                    true, false, nullptr};
-            blocks = calendar::paint_calendar(fresh_in, *mover).blocks_built;
-        } else {
-            blocks = calendar::paint_calendar(in, *mover).blocks_built;
-        }
-        benchmark::ClobberMemory();
-        if (pass_times.size() < pass_times.capacity())
-            pass_times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    canvas.end();
-    painter.end();
-    state.counters["blocks_built"] = blocks;
-    if (!pass_times.empty()) {
-        std::nth_element(pass_times.begin(), pass_times.begin() + pass_times.size() / 2, pass_times.end());
-        state.counters["x_fill"] = pass_times[pass_times.size() / 2] / bench::local_fill_seconds(image);
-    }
+    return true;
 }
+
+// One pass of a view the way it says; the painter and canvas of the direct
+// ways are the caller's, kept from pass to pass.
+class t_view_painter {
+public:
+    t_view_painter(const settings::t_settings& s, const messages::t_mess_list& list, t_screen screen, t_way way)
+        : s_(s), list_(list), screen_(screen), way_(way),
+          image_(screen.w, screen.h, QImage::Format_ARGB32_Premultiplied),
+          widget_(screen.w, screen.h, QImage::Format_RGB32)
+    {
+        image_.fill(Qt::white);
+        widget_.fill(Qt::white);
+        painter_.begin(&image_);
+        canvas_.set_direct_pixels(way != t_way::qpainter);
+        canvas_.begin(painter_);
+    }
+
+    ~t_view_painter()
+    {
+        canvas_.end();
+        painter_.end();
+    }
+
+    int pass(navigation::t_block_mover& mover)
+    {
+        const int w = screen_.w, h = screen_.h, pw = w + 2 * bevel, ph = h + 2 * bevel;
+        if (way_ == t_way::buffered) {
+            const calendar::t_paint_inputs in{box_.begin(w, h), s_, list_, w, h, pw, ph, true, false, nullptr};
+            const int blocks = calendar::paint_calendar(in, mover).blocks_built;
+            QPainter target(&widget_);
+            box_.end_onto(target);
+            return blocks;
+        }
+        if (way_ == t_way::fresh_canvas) {
+            platform::t_qt_canvas fresh(painter_);
+            const calendar::t_paint_inputs in{fresh, s_, list_, w, h, pw, ph, true, false, nullptr};
+            return calendar::paint_calendar(in, mover).blocks_built;
+        }
+        const calendar::t_paint_inputs in{canvas_, s_, list_, w, h, pw, ph, true, false, nullptr};
+        return calendar::paint_calendar(in, mover).blocks_built;
+    }
+
+    // The last pass's pixels, for a look at what a view shows.
+    void save(const std::string& path) const
+    {
+        (way_ == t_way::buffered ? box_.image() : image_).save(QString::fromStdString(path));
+    }
+
+private:
+    const settings::t_settings& s_;
+    const messages::t_mess_list& list_;
+    t_screen screen_;
+    t_way way_;
+    QImage image_, widget_;
+    QPainter painter_;
+    platform::t_qt_canvas canvas_;
+    platform::t_qt_buffered_canvas box_;
+};
+
+// With QUILL_BENCH_IMAGES set to a folder, each view leaves its last pass
+// there as a PNG file named after the entry.
+void save_if_asked(const t_view_painter& view, std::string name)
+{
+    const QByteArray folder = qgetenv("QUILL_BENCH_IMAGES");
+    if (folder.isEmpty())
+        return;
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace(name.begin(), name.end(), ':', '-');
+    view.save(folder.toStdString() + "/" + name + ".png");
+}
+
+void display(benchmark::State& state, const t_view_spec& v, const std::string& name)
+{
+    settings::t_settings s;
+    if (!default_settings(state, s, v.graphics_level))
+        return;
+    const t_centre centre = v.centre.value_or(middle_of_day(mid_june_next_year()));
+    auto mover = mover_on(s, v.screen, centre, v.size);
+    t_view_painter view(s, spread_messages(v.messages), v.screen, v.way);
+    int blocks = 0;
+    for (auto _ : state) {
+        blocks = view.pass(*mover);
+        benchmark::ClobberMemory();
+    }
+    state.counters["blocks_built"] = blocks;
+    save_if_asked(view, name);
+}
+
+// A held auto-zoom around the middle of 15 June next year: sizes from the
+// lower limit up to the upper one by a factor of 1.2, one pass each, through
+// the buffered path. The canvas is warmed by one run of the sequence first.
+// Each frame's time is the median over the iterations; the counters give
+// the worst and the median of those.
+constexpr double auto_zoom_factor = 1.2;
+
+void auto_zoom(benchmark::State& state, int graphics_level, int message_count)
+{
+    settings::t_settings s;
+    if (!default_settings(state, s, graphics_level))
+        return;
+    const t_centre centre = middle_of_day(mid_june_next_year());
+    std::vector<std::unique_ptr<navigation::t_block_mover>> frames;
+    {
+        const auto limits = mover_on(s, full_hd, centre, 1);
+        for (double size = limits->lower_size_limit(); size <= limits->upper_size_limit(); size *= auto_zoom_factor)
+            frames.push_back(mover_on(s, full_hd, centre, size));
+    }
+    t_view_painter view(s, spread_messages(message_count), full_hd, t_way::buffered);
+    for (const auto& m : frames)
+        view.pass(*m);
+    std::vector<std::vector<double>> frame_times(frames.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            view.pass(*frames[i]);
+            benchmark::ClobberMemory();
+            frame_times[i].push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::vector<double> medians;
+    for (std::vector<double>& t : frame_times) {
+        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+        medians.push_back(t[t.size() / 2]);
+    }
+    const auto worst = std::max_element(medians.begin(), medians.end());
+    state.counters["frames"] = double(frames.size());
+    state.counters["worst_frame_size"] = frames[size_t(worst - medians.begin())]->get_size_x();
+    state.counters["worst_frame_us"] = *worst;
+    std::nth_element(medians.begin(), medians.begin() + medians.size() / 2, medians.end());
+    state.counters["median_frame_us"] = medians[medians.size() / 2];
+}
+
+std::string view_name(const t_view_spec& v, const char* what = "")
+{
+    static const std::array<const char*, 3> levels = {"minimal", "2D", "3D"};
+    std::string name = "display";
+    if (v.screen.w != full_hd.w)
+        name.append("/").append(std::to_string(v.screen.w)).append("x").append(std::to_string(v.screen.h));
+    name.append(what).append("/size:").append(std::to_string(int(v.size)));
+    name.append("/").append(levels[size_t(v.graphics_level)]);
+    name.append("/messages:").append(std::to_string(v.messages)).append(way_name(v.way));
+    return name;
+}
+
+void add_view(const t_view_spec& v, const char* what = "")
+{
+    const std::string name = view_name(v, what);
+    benchmark::RegisterBenchmark(name.c_str(), [v, name](benchmark::State& st) { display(st, v, name); })
+        ->Unit(benchmark::kMicrosecond);
+}
+
+constexpr int level_3d = 2;
 
 void register_all()
 {
-    benchmark::RegisterBenchmark("fill", BM_fill)->Unit(benchmark::kMicrosecond);
+    bench::register_fill();
     const std::array sizes = {175.0, 500.0, 4800.0, 26600.0, 95000.0, 190000.0};
-    const std::array<const char*, 3> levels = {"minimal", "2D", "3D"};
     for (double size : sizes)
         for (int g = 0; g < 3; ++g)
-            for (bool with_messages : {false, true}) {
-                const std::string name = "display/size:" + std::to_string(int(size)) + "/" + levels[g] +
-                                         "/messages:" + (with_messages ? "2000" : "0");
-                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
-                    display(st, size, g, with_messages);
-                })->Unit(benchmark::kMicrosecond);
-            }
+            for (int messages : {0, 2000})
+                add_view({size, g, messages});
     // The slowest views the other ways, to show what the direct path and
-    // the caches are worth.
+    // the caches are worth; the buffered way is the window's.
     for (double size : {4800.0, 26600.0})
-        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::buffered}) {
-            const char* how = way == t_way::qpainter       ? "through_qpainter"
-                              : way == t_way::fresh_canvas ? "fresh_canvas_per_pass"
-                                                           : "buffered_then_copied";
-            const std::string name = "display/size:" + std::to_string(int(size)) + "/3D/messages:2000/" + how;
-            benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
-                display(st, size, 2, true, way);
-            })->Unit(benchmark::kMicrosecond);
-        }
+        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::buffered})
+            add_view({size, level_3d, 2000, way});
+    // The costs that grow with the whole list, not with what is drawn.
+    for (double size : {4800.0, 26600.0})
+        for (t_way way : {t_way::direct, t_way::buffered})
+            add_view({size, level_3d, 20000, way});
+    // Today's day grid, where the present blocks are drawn.
+    const QDate today = QDate::currentDate();
+    for (t_way way : {t_way::direct, t_way::buffered})
+        add_view({26600, level_3d, 2000, way, full_hd, middle_of_day(today)}, "/today");
+    // One month title over the whole screen, the only block drawn.
+    for (t_way way : {t_way::direct, t_way::buffered})
+        add_view({200000, level_3d, 0, way, full_hd, under_month_title(mid_june_next_year())}, "/giant_title");
+    // The busiest view on a screen of four times the pixels, and a fill of
+    // that image for comparison (the baseline stays the 1920 x 1080 fill).
+    benchmark::RegisterBenchmark("fill/3840x2160", [](benchmark::State& st) {
+        QImage image(uhd.w, uhd.h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        bench::fill_baseline(st, image);
+    })->Unit(benchmark::kMicrosecond);
+    for (t_way way : {t_way::direct, t_way::buffered})
+        add_view({4800, level_3d, 2000, way, uhd});
+    // A fill of a quarter of the pixels, small enough for the cache: four
+    // times it is what the baseline would cost from the cache, and tells
+    // how much of the baseline is waiting for memory on this machine.
+    benchmark::RegisterBenchmark("fill/960x540", [](benchmark::State& st) {
+        QImage image(full_hd.w / 2, full_hd.h / 2, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        bench::fill_baseline(st, image);
+    })->Unit(benchmark::kMicrosecond);
+    // A held auto-zoom, a few sequences per repetition.
+    constexpr int sequences = 3;
+    for (int messages : {2000, 20000}) {
+        const std::string name = "auto_zoom/3D/messages:" + std::to_string(messages) + "/buffered_warm";
+        benchmark::RegisterBenchmark(name.c_str(), [messages](benchmark::State& st) {
+            auto_zoom(st, level_3d, messages);
+        })->Unit(benchmark::kMillisecond)->Iterations(sequences);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Loading and saving a message file of 100,000 records, the file on disk and
-// flushed as the program does it. Both should stay well under 150 ms.
-#include <benchmark/benchmark.h>
+// flushed as the program does it. Both should stay well under 150 ms; the
+// table gives them, as every benchmark, next to the fill of the same run too.
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "bench_support.h"
 #include "messages/message_file.h"
 #include "platform/datetime.h"
 #include "platform/text_file.h"
@@ -93,11 +95,35 @@ void BM_message_file_text(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_load_messages)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_save_messages)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_read_message_text)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_message_file_text)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+// The first lookup after a load makes the list's index of every record: the
+// first display pass after the start pays it once.
+void BM_first_lookup(benchmark::State& state)
+{
+    const std::string file = messages::message_file_text(many_records());
+    std::optional<messages::t_read_result> read;
+    for (auto _ : state) {
+        state.PauseTiming();
+        read.reset();
+        read = messages::read_message_text(file, 7, now_1999);
+        state.ResumeTiming();
+        bool has_inner = false;
+        std::string mess;
+        read->mess_list.find_mess(2001, 2, -1, -1, -1, has_inner, mess);
+        benchmark::DoNotOptimize(has_inner);
+    }
+}
+
+BENCHMARK(BM_load_messages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_first_lookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_save_messages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_message_text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_message_file_text)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    bench::start_gui(argc, argv);
+    bench::register_fill();
+    return bench::run_with_ratios(argc, argv);
+}
