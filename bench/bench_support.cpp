@@ -84,10 +84,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        // A program written before register_fill may name its fill "BM_fill".
-        auto fill_runs = times_.find(fill_name);
-        if (fill_runs == times_.end())
-            fill_runs = times_.find(std::string("BM_") + fill_name);
+        const auto fill_runs = times_.find(fill_name);
         const double fill = fill_runs == times_.end() ? 0 : median_of(fill_runs->second);
         std::printf("\nEvery figure: the median of the entry's repetitions divided by the median of\n"
                     "the \"%s\" entry of this run (one fill of a %d x %d image); spread: the\n"

@@ -47,12 +47,6 @@ std::string large_bitmap()
     return path;
 }
 
-void BM_fill(benchmark::State& state)
-{
-    QImage image(paint_w, paint_h, QImage::Format_ARGB32_Premultiplied);
-    bench::fill_baseline(state, image);
-}
-
 enum class t_background { large_bitmap, jade, colour };
 
 void repaint(benchmark::State& state, t_background background)
@@ -88,7 +82,7 @@ void repaint(benchmark::State& state, t_background background)
 int main(int argc, char** argv)
 {
     bench::start_gui(argc, argv);
-    benchmark::RegisterBenchmark("fill", BM_fill)->Unit(benchmark::kMicrosecond);
+    bench::register_fill();
     benchmark::RegisterBenchmark("repaint/bitmap:4000x3000",
                                  [](benchmark::State& st) { repaint(st, t_background::large_bitmap); })
         ->Unit(benchmark::kMicrosecond);

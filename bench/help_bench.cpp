@@ -5,21 +5,11 @@
 // bytes of the topics' bodies over the document's size) stays at most 1.
 #include <string>
 
-#include <QImage>
 
 #include "bench_support.h"
 #include "widgets/help_viewer.h"
 
 namespace {
-
-constexpr int image_w = 1920, image_h = 1080;
-
-void BM_fill(benchmark::State& state)
-{
-    QImage image(image_w, image_h, QImage::Format_ARGB32_Premultiplied);
-    bench::fill_baseline(state, image);
-}
-BENCHMARK(BM_fill);
 
 std::string topic_open(int i)
 {
@@ -64,5 +54,6 @@ BENCHMARK(BM_help_parse_nested)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benc
 int main(int argc, char** argv)
 {
     bench::start_gui(argc, argv);
+    bench::register_fill();
     return bench::run_with_ratios(argc, argv);
 }
