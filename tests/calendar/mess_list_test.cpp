@@ -77,6 +77,8 @@ const t_block_key odd_keys[] = {
 // around it (and the same with one component nudged), and the odd keys.
 std::vector<t_block_key> queries_for(const t_mess_list& list)
 {
+    // The next value, where there is one: the odd keys hold the largest int.
+    const auto next = [](int32_t v) { return v == INT_MAX ? v : v + 1; };
     std::set<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t>> keys;
     const auto add = [&keys](const t_block_key& k) { keys.insert({k.yr, k.mth, k.day, k.hr, k.qtr_hr}); };
     for (const t_block_key& k : odd_keys)
@@ -89,8 +91,8 @@ std::vector<t_block_key> queries_for(const t_mess_list& list)
         add({k.yr, k.mth, k.day, -1, -1});
         add({k.yr, k.mth, k.day, k.hr, -1});
         add({k.yr, k.mth, -1, k.hr, -1});
-        add({k.yr, k.mth, k.day + 1, -1, -1});
-        add({k.yr + 1, k.mth, -1, -1, -1});
+        add({k.yr, k.mth, next(k.day), -1, -1});
+        add({next(k.yr), k.mth, -1, -1, -1});
     }
     std::vector<t_block_key> out;
     for (const auto& [y, m, d, h, q] : keys)
