@@ -7,7 +7,12 @@
 #include "calendar/fixed_moment.h"
 #include "calendar/draw_block.h"
 #include "calendar/paint.h"
+#include "messages/mess_list.h"
 #include "platform/qt_canvas.h"
+#include "settings/settings.h"
+
+#include <memory>
+#include <string>
 
 using namespace calendar;
 
@@ -50,4 +55,104 @@ TEST(RenderPass, BackgroundBlockBandAndCrosshairLandOnTheirPixels)
     EXPECT_EQ(pixel(image, 316, 170), s.crosshair_colour);
     EXPECT_EQ(pixel(image, 250, 170), s.crosshair_colour);  // left arm
     EXPECT_EQ(pixel(image, 316, 175), s.background_colour);  // inside the circle, not filled
+}
+
+namespace {
+
+// The busiest kind of view: size 4800 at 3D, centred in mid June of the
+// second year shown, a message on most days. Where child i of a cols x rows
+// grid lies in its parent (in parts of the parent): a title band of a fifth
+// of the height, margins of 1.6 %.
+struct t_cell {
+    double x, y, w, h;
+};
+
+t_cell child(const t_cell& p, int i, int cols, int rows)
+{
+    const double band = p.h * 0.2, mx = p.w * 0.016, my = p.h * 0.016;
+    const double w = (p.w - mx * (cols + 1)) / cols;
+    const double h = ((p.h - band) - my * (rows + 2)) / rows;
+    return {p.x + mx + (w + mx) * (i % cols), p.y + my + my + band + (h + my) * (i / cols), w, h};
+}
+
+settings::t_settings busy_settings()
+{
+    const QByteArray folder = qgetenv("QUILL_TEST_PROGRAM_DIR");
+    settings::t_settings s = folder.isEmpty() ? settings::t_settings{}
+                                              : settings::default_settings(folder.toStdString() + "/");
+    s.graphics_level = graphics_3d;
+    return s;
+}
+
+messages::t_mess_list busy_messages(int first_year)
+{
+    messages::t_mess_list list;
+    for (int i = 0; i < 2000; ++i) {
+        const int year = first_year + i % 4, month = 1 + (i / 4) % 12, day = 1 + (i / 48) % 28;
+        const std::string text = "Message " + std::to_string(i) + ": dentist at the corner surgery";
+        if (i % 10 == 0)
+            list.add(std::make_unique<messages::t_list_itm>(text, year, month, -1, -1, -1));
+        else
+            list.add(std::make_unique<messages::t_list_itm>(text, year, month, day, i % 24, -1));
+    }
+    return list;
+}
+
+}  // namespace
+
+// The window's buffered path and the direct canvas draw the same pixels, and
+// the buffered image reaches the widget exactly as a plain copy of it would
+// put it there, on targets with and without alpha, at full HD and at 4K.
+TEST(RenderPass, BufferedAndDirectPassesOfABusyViewAgreeOnEveryPixel)
+{
+    test_support::t_fixed_moment moment(2026, 12, 22, 10, 7);
+    const settings::t_settings s = busy_settings();
+    const messages::t_mess_list list = busy_messages(2026);
+    const t_cell june = child(child({0, 0, 1, 1}, 1, 2, 2), 5, 4, 3);
+    const double size = 4800;
+
+    for (const QSize screen : {QSize(1920, 1080), QSize(3840, 2160)}) {
+        SCOPED_TRACE(screen.width());
+        const int w = screen.width(), h = screen.height();
+        const double cx = w / 2, cy = h / 2;
+        const double pos_x = cx - (june.x + june.w * 0.5) * size, pos_y = cy - (june.y + june.h * 0.5) * size;
+
+        // One canvas for both ways and both passes: a canvas's first pass may
+        // differ from its later ones in the antialiasing of a few text
+        // pixels, and that is not what is compared here.
+        QImage direct(w, h, QImage::Format_ARGB32_Premultiplied);
+        platform::t_qt_buffered_canvas box;
+        // The buffered image is new at the first pass and kept after it.
+        for (int pass = 0; pass < 3; ++pass) {
+            direct.fill(Qt::white);
+            {
+                navigation::t_block_mover mover(s, pos_x, pos_y, size, size, cx, cy);
+                QPainter painter(&direct);
+                box.canvas().begin(painter);
+                const t_paint_result r = paint_calendar(
+                    {box.canvas(), s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover);
+                box.canvas().end();
+                ASSERT_GT(r.blocks_built, 300);
+            }
+            navigation::t_block_mover mover(s, pos_x, pos_y, size, size, cx, cy);
+            paint_calendar({box.begin(w, h), s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover);
+            for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+                SCOPED_TRACE(int(format));
+                QImage widget(w, h, format), copied(w, h, format);
+                widget.fill(Qt::white);
+                copied.fill(Qt::white);
+                {
+                    QPainter target(&widget);
+                    box.end_onto(target);
+                }
+                {
+                    QPainter target(&copied);
+                    target.drawImage(QPointF(0, 0), box.image());
+                }
+                ASSERT_TRUE(widget == copied);
+                if (pass > 0)
+                    ASSERT_TRUE(box.image() == direct);
+            }
+        }
+    }
 }

@@ -617,6 +617,60 @@ TEST(canvas_state, buffered_canvas_paints_through_an_image_of_the_box)
     EXPECT_EQ(small.pixel(5, 4) | 0xFF000000u, qrgb(platform::t_brush{}.color));
 }
 
+// Large boxes (block bodies, the background colour) take another way into
+// the pixels than small ones; both give what QPainter fills, up to the last
+// pixel of every row, at any alignment of the row's start and on 4K rows.
+TEST(canvas_shapes, large_and_small_boxes_fill_exactly_their_pixels)
+{
+    struct t_case {
+        int x1, y1, x2, y2;
+    };
+    const t_case cases[] = {
+        {0, 0, 3840, 2160},        // the whole image
+        {-5, -7, 4000, 2300},      // beyond every edge
+        {1, 3, 3838, 2157},        // rows starting and ending off a 16-byte boundary
+        {2, 0, 3, 2160},           // one column
+        {0, 100, 3840, 101},       // one row
+        {3, 5, 262, 260},          // just over the size for the large way
+        {7, 9, 262, 258},          // just under it
+        {1917, 1, 3839, 1079},     // odd widths, odd starts
+        {3000, 2000, 5000, 5000},  // the bottom right corner only
+    };
+    QImage noise(3840, 2160, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            row[x] = 0xFF000000u | (uint32_t(x * 2654435761u + y * 40503u) & 0xFFFFFFu);
+    }
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+        QImage drawn = noise.copy(), expected = noise.copy();
+        const bool inner = c.x2 - c.x1 > 24 && c.y2 - c.y1 > 28;
+        {
+            QPainter painter(&drawn);
+            t_qt_canvas canvas(painter);
+            canvas.brush = {yellow, t_brush_style::solid};
+            canvas.fill_rect({c.x1, c.y1, c.x2, c.y2});
+            // A square rectangle inside it: pen edges around a body one pixel in.
+            canvas.pen = {blue, 1};
+            canvas.brush = {grey, t_brush_style::solid};
+            if (inner)
+                canvas.rectangle(c.x1 + 11, c.y1 + 13, c.x2 - 11, c.y2 - 13);
+        }
+        {
+            QPainter painter(&expected);
+            const QRect box = QRect(QPoint(c.x1, c.y1), QPoint(c.x2 - 1, c.y2 - 1));
+            painter.fillRect(box, QColor(qrgb(yellow)));
+            const QRect r = QRect(QPoint(c.x1 + 11, c.y1 + 13), QPoint(c.x2 - 12, c.y2 - 14));
+            if (inner) {
+                painter.fillRect(r, QColor(qrgb(blue)));
+                painter.fillRect(r.adjusted(1, 1, -1, -1), QColor(qrgb(grey)));
+            }
+        }
+        ASSERT_TRUE(drawn == expected);
+    }
+}
+
 TEST(canvas_fonts, size_in_points_gives_the_same_height_on_any_image_resolution)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
