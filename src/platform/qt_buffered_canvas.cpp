@@ -39,13 +39,7 @@ void t_qt_buffered_canvas::finish()
 void t_qt_buffered_canvas::end_onto(QPainter& target)
 {
     finish();
-    // The image starts opaque and every pass only draws over it (source
-    // over, opaque colours), so it stays opaque: seen as a format without
-    // alpha, the same pixels are copied onto the target rather than blended.
-    QImage opaque(image_.constBits(), image_.width(), image_.height(), image_.bytesPerLine(),
-                  QImage::Format_RGB32);
-    opaque.setDevicePixelRatio(image_.devicePixelRatio());
-    target.drawImage(QPointF(0, 0), opaque);
+    target.drawImage(QPointF(0, 0), image_);
 }
 
 }  // namespace platform
