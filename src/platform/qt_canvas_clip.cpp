@@ -13,14 +13,6 @@ namespace platform {
 
 using namespace canvas_detail;
 
-namespace {
-
-// Boxes of at least this many pixels (a body of a block, a quarter of a
-// megabyte and more) are written with streaming stores.
-constexpr int64_t streaming_fill_pixels = 64 * 1024;
-
-}  // namespace
-
 t_qt_canvas::t_box t_qt_canvas::clipped(t_box b) const
 {
     return {std::max(b.left, bounds_.left), std::max(b.top, bounds_.top), std::min(b.right, bounds_.right),
@@ -35,12 +27,6 @@ void t_qt_canvas::fill_box(t_box b, uint32_t argb)
     if (pixels_) {
         const int64_t w = b.right - b.left;
         uint32_t* row = pixels_ + b.top * stride_ + b.left;
-        if (w * (b.bottom - b.top) >= streaming_fill_pixels) {
-            for (int64_t y = b.top; y < b.bottom; ++y, row += stride_)
-                fill_row_streaming(row, argb, w);
-            store_fence();
-            return;
-        }
         // wmemset is the C library's tuned fill of 32-bit units here.
         static_assert(sizeof(wchar_t) == sizeof(uint32_t));
         for (int64_t y = b.top; y < b.bottom; ++y, row += stride_)
