@@ -617,9 +617,9 @@ TEST(canvas_state, buffered_canvas_paints_through_an_image_of_the_box)
     EXPECT_EQ(small.pixel(5, 4) | 0xFF000000u, qrgb(platform::t_brush{}.color));
 }
 
-// Large boxes (block bodies, the background colour) take another way into
-// the pixels than small ones; both give what QPainter fills, up to the last
-// pixel of every row, at any alignment of the row's start and on 4K rows.
+// Boxes of every size, from one pixel wide to beyond a 4K image's edges,
+// fill exactly what QPainter fills, up to the last pixel of every row, at
+// any alignment of the row's start.
 TEST(canvas_shapes, large_and_small_boxes_fill_exactly_their_pixels)
 {
     struct t_case {
@@ -631,8 +631,8 @@ TEST(canvas_shapes, large_and_small_boxes_fill_exactly_their_pixels)
         {1, 3, 3838, 2157},        // rows starting and ending off a 16-byte boundary
         {2, 0, 3, 2160},           // one column
         {0, 100, 3840, 101},       // one row
-        {3, 5, 262, 260},          // just over the size for the large way
-        {7, 9, 262, 258},          // just under it
+        {3, 5, 262, 260},          // a block's body
+        {7, 9, 262, 258},
         {1917, 1, 3839, 1079},     // odd widths, odd starts
         {3000, 2000, 5000, 5000},  // the bottom right corner only
     };
