@@ -117,9 +117,9 @@ TEST(RenderPass, BufferedAndDirectPassesOfABusyViewAgreeOnEveryPixel)
         const double cx = w / 2, cy = h / 2;
         const double pos_x = cx - (june.x + june.w * 0.5) * size, pos_y = cy - (june.y + june.h * 0.5) * size;
 
-        // One canvas for both ways and both passes: a canvas's first pass may
-        // differ from its later ones in the antialiasing of a few text
-        // pixels, and that is not what is compared here.
+        // One canvas for both ways and every pass: two fresh canvases, each on
+        // its first pass, were seen to differ by one level in a few text
+        // pixels, which is not what is compared here.
         QImage direct(w, h, QImage::Format_ARGB32_Premultiplied);
         platform::t_qt_buffered_canvas box;
         // The buffered image is new at the first pass and kept after it.
