@@ -150,8 +150,9 @@ TEST(RenderPass, BufferedAndDirectPassesOfABusyViewAgreeOnEveryPixel)
                     target.drawImage(QPointF(0, 0), box.image());
                 }
                 ASSERT_TRUE(widget == copied);
-                if (pass > 0)
+                if (pass > 0) {
                     ASSERT_TRUE(box.image() == direct);
+                }
             }
         }
     }
