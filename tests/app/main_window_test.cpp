@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
+#include "app/window_fixture.h"
 #include "navigation/block_mover.h"
 #include "platform/datetime.h"
 #include "platform/locale_names.h"
@@ -28,49 +29,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MainWindow : public testing::Test {
+class MainWindow : public test_support::t_window_test {
 protected:
+    MainWindow() : t_window_test("quill_window_") {}
+
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("quill_window_" + std::to_string(::getpid()) + "_" +
-                                               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        platform::set_test_program_folder(folder_.string() + "/");
-        platform::set_test_locale(platform::t_test_locale{false});
+        t_window_test::SetUp();
         platform::set_test_clock(platform::encode_date(2026, 12, 22) + platform::encode_time(10, 7, 0, 0));
-        platform::set_error_reporter([this](QWidget*, const std::string& text) { errors_.push_back(text); });
-    }
-
-    void TearDown() override
-    {
-        form_.reset();
-        platform::set_error_reporter(nullptr);
-        platform::set_test_clock(std::nullopt);
-        platform::set_test_locale(std::nullopt);
-        platform::set_test_program_folder(std::nullopt);
-        fs::remove_all(folder_);
-    }
-
-    void write_file(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-    }
-
-    // Shows the window; with a paint box size given, the window is resized so
-    // that the paint box has exactly that size.
-    TMainForm& show(QSize paint_box = {})
-    {
-        form_ = std::make_unique<TMainForm>();
-        form_->show();
-        QApplication::processEvents();
-        if (paint_box.isValid()) {
-            const QSize delta = paint_box - form_->CalendarPaintBox->size();
-            form_->resize(form_->size() + delta);
-            QApplication::processEvents();
-        }
-        form_->CalendarPaintBox->repaint();
-        return *form_;
     }
 
     QPoint centre() const
@@ -100,10 +66,6 @@ protected:
         form_->resize(width - frame.width(), height - frame.height());
         QApplication::processEvents();
     }
-
-    fs::path folder_;
-    std::unique_ptr<TMainForm> form_;
-    std::vector<std::string> errors_;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
+#include "app/window_fixture.h"
 #include "app/present_clock.h"
 #include "calendar/block_geometry.h"
 #include "navigation/block_mover.h"
@@ -38,33 +39,14 @@ platform::t_date_time moment(int y, int mo, int d, int h, int mi, int s = 0, int
     return platform::encode_date(y, mo, d) + platform::encode_time(h, mi, s, ms);
 }
 
-class ClockWindow : public testing::Test {
+class ClockWindow : public test_support::t_window_test {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("quill_present_" + std::to_string(::getpid()) + "_" +
-                                               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        platform::set_test_program_folder(folder_.string() + "/");
-        platform::set_test_locale(platform::t_test_locale{false});
-        platform::set_error_reporter([this](QWidget*, const std::string& text) { errors_.push_back(text); });
-    }
+    ClockWindow() : t_window_test("quill_present_") {}
 
     void TearDown() override
     {
-        form_.reset();
-        platform::set_error_reporter(nullptr);
-        platform::set_test_clock(std::nullopt);
-        platform::set_test_locale(std::nullopt);
-        platform::set_test_program_folder(std::nullopt);
-        fs::remove_all(folder_);
+        t_window_test::TearDown();
         EXPECT_TRUE(errors_.empty()) << errors_.front();
-    }
-
-    void write_file(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
     }
 
     // A settings file whose view has the middle of the block of key at the
@@ -85,15 +67,6 @@ protected:
         write_file("quillmer.ini", ini.str());
     }
 
-    TMainForm& show()
-    {
-        form_ = std::make_unique<TMainForm>();
-        form_->show();
-        QApplication::processEvents();
-        form_->CalendarPaintBox->repaint();
-        return *form_;
-    }
-
     // The present timer runs out at this moment.
     void present_timer_at(platform::t_date_time when)
     {
@@ -102,10 +75,6 @@ protected:
     }
 
     std::string edit_text() const { return form_->MessageEdit->text().toStdString(); }
-
-    fs::path folder_;
-    std::unique_ptr<TMainForm> form_;
-    std::vector<std::string> errors_;
 };
 
 }  // namespace

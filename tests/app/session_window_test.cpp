@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
+#include "app/window_fixture.h"
 #include "app/save_schedule.h"
 #include "calendar/level.h"
 #include "platform/datetime.h"
@@ -31,19 +32,15 @@ namespace {
 // up yet while this file's constants are.
 platform::t_date_time test_now() { return platform::encode_date(2026, 12, 22) + platform::encode_time(10, 7, 0, 0); }
 
-class SessionWindow : public testing::Test {
+class SessionWindow : public test_support::t_window_test {
 protected:
+    SessionWindow() : t_window_test("quill_session_") {}
+
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("quill_session_" + std::to_string(::getpid()) + "_" +
-                                               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        t_window_test::SetUp();
         ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
-        platform::set_test_program_folder(folder_.string() + "/");
-        platform::set_test_locale(platform::t_test_locale{false});
         platform::set_test_clock(test_now());
-        platform::set_error_reporter([this](QWidget*, const std::string& text) { errors_.push_back(text); });
         platform::set_test_question_hook([this](const std::string& text) {
             questions_.push_back(text);
             return answer_;
@@ -52,20 +49,11 @@ protected:
 
     void TearDown() override
     {
-        form_.reset();
+        t_window_test::TearDown();
         platform::set_test_question_hook(nullptr);
-        platform::set_error_reporter(nullptr);
-        platform::set_test_clock(std::nullopt);
-        platform::set_test_locale(std::nullopt);
-        platform::set_test_program_folder(std::nullopt);
         ::unsetenv("XDG_STATE_HOME");
-        fs::remove_all(folder_);
     }
 
-    void write_file(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-    }
     std::string read_file(const fs::path& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -74,14 +62,11 @@ protected:
         return bytes.str();
     }
 
+    // Days at the middle: the first start's view has no block there to take
+    // an entry.
     TMainForm& show()
     {
-        form_ = std::make_unique<TMainForm>();
-        form_->show();
-        QApplication::processEvents();
-        form_->CalendarPaintBox->repaint();
-        // Days at the middle: the first start's view has no block there to
-        // take an entry.
+        t_window_test::show();
         form_->LevelItmClick(calendar::level_day);
         form_->CalendarPaintBox->repaint();
         return *form_;
@@ -103,9 +88,6 @@ protected:
         return out;
     }
 
-    fs::path folder_;
-    std::unique_ptr<TMainForm> form_;
-    std::vector<std::string> errors_;
     std::vector<std::string> questions_;
     bool answer_ = false;
 };
