@@ -3,8 +3,10 @@
 // coverage masks, and the corner pieces of rounded rectangles.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QFont>
@@ -16,6 +18,23 @@
 #include "platform/qt_canvas.h"
 
 namespace platform {
+
+// The canvas's small caches keep their entries in use at the front, one place
+// nearer at each hit: a pass uses few. The entry that matches, or none.
+template <class T, class Match>
+T* find_moving_forward(std::vector<std::unique_ptr<T>>& entries, Match matches)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!matches(*entries[i]))
+            continue;
+        if (i > 0) {
+            std::swap(entries[i], entries[i - 1]);
+            --i;
+        }
+        return entries[i].get();
+    }
+    return nullptr;
+}
 
 // A run of non-zero coverage in one row of a text's mask.
 struct t_text_run {

@@ -55,16 +55,11 @@ const t_qt_canvas::t_corner_set& t_qt_canvas::corners(int corner_w, int corner_h
     const uint32_t pc = argb_of(pen.color);
     const bool filled = brush.style == t_brush_style::solid;
     const uint32_t bc = filled ? argb_of(brush.color) : 0;
-    for (std::size_t i = 0; i < corner_sets_.size(); ++i) {
-        const t_corner_set& c = *corner_sets_[i];
-        if (c.corner_w == corner_w && c.corner_h == corner_h && c.pen_width == pen_width && c.pen == pc &&
-            c.filled == filled && c.brush == bc) {
-            // Keep the ones in use at the front: a pass uses few.
-            if (i > 0)
-                std::swap(corner_sets_[i], corner_sets_[i - 1]);
-            return *corner_sets_[i > 0 ? i - 1 : 0];
-        }
-    }
+    if (const t_corner_set* kept = find_moving_forward(corner_sets_, [&](const t_corner_set& c) {
+            return c.corner_w == corner_w && c.corner_h == corner_h && c.pen_width == pen_width && c.pen == pc &&
+                   c.filled == filled && c.brush == bc;
+        }))
+        return *kept;
     if (corner_sets_.size() >= max_corner_sets)
         corner_sets_.pop_back();
 

@@ -121,16 +121,9 @@ bool t_qt_canvas::polygon_by_runs(std::span<const t_point> points, int64_t l, in
     for (const t_point& p : points)
         key.push_back({int(shrunk(p.x, x0, x_bands)), int(shrunk(p.y, y0, y_bands))});
 
-    t_shrunk_shape* shape = nullptr;
-    for (std::size_t i = 0; i < shapes_.size(); ++i) {
-        t_shrunk_shape& s = *shapes_[i];
-        if (s.pen == pc && s.filled == filled && s.brush == bc && s.points == key) {
-            if (i > 0)
-                std::swap(shapes_[i], shapes_[i - 1]);
-            shape = shapes_[i > 0 ? i - 1 : 0].get();
-            break;
-        }
-    }
+    t_shrunk_shape* shape = find_moving_forward(shapes_, [&](const t_shrunk_shape& s) {
+        return s.pen == pc && s.filled == filled && s.brush == bc && s.points == key;
+    });
     if (!shape) {
         if (shapes_.size() >= max_shapes)
             shapes_.pop_back();
