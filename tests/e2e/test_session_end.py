@@ -151,12 +151,19 @@ def case_signals_save(program_dir):
             h.check_equal(rescue_copies(s), [], "%s: no rescue copy when the save succeeds" % name)
 
 
+def start_with_a_folder_for_messages(s, ini):
+    """Starts on the saved view with a directory where quillmer.dat belongs,
+    so that every save of the messages fails; the box of the failed load is
+    dismissed."""
+    s.write("quillmer.ini", ini)
+    os.mkdir(s.path("quillmer.dat"))
+    s.start(on_box=lambda w: s.dismiss(w))
+
+
 def case_signal_with_a_failing_save(program_dir):
     ini, key = settings_on_future_day()
     with session(program_dir, "session_sigterm_failing") as s:
-        s.write("quillmer.ini", ini)
-        os.mkdir(s.path("quillmer.dat"))
-        s.start(on_box=lambda w: s.dismiss(w))
+        start_with_a_folder_for_messages(s, ini)
         text = "kept by the rescue copy"
         enter(s, text)
         os.kill(s.pid(), signal.SIGTERM)
@@ -202,9 +209,7 @@ def case_lost_display_saves(program_dir):
 def case_end_without_saving(program_dir):
     ini, key = settings_on_future_day()
     with session(program_dir, "session_end_without_saving") as s:
-        s.write("quillmer.ini", ini)
-        os.mkdir(s.path("quillmer.dat"))
-        s.start(on_box=lambda w: s.dismiss(w))
+        start_with_a_folder_for_messages(s, ini)
         text = "only in the rescue copy"
         enter(s, text)
         s.key("ctrl+x")
