@@ -67,6 +67,7 @@ t_paint_result paint_calendar(const t_paint_inputs& in, navigation::t_block_move
         if (in.hinter)
             in.hinter->display_next(in.canvas, in.paint_w, in.paint_h, in.settings);
     }
+    in.canvas.flush();
     return result;
 }
 

@@ -81,6 +81,9 @@ public:
     virtual void text_out(int x, int y, const std::string& text) = 0;
     // The picture at its own size with its top-left corner at (x, y).
     virtual void draw(int x, int y, const QImage& picture) = 0;
+    // Completes on the surface everything drawn so far: a canvas may hold
+    // back some of its work until then.
+    virtual void flush() {}
 };
 
 }  // namespace platform

@@ -18,7 +18,9 @@ t_qt_canvas::t_qt_canvas() = default;
 
 t_qt_canvas::t_qt_canvas(QPainter& painter) { begin(painter); }
 
-t_qt_canvas::~t_qt_canvas() = default;
+// Like a QPainter, a canvas that goes while a pass is open ends it, so that
+// nothing it holds back is lost.
+t_qt_canvas::~t_qt_canvas() { end(); }
 
 void t_qt_canvas::begin(QPainter& painter)
 {
@@ -68,10 +70,14 @@ void t_qt_canvas::begin(QPainter& painter)
             stride_ = image->bytesPerLine() / 4;
         }
     }
+    // Anything a pass left held without ending belongs to that pass's surface.
+    reset_tiles();
 }
 
 void t_qt_canvas::end()
 {
+    if (painter_)
+        flush();
     painter_ = nullptr;
     pixels_ = nullptr;
     painter_font_ = nullptr;

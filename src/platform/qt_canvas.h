@@ -21,7 +21,12 @@
 //  - a polygon of long axis-parallel runs (the 3D sunken edges) is rendered
 //    by QPainter once with its runs cut short, and then drawn as fills;
 //  - a picture drawn many times (the tiled background) is converted to the
-//    target's format once, keyed by QImage::cacheKey().
+//    target's format once, keyed by QImage::cacheKey();
+//  - on a directly written image, fills and opaque pictures that cover whole
+//    tiles of 32 x 32 pixels are held back per tile and written only when
+//    something else is drawn over the tile, or at flush(): the bodies of
+//    nested blocks cover one another, so most of what a pass fills is
+//    covered again before anyone sees it (see qt_canvas_held_fills.cpp).
 // Every shape is clipped to the target in 64-bit integers before anything
 // is rasterised, so coordinates of hundreds of thousands of pixels cost
 // nothing when the shape is wholly outside.
@@ -30,10 +35,12 @@
 // like the classic canvas of a paint box; every begin() puts them back to
 // their initial values, so that each pass draws as the first one did. A
 // window should keep one canvas for its life and begin() it at every paint
-// event: a canvas made afresh per pass starts with empty caches.
+// event: a canvas made afresh per pass starts with empty caches. The image
+// holds every pixel drawn once flush() or end() has been called.
 // Painting into a QImage of the paint box's size and blitting that to the
 // widget gives the direct path, several times faster than QPainter on the
 // widget itself.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -64,12 +71,20 @@ public:
     // While the canvas paints on a QImage, the image must not be copied or
     // resized (the same rule QPainter itself relies on).
     void begin(QPainter& painter);
+    // Writes what is held back and lets go of the painter.
     void end();
 
     // Whether a 32-bit image target may be written directly (the default);
     // off, everything goes through QPainter as on a widget. Takes effect at
     // the next begin().
     void set_direct_pixels(bool allowed) { direct_allowed_ = allowed; }
+    // Whether fills over whole tiles of a directly written image may be held
+    // back until flush() (the default); off, every fill is written at once.
+    // Takes effect at the next begin().
+    void set_held_fills(bool allowed) { held_allowed_ = allowed; }
+
+    // Writes what is held back, so that the image shows everything drawn.
+    void flush() override;
 
     int text_height(const std::string& text) override;
     int text_width(const std::string& text) override;
@@ -112,6 +127,23 @@ private:
 
     t_box clipped(t_box b) const;
     void fill_box(t_box b, uint32_t argb);
+    void write_fill(t_box b, uint32_t argb);
+    void copy_picture(t_box d, const QImage& source, int64_t x, int64_t y);
+    // Held tiles (qt_canvas_held_fills.cpp).
+    void reset_tiles();
+    bool hold_fill(t_box b, uint32_t argb);
+    bool hold_picture(t_box d, const QImage& source, int64_t x, int64_t y);
+    // Writes the held tiles that meet b: called before anything is drawn
+    // there other than a held fill.
+    void expose(t_box b);
+    void write_tile(int64_t col, int64_t row);
+    void write_held_pictures();
+    t_box tile_box(int64_t col, int64_t row) const;
+    t_box tiles_box(int64_t c0, int64_t c1, int64_t r0, int64_t r1) const;
+    // The parts of b round inner, which lies inside it: above, below, left, right.
+    static std::array<t_box, 4> parts_round(t_box b, t_box inner);
+    // The tiles wholly inside b, as [c0, c1) x [r0, r1); empty when none.
+    bool whole_tiles(t_box b, int64_t& c0, int64_t& c1, int64_t& r0, int64_t& r1) const;
     void blit_part(int64_t x, int64_t y, const QImage& image, int sx, int sy, int w, int h);
     void draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
     bool polygon_by_runs(std::span<const t_point> points, int64_t l, int64_t t, int64_t r, int64_t b);
@@ -136,6 +168,19 @@ private:
     int64_t stride_ = 0;  // in pixels
     // Set when the painter scales to the device (a device pixel ratio above 1).
     bool painter_scaled_ = false;
+
+    // What is held back per tile: nothing (the image holds the tile's
+    // pixels), a colour, or a part of held_picture_ with its top-left corner
+    // at (tile_picture_x_, tile_picture_y_) of the picture.
+    enum class t_tile : uint8_t { written, colour, picture };
+    bool held_allowed_ = true;
+    bool holding_ = false;
+    int64_t tile_cols_ = 0, tile_rows_ = 0;
+    int64_t held_tiles_ = 0;
+    std::vector<t_tile> tile_state_;
+    std::vector<uint32_t> tile_colour_;
+    std::vector<int32_t> tile_picture_x_, tile_picture_y_;
+    QImage held_picture_;
 
     t_point pos_;
 

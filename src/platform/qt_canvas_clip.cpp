@@ -25,16 +25,24 @@ void t_qt_canvas::fill_box(t_box b, uint32_t argb)
     if (b.empty())
         return;
     if (pixels_) {
-        const int64_t w = b.right - b.left;
-        uint32_t* row = pixels_ + b.top * stride_ + b.left;
-        // wmemset is the C library's tuned fill of 32-bit units here.
-        static_assert(sizeof(wchar_t) == sizeof(uint32_t));
-        for (int64_t y = b.top; y < b.bottom; ++y, row += stride_)
-            std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(argb), std::size_t(w));
+        if (!hold_fill(b, argb)) {
+            expose(b);
+            write_fill(b, argb);
+        }
         return;
     }
     painter_->fillRect(QRect(int(b.left), int(b.top), int(b.right - b.left), int(b.bottom - b.top)),
                        QColor::fromRgb(argb));
+}
+
+void t_qt_canvas::write_fill(t_box b, uint32_t argb)
+{
+    const int64_t w = b.right - b.left;
+    uint32_t* row = pixels_ + b.top * stride_ + b.left;
+    // wmemset is the C library's tuned fill of 32-bit units here.
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    for (int64_t y = b.top; y < b.bottom; ++y, row += stride_)
+        std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(argb), std::size_t(w));
 }
 
 void t_qt_canvas::blit_part(int64_t x, int64_t y, const QImage& image, int sx, int sy, int w, int h)
@@ -42,6 +50,7 @@ void t_qt_canvas::blit_part(int64_t x, int64_t y, const QImage& image, int sx, i
     const t_box d = clipped({x, y, x + w, y + h});
     if (d.empty())
         return;
+    expose(d);
     const int ox = int(d.left - x), oy = int(d.top - y);
     const int cw = int(d.right - d.left), ch = int(d.bottom - d.top);
     if (pixels_) {

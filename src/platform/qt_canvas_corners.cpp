@@ -98,6 +98,8 @@ const t_qt_canvas::t_corner_set& t_qt_canvas::corners(int corner_w, int corner_h
 void t_qt_canvas::fallback_round_rect(t_box b, int corner_w, int corner_h)
 {
     const int w = std::max(pen.width, 1);
+    // Antialiasing reaches a pixel round the box at most.
+    expose({b.left - 1, b.top - 1, b.right + 1, b.bottom + 1});
     use_pen_on_painter(true);
     use_brush_on_painter();
     const double half = w / 2.0;
@@ -138,6 +140,7 @@ void t_qt_canvas::round_rect(int x1, int y1, int x2, int y2, int corner_w, int c
         const bool whole = x >= bounds_.left && y >= bounds_.top && x + tx <= bounds_.right &&
                            y + ty <= bounds_.bottom;
         if (pixels_ && whole) {
+            expose({x, y, x + tx, y + ty});
             const int sx = (q & 1) ? tx : 0, sy = (q & 2) ? ty : 0;
             uint32_t* origin = pixels_ + y * stride_ + x;
             for (const t_corner_run& r : c.runs[q]) {

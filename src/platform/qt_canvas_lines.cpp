@@ -59,6 +59,7 @@ void t_qt_canvas::ellipse(int x1, int y1, int x2, int y2)
         }
         return;
     }
+    expose({b.left - 1, b.top - 1, b.right + 1, b.bottom + 1});
     use_pen_on_painter(true);
     use_brush_on_painter();
     const double half = w / 2.0;
@@ -96,9 +97,11 @@ void t_qt_canvas::draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
         return;
     }
     // Quick reject on the segment's box.
-    if (clipped({std::min(x0, x1) - w, std::min(y0, y1) - w, std::max(x0, x1) + w + 1, std::max(y0, y1) + w + 1})
-            .empty())
+    const t_box reach{std::min(x0, x1) - w, std::min(y0, y1) - w, std::max(x0, x1) + w + 1,
+                      std::max(y0, y1) + w + 1};
+    if (clipped(reach).empty())
         return;
+    expose(reach);
 
     if (w > 1) {
         // Wide slanted lines only come from odd drawing code: QPainter does
@@ -256,6 +259,7 @@ void t_qt_canvas::polygon(std::span<const t_point> points)
         if (poly.size() < 2)
             return;
     }
+    expose({l - margin, t - margin, r + margin + 1, b + margin + 1});
     use_pen_on_painter(false);
     use_brush_on_painter();
     painter_->drawPolygon(poly);

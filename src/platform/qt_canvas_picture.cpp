@@ -44,19 +44,28 @@ void t_qt_canvas::draw(int x, int y, const QImage& picture)
         picture_key_ = picture.cacheKey();
     }
     const QImage& source = converted_picture_.isNull() ? picture : converted_picture_;
+    const t_box d = clipped({x, y, int64_t(x) + source.width(), int64_t(y) + source.height()});
     if (pixels_ && picture_opaque_) {
-        const t_box d = clipped({x, y, int64_t(x) + source.width(), int64_t(y) + source.height()});
-        const int64_t w = d.right - d.left;
-        const int64_t src_stride = source.bytesPerLine() / 4;
-        const uint32_t* src = reinterpret_cast<const uint32_t*>(source.constBits()) + (d.top - y) * src_stride +
-                              (d.left - x);
-        uint32_t* dst = pixels_ + d.top * stride_ + d.left;
-        for (int64_t j = d.top; j < d.bottom; ++j, src += src_stride, dst += stride_)
-            copy_row(dst, src, w);
-        store_fence();
+        if (!hold_picture(d, source, x, y)) {
+            expose(d);
+            copy_picture(d, source, x, y);
+        }
         return;
     }
+    expose(d);
     painter_->drawImage(QPoint(x, y), source);
+}
+
+void t_qt_canvas::copy_picture(t_box d, const QImage& source, int64_t x, int64_t y)
+{
+    const int64_t w = d.right - d.left;
+    const int64_t src_stride = source.bytesPerLine() / 4;
+    const uint32_t* src =
+        reinterpret_cast<const uint32_t*>(source.constBits()) + (d.top - y) * src_stride + (d.left - x);
+    uint32_t* dst = pixels_ + d.top * stride_ + d.left;
+    for (int64_t j = d.top; j < d.bottom; ++j, src += src_stride, dst += stride_)
+        copy_row(dst, src, w);
+    store_fence();
 }
 
 }  // namespace platform

@@ -68,6 +68,23 @@ inline void copy_row(uint32_t* dst, const uint32_t* src, int64_t n)
         dst[i] = src[i];
 }
 
+// Fills a row with streaming stores: for pixels that nothing reads or
+// draws over again in the pass, so that their old contents need not be
+// fetched from memory first. Callers finish with store_fence().
+inline void fill_row_streaming(uint32_t* dst, uint32_t value, int64_t n)
+{
+    int64_t i = 0;
+#if defined(__SSE2__)
+    while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0)
+        dst[i++] = value;
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), v);
+#endif
+    for (; i < n; ++i)
+        dst[i] = value;
+}
+
 inline void store_fence()
 {
 #if defined(__SSE2__)

@@ -181,6 +181,7 @@ bool t_qt_canvas::polygon_by_runs(std::span<const t_point> points, int64_t l, in
             const t_box d = clipped({cx0.start, ry.start, cx1.start + cx1.count, ry.start + ry.count});
             if (!pixels_ || d.empty())
                 continue;
+            expose(d);
             for (int64_t y = d.top; y < d.bottom; ++y)
                 for (int64_t x = d.left; x < d.right; ++x)
                     pixels_[y * stride_ + x] = source_over(pixels_[y * stride_ + x], argb);

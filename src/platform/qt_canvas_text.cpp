@@ -222,6 +222,12 @@ void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t
     // canvas made afresh for every pass) is drawn as laid out.
     if (t.draws < 2)
         ++t.draws;
+    // Glyphs may reach beyond the text's cell, by less than a line height.
+    t_box reach{x - f.overhang - f.height, y - f.height, x + t.width + f.overhang + f.height, y + 2 * int64_t(f.height)};
+    if (clip)
+        reach = {std::max(reach.left, clip->left), std::max(reach.top, clip->top), std::min(reach.right, clip->right),
+                 std::min(reach.bottom, clip->bottom)};
+    expose(reach);
     const bool too_large = f.height + 2 * sprite_pad_y > max_sprite_height ||
                            t.width + 2 * f.overhang > max_sprite_width;
     if (pixels_ && too_large) {

@@ -98,6 +98,19 @@ messages::t_mess_list busy_messages(int first_year)
     return list;
 }
 
+// Where the top-level block lies for the middle of June of the second year
+// to be at the middle of a w x h box.
+struct t_busy_view {
+    double size, cx, cy, pos_x, pos_y;
+};
+
+t_busy_view busy_view(int w, int h, double size = 4800)
+{
+    const t_cell june = child(child({0, 0, 1, 1}, 1, 2, 2), 5, 4, 3);
+    const double cx = w / 2, cy = h / 2;
+    return {size, cx, cy, cx - (june.x + june.w * 0.5) * size, cy - (june.y + june.h * 0.5) * size};
+}
+
 }  // namespace
 
 // The window's buffered path and the direct canvas draw the same pixels, and
@@ -108,14 +121,10 @@ TEST(RenderPass, BufferedAndDirectPassesOfABusyViewAgreeOnEveryPixel)
     test_support::t_fixed_moment moment(2026, 12, 22, 10, 7);
     const settings::t_settings s = busy_settings();
     const messages::t_mess_list list = busy_messages(2026);
-    const t_cell june = child(child({0, 0, 1, 1}, 1, 2, 2), 5, 4, 3);
-    const double size = 4800;
-
     for (const QSize screen : {QSize(1920, 1080), QSize(3840, 2160)}) {
         SCOPED_TRACE(screen.width());
         const int w = screen.width(), h = screen.height();
-        const double cx = w / 2, cy = h / 2;
-        const double pos_x = cx - (june.x + june.w * 0.5) * size, pos_y = cy - (june.y + june.h * 0.5) * size;
+        const auto [size, cx, cy, pos_x, pos_y] = busy_view(w, h);
 
         // One canvas for both ways and every pass: two fresh canvases, each on
         // its first pass, were seen to differ by one level in a few text
@@ -156,4 +165,43 @@ TEST(RenderPass, BufferedAndDirectPassesOfABusyViewAgreeOnEveryPixel)
             }
         }
     }
+}
+
+// Fills held back over whole tiles change no pixel of a pass, and the pass
+// leaves its image complete without the canvas being ended: the busy view at
+// full HD and 4K, at sizes where the bodies of years, months and days cover
+// one another, with and without the background picture. One canvas draws
+// both ways, warmed by two passes, for the reason given above.
+TEST(RenderPass, HeldFillsChangeNoPixelOfAPass)
+{
+    test_support::t_fixed_moment moment(2026, 12, 22, 10, 7);
+    const messages::t_mess_list list = busy_messages(2026);
+    platform::t_qt_canvas canvas;
+    for (const bool bitmapped : {true, false})
+        for (const double size : {1200.0, 4800.0, 26600.0})
+            for (const QSize screen : {QSize(1920, 1080), QSize(3840, 2160)}) {
+                SCOPED_TRACE(testing::Message() << screen.width() << " at " << size << (bitmapped ? ", bitmap" : ""));
+                settings::t_settings s = busy_settings();
+                s.bitmapped_background = bitmapped;
+                const int w = screen.width(), h = screen.height();
+                const t_busy_view v = busy_view(w, h, size);
+                QImage drawn[2] = {QImage(w, h, QImage::Format_ARGB32_Premultiplied),
+                                   QImage(w, h, QImage::Format_ARGB32_Premultiplied)};
+                // Two passes to warm the canvas, one writing every fill at once, one holding.
+                for (int i = 0; i < 4; ++i) {
+                    const bool held = i != 2;
+                    QImage& image = drawn[held ? 1 : 0];
+                    image.fill(Qt::white);
+                    QPainter painter(&image);
+                    canvas.set_held_fills(held);
+                    canvas.begin(painter);
+                    navigation::t_block_mover mover(s, v.pos_x, v.pos_y, size, size, v.cx, v.cy);
+                    paint_calendar({canvas, s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover);
+                    // Before the canvas ends: the pass itself completes the image.
+                    if (i == 3) {
+                        ASSERT_TRUE(drawn[0] == drawn[1]);
+                    }
+                    canvas.end();
+                }
+            }
 }

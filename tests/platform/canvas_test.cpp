@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -983,4 +984,139 @@ TEST(canvas_shapes, run_polygons_draw_the_pixels_qpainter_draws)
                 differing += drawn[0].pixel(x, y) != drawn[1].pixel(x, y);
         EXPECT_EQ(differing, 0);
     }
+}
+
+namespace {
+
+// An opaque picture of noise, or one with translucent parts.
+QImage noise_picture(int w, int h, bool translucent)
+{
+    QImage p(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = uint32_t(x * 2654435761u + y * 40503u);
+            const int a = translucent ? int(v >> 24) : 255;
+            p.setPixel(x, y, qPremultiply(qRgba(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), a)));
+        }
+    return p;
+}
+
+}  // namespace
+
+// Fills over whole tiles of a directly written image are held back until
+// something else is drawn there, or until flush() or end(): whatever is drawn
+// over them, and wherever, the pixels come out as if every fill had been
+// written at once. Each case draws a tiled background and a large body first,
+// as a pass does, then its own shapes, on three passes (the later ones from
+// the kept text masks and corner pieces), with and without a caller's clip.
+TEST(canvas_held_fills, drawing_over_held_fills_gives_the_pixels_of_fills_written_at_once)
+{
+    constexpr int w = 700, h = 460;
+    const QImage tile = noise_picture(96, 70, false);
+    const QImage translucent = noise_picture(60, 40, true);
+    struct t_case {
+        const char* name;
+        std::function<void(t_qt_canvas&)> draw;
+    };
+    const std::vector<t_case> cases = {
+        {"nothing more", [](t_qt_canvas&) {}},
+        {"fills over fills",
+         [](t_qt_canvas& c) {
+             c.brush = {grey, t_brush_style::solid};
+             c.fill_rect({100, 90, 500, 300});
+             c.brush = {blue, t_brush_style::solid};
+             c.fill_rect({64, 64, 128, 128});  // exactly two tiles
+             c.fill_rect({130, 95, 131, 400});
+             c.brush = {white, t_brush_style::solid};
+             c.fill_rect({-50, 200, 800, 260});
+         }},
+        {"rounded rectangles",
+         [](t_qt_canvas& c) {
+             c.pen = {grey, 2};
+             c.brush = {white, t_brush_style::clear};
+             c.round_rect(42, 52, 322, 252, 17, 17);
+             c.pen = {grey, 1};
+             c.brush = {yellow, t_brush_style::solid};
+             c.round_rect(40, 50, 320, 250, 17, 17);
+             c.brush = {white, t_brush_style::solid};
+             c.round_rect(40, 50, 320, 90, 17, 17);
+             c.round_rect(200, 300, 209, 309, 17, 17);  // squeezed corners
+         }},
+        {"texts",
+         [](t_qt_canvas& c) {
+             c.font.size = 40;
+             c.font.color = blue;
+             c.brush.style = t_brush_style::clear;
+             c.text_out(70, 100, "Jun 2027");
+             c.font.size = 9;
+             c.brush = {grey, t_brush_style::solid};
+             c.text_rect({60, 200, 260, 216}, 64, 201, "Message 12: dentist at the corner surgery");
+             c.font.size = 400;  // larger than a mask: filled from its outline
+             c.brush.style = t_brush_style::clear;
+             c.text_out(-200, 20, "May");
+         }},
+        {"lines and polygons",
+         [](t_qt_canvas& c) {
+             c.pen = {blue, 1};
+             c.move_to(10, 300);
+             c.line_to(690, 300);
+             c.line_to(40, 20);  // slanted
+             c.pen = {grey, 3};
+             c.line_to(400, 450);  // slanted and wide
+             c.pen = {grey, 1};
+             c.brush = {grey, t_brush_style::solid};
+             const t_point dark[] = {{61, 230}, {61, 215}, {318, 215}, {316, 217}, {63, 217}, {63, 230}};
+             c.polygon(dark);
+             const t_point triangle[] = {{300, 60}, {650, 120}, {420, 400}};
+             c.polygon(triangle);
+             c.brush.style = t_brush_style::clear;
+             c.ellipse(350, 160, 530, 340);
+             c.set_pixel(333, 333, yellow);
+         }},
+        {"pictures over fills",
+         [&](t_qt_canvas& c) {
+             c.draw(130, 70, translucent);
+             c.draw(33, 301, tile);
+             c.draw(600, 400, tile);  // partly off the surface
+         }},
+        {"flushed half way",
+         [](t_qt_canvas& c) {
+             c.flush();
+             c.brush = {grey, t_brush_style::solid};
+             c.fill_rect({0, 0, 300, 300});
+             c.pen = {blue, 1};
+             c.round_rect(20, 20, 280, 280, 17, 17);
+         }},
+    };
+    for (const bool clip : {false, true})
+        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+            for (const t_case& tc : cases) {
+                SCOPED_TRACE(testing::Message() << tc.name << (clip ? ", clipped" : "") << ", format " << format);
+                QImage drawn[2] = {QImage(w, h, format), QImage(w, h, format)};
+                t_qt_canvas canvas[2];
+                for (int pass = 0; pass < 3; ++pass) {
+                    SCOPED_TRACE(pass);
+                    for (int held = 0; held < 2; ++held) {
+                        drawn[held].fill(Qt::black);
+                        QPainter painter(&drawn[held]);
+                        if (clip)
+                            painter.setClipRect(QRect(13, 7, 611, 399));
+                        canvas[held].set_held_fills(held == 1);
+                        canvas[held].begin(painter);
+                        for (int i = 0; i * tile.width() < w; ++i)
+                            for (int j = 0; j * tile.height() < h; ++j)
+                                canvas[held].draw(i * tile.width(), j * tile.height(), tile);
+                        canvas[held].pen = {grey, 1};
+                        canvas[held].brush = {yellow, t_brush_style::solid};
+                        canvas[held].round_rect(21, 11, 651, 437, 17, 17);
+                        tc.draw(canvas[held]);
+                        canvas[held].end();
+                    }
+                    int differing = 0;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            differing += drawn[0].pixel(x, y) != drawn[1].pixel(x, y);
+                    ASSERT_EQ(differing, 0);
+                }
+            }
 }
