@@ -39,7 +39,14 @@ void t_qt_buffered_canvas::finish()
 void t_qt_buffered_canvas::end_onto(QPainter& target)
 {
     finish();
+    // The image is opaque: it starts opaque and nothing is drawn on it but
+    // opaque fills and pictures and blends over what is there. So copying
+    // its pixels as they are puts the same pixels on the widget as blending
+    // would, and the raster engine copies them several times faster.
+    const QPainter::CompositionMode mode = target.compositionMode();
+    target.setCompositionMode(QPainter::CompositionMode_Source);
     target.drawImage(QPointF(0, 0), image_);
+    target.setCompositionMode(mode);
 }
 
 }  // namespace platform
