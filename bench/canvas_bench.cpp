@@ -60,6 +60,7 @@ void month_like(benchmark::State& state, bool with_text, bool with_shapes)
                 canvas.font.style = 0;
             }
         }
+        canvas.flush();  // every pixel of the iteration written
         benchmark::ClobberMemory();
     }
     canvas.end();
@@ -86,6 +87,7 @@ void BM_canvas_far_round_rects(benchmark::State& state)
             const int off = (i % 5) * 100000;
             canvas.round_rect(-300000 + off, -300000 - off, 400000 + off, 400000 - off, 18, 18);
         }
+        canvas.flush();  // every pixel of the iteration written
         benchmark::ClobberMemory();
     }
     canvas.end();
@@ -106,6 +108,7 @@ void BM_canvas_tiled_picture(benchmark::State& state)
         for (int i = 0; i <= image_w / 128; ++i)
             for (int j = 0; j <= image_h / 128; ++j)
                 canvas.draw(i * 128, j * 128, tile);
+        canvas.flush();  // every pixel of the iteration written
         benchmark::ClobberMemory();
     }
     canvas.end();
@@ -132,6 +135,7 @@ void BM_canvas_giant_title(benchmark::State& state)
         canvas.font.color = rgb(128, 0, 128);
         canvas.brush.style = t_brush_style::clear;
         canvas.text_out(x, y, "Sep");
+        canvas.flush();  // every pixel of the iteration written
         benchmark::ClobberMemory();
     }
     canvas.end();
@@ -162,6 +166,7 @@ void BM_canvas_sunken_edges(benchmark::State& state)
                                                {x + w - 4, m + lh - 1}, {x + w - 4, m + 3}};
             canvas.polygon(light);
         }
+        canvas.flush();  // every pixel of the iteration written
         benchmark::ClobberMemory();
     }
     canvas.end();

@@ -69,7 +69,9 @@ public:
     // Draws through painter until end(). The painter must be active; the
     // canvas sets its pen, brush, font and render hints as it needs them.
     // While the canvas paints on a QImage, the image must not be copied or
-    // resized (the same rule QPainter itself relies on).
+    // resized (the same rule QPainter itself relies on), and it must stay
+    // until end(): held-back fills are written there then. A canvas that
+    // goes while begun ends its pass.
     void begin(QPainter& painter);
     // Writes what is held back and lets go of the painter.
     void end();
