@@ -130,6 +130,7 @@ private:
     t_box clipped(t_box b) const;
     void fill_box(t_box b, uint32_t argb);
     void write_fill(t_box b, uint32_t argb);
+    // With streaming stores: the caller finishes with store_fence().
     void copy_picture(t_box d, const QImage& source, int64_t x, int64_t y);
     // Held tiles (qt_canvas_held_fills.cpp).
     void reset_tiles();
@@ -140,6 +141,8 @@ private:
     void expose(t_box b);
     void write_tile(int64_t col, int64_t row);
     void write_held_pictures();
+    // Whether held tile next (to the right of i) is written in one run with i.
+    bool tile_continues(std::size_t i, std::size_t next) const;
     t_box tile_box(int64_t col, int64_t row) const;
     t_box tiles_box(int64_t c0, int64_t c1, int64_t r0, int64_t r1) const;
     // The parts of b round inner, which lies inside it: above, below, left, right.

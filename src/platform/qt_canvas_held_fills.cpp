@@ -120,6 +120,7 @@ bool t_qt_canvas::hold_picture(t_box d, const QImage& source, int64_t x, int64_t
         expose(part);
         copy_picture(part, source, x, y);
     }
+    store_fence();
     for (int64_t r = r0; r < r1; ++r)
         for (int64_t c = c0; c < c1; ++c) {
             const std::size_t i = std::size_t(r * tile_cols_ + c);
@@ -140,6 +141,7 @@ void t_qt_canvas::write_tile(int64_t col, int64_t row)
         write_fill(t, tile_colour_[i]);
     } else if (tile_state_[i] == t_tile::picture) {
         copy_picture(t, held_picture_, t.left - tile_picture_x_[i], t.top - tile_picture_y_[i]);
+        store_fence();
     } else {
         return;
     }
@@ -170,6 +172,16 @@ void t_qt_canvas::expose(t_box b)
                 write_tile(c, r);
 }
 
+bool t_qt_canvas::tile_continues(std::size_t i, std::size_t next) const
+{
+    if (tile_state_[next] != tile_state_[i])
+        return false;
+    if (tile_state_[i] == t_tile::colour)
+        return tile_colour_[next] == tile_colour_[i];
+    return tile_picture_y_[next] == tile_picture_y_[i] &&
+           tile_picture_x_[next] == tile_picture_x_[i] + int32_t(int64_t(next - i) << tile_shift);
+}
+
 void t_qt_canvas::flush()
 {
     if (held_tiles_ == 0)
@@ -179,22 +191,25 @@ void t_qt_canvas::flush()
         int64_t c = 0;
         while (c < tile_cols_) {
             const std::size_t i = first + std::size_t(c);
-            if (tile_state_[i] != t_tile::colour) {
-                write_tile(c, r);
+            if (tile_state_[i] == t_tile::written) {
                 ++c;
                 continue;
             }
-            // Neighbours of one colour are written as one run.
+            // Neighbours of one colour, or next to each other in the picture,
+            // are written as one run.
             int64_t e = c + 1;
-            while (e < tile_cols_ && tile_state_[first + std::size_t(e)] == t_tile::colour &&
-                   tile_colour_[first + std::size_t(e)] == tile_colour_[i])
+            while (e < tile_cols_ && tile_continues(i, first + std::size_t(e)))
                 ++e;
+            const t_box run{tile_box(c, r).left, tile_box(c, r).top, tile_box(e - 1, r).right, tile_box(c, r).bottom};
             // A pass flushes at its end, when nothing more is drawn over
             // them: streaming stores spare reading their old contents.
-            const t_box run{tile_box(c, r).left, tile_box(c, r).top, tile_box(e - 1, r).right, tile_box(c, r).bottom};
-            uint32_t* row = pixels_ + run.top * stride_ + run.left;
-            for (int64_t y = run.top; y < run.bottom; ++y, row += stride_)
-                fill_row_streaming(row, tile_colour_[i], run.right - run.left);
+            if (tile_state_[i] == t_tile::colour) {
+                uint32_t* row = pixels_ + run.top * stride_ + run.left;
+                for (int64_t y = run.top; y < run.bottom; ++y, row += stride_)
+                    fill_row_streaming(row, tile_colour_[i], run.right - run.left);
+            } else {
+                copy_picture(run, held_picture_, run.left - tile_picture_x_[i], run.top - tile_picture_y_[i]);
+            }
             std::fill(tile_state_.begin() + std::ptrdiff_t(i), tile_state_.begin() + std::ptrdiff_t(first + e),
                       t_tile::written);
             held_tiles_ -= e - c;

@@ -49,6 +49,7 @@ void t_qt_canvas::draw(int x, int y, const QImage& picture)
         if (!hold_picture(d, source, x, y)) {
             expose(d);
             copy_picture(d, source, x, y);
+            store_fence();
         }
         return;
     }
@@ -65,7 +66,6 @@ void t_qt_canvas::copy_picture(t_box d, const QImage& source, int64_t x, int64_t
     uint32_t* dst = pixels_ + d.top * stride_ + d.left;
     for (int64_t j = d.top; j < d.bottom; ++j, src += src_stride, dst += stride_)
         copy_row(dst, src, w);
-    store_fence();
 }
 
 }  // namespace platform
