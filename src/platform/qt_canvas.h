@@ -130,8 +130,10 @@ private:
     t_box clipped(t_box b) const;
     void fill_box(t_box b, uint32_t argb);
     void write_fill(t_box b, uint32_t argb);
-    // With streaming stores: the caller finishes with store_fence().
-    void copy_picture(t_box d, const QImage& source, int64_t x, int64_t y);
+    // Streaming, for pixels nothing is drawn over next: the caller finishes
+    // with store_fence().
+    enum class t_stores : bool { ordinary, streaming };
+    void copy_picture(t_box d, const QImage& source, int64_t x, int64_t y, t_stores stores);
     // Held tiles (qt_canvas_held_fills.cpp).
     void reset_tiles();
     bool hold_fill(t_box b, uint32_t argb);

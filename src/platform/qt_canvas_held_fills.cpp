@@ -118,9 +118,8 @@ bool t_qt_canvas::hold_picture(t_box d, const QImage& source, int64_t x, int64_t
         if (part.empty())
             continue;
         expose(part);
-        copy_picture(part, source, x, y);
+        copy_picture(part, source, x, y, t_stores::ordinary);
     }
-    store_fence();
     for (int64_t r = r0; r < r1; ++r)
         for (int64_t c = c0; c < c1; ++c) {
             const std::size_t i = std::size_t(r * tile_cols_ + c);
@@ -140,8 +139,7 @@ void t_qt_canvas::write_tile(int64_t col, int64_t row)
     if (tile_state_[i] == t_tile::colour) {
         write_fill(t, tile_colour_[i]);
     } else if (tile_state_[i] == t_tile::picture) {
-        copy_picture(t, held_picture_, t.left - tile_picture_x_[i], t.top - tile_picture_y_[i]);
-        store_fence();
+        copy_picture(t, held_picture_, t.left - tile_picture_x_[i], t.top - tile_picture_y_[i], t_stores::ordinary);
     } else {
         return;
     }
@@ -201,22 +199,19 @@ void t_qt_canvas::flush()
             while (e < tile_cols_ && tile_continues(i, first + std::size_t(e)))
                 ++e;
             const t_box run{tile_box(c, r).left, tile_box(c, r).top, tile_box(e - 1, r).right, tile_box(c, r).bottom};
-            // A pass flushes at its end, when nothing more is drawn over
-            // them: streaming stores spare reading their old contents.
-            if (tile_state_[i] == t_tile::colour) {
-                uint32_t* row = pixels_ + run.top * stride_ + run.left;
-                for (int64_t y = run.top; y < run.bottom; ++y, row += stride_)
-                    fill_row_streaming(row, tile_colour_[i], run.right - run.left);
-            } else {
-                copy_picture(run, held_picture_, run.left - tile_picture_x_[i], run.top - tile_picture_y_[i]);
-            }
+            // Ordinary stores: streaming ones would leave the pixels out of
+            // the cache, and the image is read next, copied to the widget.
+            if (tile_state_[i] == t_tile::colour)
+                write_fill(run, tile_colour_[i]);
+            else
+                copy_picture(run, held_picture_, run.left - tile_picture_x_[i], run.top - tile_picture_y_[i],
+                             t_stores::ordinary);
             std::fill(tile_state_.begin() + std::ptrdiff_t(i), tile_state_.begin() + std::ptrdiff_t(first + e),
                       t_tile::written);
             held_tiles_ -= e - c;
             c = e;
         }
     }
-    store_fence();
     held_picture_ = QImage();
 }
 

@@ -2,6 +2,8 @@
 // (the tiled background) or handed to QPainter.
 #include "platform/qt_canvas.h"
 
+#include <cstring>
+
 #include <QImage>
 #include <QPainter>
 
@@ -48,7 +50,7 @@ void t_qt_canvas::draw(int x, int y, const QImage& picture)
     if (pixels_ && picture_opaque_) {
         if (!hold_picture(d, source, x, y)) {
             expose(d);
-            copy_picture(d, source, x, y);
+            copy_picture(d, source, x, y, t_stores::streaming);
             store_fence();
         }
         return;
@@ -57,7 +59,7 @@ void t_qt_canvas::draw(int x, int y, const QImage& picture)
     painter_->drawImage(QPoint(x, y), source);
 }
 
-void t_qt_canvas::copy_picture(t_box d, const QImage& source, int64_t x, int64_t y)
+void t_qt_canvas::copy_picture(t_box d, const QImage& source, int64_t x, int64_t y, t_stores stores)
 {
     const int64_t w = d.right - d.left;
     const int64_t src_stride = source.bytesPerLine() / 4;
@@ -65,7 +67,10 @@ void t_qt_canvas::copy_picture(t_box d, const QImage& source, int64_t x, int64_t
         reinterpret_cast<const uint32_t*>(source.constBits()) + (d.top - y) * src_stride + (d.left - x);
     uint32_t* dst = pixels_ + d.top * stride_ + d.left;
     for (int64_t j = d.top; j < d.bottom; ++j, src += src_stride, dst += stride_)
-        copy_row(dst, src, w);
+        if (stores == t_stores::streaming)
+            copy_row_streaming(dst, src, w);
+        else
+            std::memcpy(dst, src, std::size_t(w) * sizeof(uint32_t));
 }
 
 }  // namespace platform

@@ -50,9 +50,11 @@ inline uint32_t source_over(uint32_t dst, uint32_t src)
 
 // A tile's rows lie far apart in the image, so ordinary stores first read
 // every destination line from memory; streaming stores skip that read, which
-// takes about a third off tiling the background. Callers finish with
-// store_fence().
-inline void copy_row(uint32_t* dst, const uint32_t* src, int64_t n)
+// takes about a third off tiling the background. But they also leave the
+// lines out of the cache: pixels about to be drawn over (a tile written
+// because a text or a line comes next) are copied with ordinary stores.
+// Callers finish with store_fence().
+inline void copy_row_streaming(uint32_t* dst, const uint32_t* src, int64_t n)
 {
     int64_t i = 0;
 #if defined(__SSE2__)
@@ -66,23 +68,6 @@ inline void copy_row(uint32_t* dst, const uint32_t* src, int64_t n)
 #endif
     for (; i < n; ++i)
         dst[i] = src[i];
-}
-
-// Fills a row with streaming stores: for pixels that nothing reads or
-// draws over again in the pass, so that their old contents need not be
-// fetched from memory first. Callers finish with store_fence().
-inline void fill_row_streaming(uint32_t* dst, uint32_t value, int64_t n)
-{
-    int64_t i = 0;
-#if defined(__SSE2__)
-    while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0)
-        dst[i++] = value;
-    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-    for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), v);
-#endif
-    for (; i < n; ++i)
-        dst[i] = value;
 }
 
 inline void store_fence()
