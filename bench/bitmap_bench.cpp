@@ -68,11 +68,11 @@ void repaint(benchmark::State& state, t_background background)
     platform::t_qt_buffered_canvas box;
     QImage widget(paint_w, paint_h, QImage::Format_RGB32);
     for (auto _ : state) {
-        const calendar::t_paint_inputs in{box.begin(paint_w, paint_h), s, list, paint_w, paint_h,
-                                          panel_w, panel_h, true, false, nullptr};
-        calendar::paint_calendar(in, mover);
         QPainter target(&widget);
-        box.end_onto(target);
+        box.paint(target, paint_w, paint_h, 1.0, [&](platform::t_canvas& canvas) {
+            calendar::paint_calendar({canvas, s, list, paint_w, paint_h, panel_w, panel_h, true, false, nullptr},
+                                     mover);
+        });
         benchmark::ClobberMemory();
     }
 }

@@ -6,8 +6,8 @@
 // - the slowest of those the other ways a pass reaches the pixels;
 // - 20,000 messages, today's day grid, one giant month title, and the
 //   busiest view at 3840 x 2160;
-// - a held auto-zoom: every frame a new size, through the window's buffered
-//   path, reported as its worst and its median frame.
+// - a held auto-zoom: every frame a new size, the window's way and the
+//   buffered one, reported as its worst and its median frame.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -36,6 +36,9 @@ struct t_screen {
 constexpr t_screen full_hd{1920, 1080}, uhd{3840, 2160};
 // The panel holds the paint box inside a one-pixel bevel.
 constexpr int bevel = 1;
+// Where the paint box lies in the window: below the menu and the labels,
+// inside the frame.
+constexpr int window_top = 60, window_margin = 8;
 
 struct t_cell {
     double x, y, w, h;
@@ -135,9 +138,11 @@ const messages::t_mess_list& spread_messages(int count)
 // How the pass reaches the pixels: the canvas writing the image directly
 // and keeping its caches, everything through QPainter (as on a widget), or
 // a canvas made afresh for every pass (caches always empty).
-// Or, as a window would: through t_qt_buffered_canvas, whose image is
-// then copied onto the widget's surface (here another image).
-enum class t_way { direct, qpainter, fresh_canvas, buffered };
+// Or, as a window would: through t_qt_buffered_canvas, onto a surface like
+// the window's backing store (an image a little larger than the paint box,
+// which lies at an offset in it): drawn there directly, as on a screen at one
+// pixel per pixel, or into the box's image and then copied, as on a scaled one.
+enum class t_way { direct, qpainter, fresh_canvas, window, buffered };
 
 const char* way_name(t_way way)
 {
@@ -145,6 +150,7 @@ const char* way_name(t_way way)
     case t_way::direct: return "";
     case t_way::qpainter: return "/through_qpainter";
     case t_way::fresh_canvas: return "/fresh_canvas_per_pass";
+    case t_way::window: return "/window";
     case t_way::buffered: return "/buffered_then_copied";
     }
     return "";
@@ -180,13 +186,14 @@ public:
     t_view_painter(const settings::t_settings& s, const messages::t_mess_list& list, t_screen screen, t_way way)
         : s_(s), list_(list), screen_(screen), way_(way),
           image_(screen.w, screen.h, QImage::Format_ARGB32_Premultiplied),
-          widget_(screen.w, screen.h, QImage::Format_RGB32)
+          widget_(screen.w + window_margin, screen.h + window_top, QImage::Format_ARGB32_Premultiplied)
     {
         image_.fill(Qt::white);
         widget_.fill(Qt::white);
         painter_.begin(&image_);
         canvas_.set_direct_pixels(way != t_way::qpainter);
         canvas_.begin(painter_);
+        box_.set_direct_onto_target(way == t_way::window);
     }
 
     ~t_view_painter()
@@ -198,11 +205,16 @@ public:
     int pass(navigation::t_block_mover& mover)
     {
         const int w = screen_.w, h = screen_.h, pw = w + 2 * bevel, ph = h + 2 * bevel;
-        if (way_ == t_way::buffered) {
-            const calendar::t_paint_inputs in{box_.begin(w, h), s_, list_, w, h, pw, ph, true, false, nullptr};
-            const int blocks = calendar::paint_calendar(in, mover).blocks_built;
+        if (way_ == t_way::window || way_ == t_way::buffered) {
+            int blocks = 0;
             QPainter target(&widget_);
-            box_.end_onto(target);
+            // As on a widget, whose painter reaches only the widget.
+            target.translate(window_margin / 2, window_top - window_margin / 2);
+            target.setClipRect(0, 0, w, h);
+            box_.paint(target, w, h, 1.0, [&](platform::t_canvas& canvas) {
+                const calendar::t_paint_inputs in{canvas, s_, list_, w, h, pw, ph, true, false, nullptr};
+                blocks = calendar::paint_calendar(in, mover).blocks_built;
+            });
             return blocks;
         }
         if (way_ == t_way::fresh_canvas) {
@@ -217,7 +229,8 @@ public:
     // The last pass's pixels, for a look at what a view shows.
     void save(const std::string& path) const
     {
-        (way_ == t_way::buffered ? box_.image() : image_).save(QString::fromStdString(path));
+        (way_ == t_way::buffered ? box_.image() : way_ == t_way::window ? widget_ : image_)
+            .save(QString::fromStdString(path));
     }
 
 private:
@@ -261,13 +274,13 @@ void display(benchmark::State& state, const t_view_spec& v, const std::string& n
 }
 
 // A held auto-zoom around the middle of 15 June next year: sizes from the
-// lower limit up to the upper one by a factor of 1.2, one pass each, through
-// the buffered path. The canvas is warmed by one run of the sequence first.
+// lower limit up to the upper one by a factor of 1.2, one pass each, the
+// window's way or the buffered one. The canvas is warmed by one run of the sequence first.
 // Each frame's time is the median over the iterations; the counters give
 // the worst and the median of those.
 constexpr double auto_zoom_factor = 1.2;
 
-void auto_zoom(benchmark::State& state, int graphics_level, int message_count)
+void auto_zoom(benchmark::State& state, int graphics_level, int message_count, t_way way)
 {
     settings::t_settings s;
     if (!default_settings(state, s, graphics_level))
@@ -279,7 +292,7 @@ void auto_zoom(benchmark::State& state, int graphics_level, int message_count)
         for (double size = limits->lower_size_limit(); size <= limits->upper_size_limit(); size *= auto_zoom_factor)
             frames.push_back(mover_on(s, full_hd, centre, size));
     }
-    t_view_painter view(s, spread_messages(message_count), full_hd, t_way::buffered);
+    t_view_painter view(s, spread_messages(message_count), full_hd, way);
     for (const auto& m : frames)
         view.pass(*m);
     std::vector<std::vector<double>> frame_times(frames.size());
@@ -334,20 +347,21 @@ void register_all()
             for (int messages : {0, 2000})
                 add_view({size, g, messages});
     // The slowest views the other ways, to show what the direct path and
-    // the caches are worth; the buffered way is the window's.
+    // the caches are worth; the window's way, and the buffered one it takes
+    // on a scaled screen.
     for (double size : {4800.0, 26600.0})
-        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::buffered})
+        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::window, t_way::buffered})
             add_view({size, level_3d, 2000, way});
     // The costs that grow with the whole list, not with what is drawn.
     for (double size : {4800.0, 26600.0})
-        for (t_way way : {t_way::direct, t_way::buffered})
+        for (t_way way : {t_way::direct, t_way::window, t_way::buffered})
             add_view({size, level_3d, 20000, way});
     // Today's day grid, where the present blocks are drawn.
     const QDate today = QDate::currentDate();
-    for (t_way way : {t_way::direct, t_way::buffered})
+    for (t_way way : {t_way::direct, t_way::window, t_way::buffered})
         add_view({26600, level_3d, 2000, way, full_hd, middle_of_day(today)}, "/today");
     // One month title over the whole screen, the only block drawn.
-    for (t_way way : {t_way::direct, t_way::buffered})
+    for (t_way way : {t_way::direct, t_way::window, t_way::buffered})
         add_view({200000, level_3d, 0, way, full_hd, under_month_title(mid_june_next_year())}, "/giant_title");
     // The busiest view on a screen of four times the pixels, and a fill of
     // that image for comparison (the baseline stays the 1920 x 1080 fill).
@@ -356,7 +370,7 @@ void register_all()
         image.fill(Qt::white);
         bench::fill_baseline(st, image);
     })->Unit(benchmark::kMicrosecond);
-    for (t_way way : {t_way::direct, t_way::buffered})
+    for (t_way way : {t_way::direct, t_way::window, t_way::buffered})
         add_view({4800, level_3d, 2000, way, uhd});
     // A fill of a quarter of the pixels, small enough for the cache: four
     // times it is what the baseline would cost from the cache, and tells
@@ -368,12 +382,14 @@ void register_all()
     })->Unit(benchmark::kMicrosecond);
     // A held auto-zoom, a few sequences per repetition.
     constexpr int sequences = 3;
-    for (int messages : {2000, 20000}) {
-        const std::string name = "auto_zoom/3D/messages:" + std::to_string(messages) + "/buffered_warm";
-        benchmark::RegisterBenchmark(name.c_str(), [messages](benchmark::State& st) {
-            auto_zoom(st, level_3d, messages);
-        })->Unit(benchmark::kMillisecond)->Iterations(sequences);
-    }
+    for (int messages : {2000, 20000})
+        for (t_way way : {t_way::window, t_way::buffered}) {
+            const std::string name = "auto_zoom/3D/messages:" + std::to_string(messages) +
+                                     (way == t_way::window ? "/window_warm" : "/buffered_warm");
+            benchmark::RegisterBenchmark(name.c_str(), [messages, way](benchmark::State& st) {
+                auto_zoom(st, level_3d, messages, way);
+            })->Unit(benchmark::kMillisecond)->Iterations(sequences);
+        }
 }
 
 }  // namespace

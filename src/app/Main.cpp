@@ -676,23 +676,25 @@ void TMainForm::CalendarPaintBoxPaint()
     if (!block_mover_ || !mess_list_)
         return;  // before the first showing or after closing: nothing to show
     platform::guard(this, [&] {
-        // One canvas for the window's life, drawn into an image and copied to
-        // the paint box: its fonts, texts and corner pieces stay cached.
-        platform::t_canvas& canvas = paint_canvas_->begin(CalendarPaintBox->width(), CalendarPaintBox->height(),
-                                                          CalendarPaintBox->devicePixelRatioF());
-        const calendar::t_paint_inputs in{canvas,
-                                          settings_,
-                                          *mess_list_,
-                                          CalendarPaintBox->width(),
-                                          CalendarPaintBox->height(),
-                                          CalendarPaintBox->width() + 2,
-                                          CalendarPaintBox->height() + 2,
-                                          use_24_hr_clock_,
-                                          ZoomTimer->isActive(),
-                                          hinter_.get()};
-        const calendar::t_paint_result result = calendar::paint_calendar(in, *block_mover_);
+        // One canvas for the window's life, drawing onto the paint box's
+        // backing store or through an image: its fonts, texts and corner
+        // pieces stay cached.
         QPainter painter(CalendarPaintBox);
-        paint_canvas_->end_onto(painter);
+        calendar::t_paint_result result;
+        paint_canvas_->paint(painter, CalendarPaintBox->width(), CalendarPaintBox->height(),
+                             CalendarPaintBox->devicePixelRatioF(), [&](platform::t_canvas& canvas) {
+                                 const calendar::t_paint_inputs in{canvas,
+                                                                   settings_,
+                                                                   *mess_list_,
+                                                                   CalendarPaintBox->width(),
+                                                                   CalendarPaintBox->height(),
+                                                                   CalendarPaintBox->width() + 2,
+                                                                   CalendarPaintBox->height() + 2,
+                                                                   use_24_hr_clock_,
+                                                                   ZoomTimer->isActive(),
+                                                                   hinter_.get()};
+                                 result = calendar::paint_calendar(in, *block_mover_);
+                             });
         painter.end();
         YearLabel->setText(qs(result.centre.year_label));
         MonthLabel->setText(qs(result.centre.month_label));

@@ -1,5 +1,6 @@
-// The window's paint box: an image of the box's size kept between paint
-// events, drawn by the one canvas and copied to the widget at the end.
+// The window's paint box: the one canvas drawing onto the widget's backing
+// store, or into an image of the box's size kept between passes and copied
+// to the widget at the end.
 #include "platform/qt_canvas.h"
 
 #include <algorithm>
@@ -9,9 +10,19 @@
 
 namespace platform {
 
-t_canvas& t_qt_buffered_canvas::begin(int w, int h, double device_pixel_ratio)
+t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double device_pixel_ratio)
 {
-    finish();  // a pass left open by a paint event that was cut short
+    finish();
+    target_ = &target;
+    // Drawing on the backing store spares copying every pixel of the box
+    // once more; it needs the canvas's direct path, so anything else (a
+    // scaled screen, a platform that paints through another engine) goes
+    // through the image.
+    buffered_ = !(direct_onto_target_ && device_pixel_ratio == 1.0 && t_qt_canvas::writes_directly(target));
+    if (!buffered_) {
+        canvas_.begin(target);
+        return canvas_;
+    }
     w = std::max(w, 1);
     h = std::max(h, 1);
     const int pw = int(std::ceil(w * device_pixel_ratio)), ph = int(std::ceil(h * device_pixel_ratio));
@@ -29,24 +40,29 @@ t_canvas& t_qt_buffered_canvas::begin(int w, int h, double device_pixel_ratio)
 
 void t_qt_buffered_canvas::finish()
 {
-    if (!painter_)
-        return;
     canvas_.end();
-    painter_->end();
-    painter_.reset();
+    if (painter_) {
+        painter_->end();
+        painter_.reset();
+    }
+    target_ = nullptr;
 }
 
-void t_qt_buffered_canvas::end_onto(QPainter& target)
+void t_qt_buffered_canvas::end()
 {
+    QPainter* target = target_;
+    const bool copy = buffered_;
     finish();
+    if (!copy || !target)
+        return;
     // The image is opaque: it starts opaque and nothing is drawn on it but
     // opaque fills and pictures and blends over what is there. So copying
     // its pixels as they are puts the same pixels on the widget as blending
     // would, and the raster engine copies them several times faster.
-    const QPainter::CompositionMode mode = target.compositionMode();
-    target.setCompositionMode(QPainter::CompositionMode_Source);
-    target.drawImage(QPointF(0, 0), image_);
-    target.setCompositionMode(mode);
+    const QPainter::CompositionMode mode = target->compositionMode();
+    target->setCompositionMode(QPainter::CompositionMode_Source);
+    target->drawImage(QPointF(0, 0), image_);
+    target->setCompositionMode(mode);
 }
 
 }  // namespace platform

@@ -2,7 +2,10 @@
 // pen and brush to QPainter for the shapes it draws itself.
 #include "platform/qt_canvas.h"
 
+#include <cmath>
+
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QTransform>
@@ -50,28 +53,68 @@ void t_qt_canvas::begin(QPainter& painter)
         area &= clip.boundingRect();
         single_rect_clip = clip.rectCount() <= 1;
     }
-    bounds_ = {area.left(), area.top(), static_cast<int64_t>(area.left()) + area.width(),
-               static_cast<int64_t>(area.top()) + area.height()};
 
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter_scaled_ = painter.deviceTransform().type() >= QTransform::TxScale;
 
-    if (direct_allowed_ && device && device->devType() == QInternal::Image && single_rect_clip &&
-        painter.deviceTransform().type() == QTransform::TxNone &&
-        painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0) {
-        auto* image = static_cast<QImage*>(device);
-        const auto format = image->format();
-        if ((format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32) &&
-            image->devicePixelRatio() == 1.0) {
-            // The painter detached the image when it began, so this is the
-            // very buffer its engine writes to; constBits() does not detach again.
-            pixels_ = reinterpret_cast<uint32_t*>(const_cast<uchar*>(image->constBits()));
-            stride_ = image->bytesPerLine() / 4;
-        }
+    t_direct_surface surface;
+    if (direct_allowed_ && single_rect_clip && direct_surface(painter, surface)) {
+        // Only the part of the image the painter may reach: on a widget, the
+        // region being repainted.
+        area &= surface.reach.translated(-surface.dx, -surface.dy);
+        // The painter's origin lies at (dx, dy) of the image, inside it.
+        pixels_ = reinterpret_cast<uint32_t*>(surface.bits) + surface.dy * surface.stride + surface.dx;
+        stride_ = surface.stride;
     }
+    bounds_ = {area.left(), area.top(), static_cast<int64_t>(area.left()) + area.width(),
+               static_cast<int64_t>(area.top()) + area.height()};
     // Anything a pass left held without ending belongs to that pass's surface.
     reset_tiles();
+}
+
+bool t_qt_canvas::direct_surface(QPainter& painter, t_direct_surface& surface)
+{
+    // On a widget the painter is redirected to the window's backing store,
+    // which is an image on the raster platforms: its engine's device, with
+    // the widget's place in the window as a translation.
+    const QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    const QTransform& to_device = painter.deviceTransform();
+    if (to_device.type() > QTransform::TxTranslate || to_device.dx() != std::floor(to_device.dx()) ||
+        to_device.dy() != std::floor(to_device.dy()) || to_device.dx() < 0 || to_device.dy() < 0)
+        return false;
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    const auto format = image->format();
+    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) ||
+        image->devicePixelRatio() != 1.0)
+        return false;
+    const QRegion system_clip = engine->systemClip();
+    if (system_clip.rectCount() > 1)
+        return false;
+    surface.reach = image->rect();
+    if (!system_clip.isEmpty())
+        surface.reach &= system_clip.boundingRect();
+    surface.dx = int64_t(to_device.dx());
+    surface.dy = int64_t(to_device.dy());
+    if (surface.dx >= image->width() || surface.dy >= image->height())
+        return false;
+    // The painter detached the image when it began, so this is the very
+    // buffer its engine writes to; constBits() does not detach again.
+    surface.bits = const_cast<uchar*>(image->constBits());
+    surface.stride = image->bytesPerLine() / 4;
+    return true;
+}
+
+bool t_qt_canvas::writes_directly(QPainter& painter)
+{
+    t_direct_surface surface;
+    return painter.isActive() && (!painter.hasClipping() || painter.clipRegion().rectCount() <= 1) &&
+           direct_surface(painter, surface);
 }
 
 void t_qt_canvas::end()

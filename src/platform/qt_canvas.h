@@ -88,6 +88,11 @@ public:
     // Writes what is held back, so that the image shows everything drawn.
     void flush() override;
 
+    // Whether a canvas begun on painter (with direct pixels allowed) writes
+    // its surface directly: an image in a 32-bit format at one pixel per
+    // pixel, with at most a translation, such as a window's backing store.
+    static bool writes_directly(QPainter& painter);
+
     int text_height(const std::string& text) override;
     int text_width(const std::string& text) override;
 
@@ -126,6 +131,15 @@ private:
         int64_t left, top, right, bottom;
         bool empty() const { return right <= left || bottom <= top; }
     };
+
+    // The image a painter's engine draws on, where the painter's origin
+    // lies in it, and the part of it the painter may reach.
+    struct t_direct_surface {
+        uchar* bits = nullptr;
+        int64_t stride = 0, dx = 0, dy = 0;
+        QRect reach;
+    };
+    static bool direct_surface(QPainter& painter, t_direct_surface& surface);
 
     t_box clipped(t_box b) const;
     void fill_box(t_box b, uint32_t argb);
@@ -222,26 +236,49 @@ private:
 };
 
 // A window's paint box as the canvas likes it best: one canvas for the
-// window's life, drawing into an image of the box's size that is copied to
-// the widget at the end of each paint event. The image is kept between
-// events and made anew only when the size changes.
+// window's life, drawing straight onto the window's backing store where the
+// canvas can write it (a raster platform at one pixel per pixel), or else
+// into an image of the box's size that is copied to the widget at the end of
+// the pass. The image is kept between passes and made anew only when the
+// size changes.
 class t_qt_buffered_canvas {
 public:
-    // Begins a pass on a w x h surface; device_pixel_ratio is the widget's
-    // (with any ratio but 1 the image has the screen's pixels, and the canvas
-    // draws through QPainter).
-    t_canvas& begin(int w, int h, double device_pixel_ratio = 1.0);
-    // Ends the pass and draws the image with its top-left corner at (0, 0).
-    void end_onto(QPainter& target);
+    // One pass for a w x h paint box: draw is called with the canvas, and
+    // what it draws reaches target, a painter begun on the widget.
+    // device_pixel_ratio is the widget's. If draw throws, the pass ends
+    // without copying its image, and the exception goes on.
+    template <class F>
+    void paint(QPainter& target, int w, int h, double device_pixel_ratio, F&& draw)
+    {
+        t_canvas& canvas = begin(target, w, h, device_pixel_ratio);
+        try {
+            draw(canvas);
+        } catch (...) {
+            finish();
+            throw;
+        }
+        end();
+    }
+
+    // Off, every pass goes through the image, as on a scaled screen; takes
+    // effect at the next pass.
+    void set_direct_onto_target(bool allowed) { direct_onto_target_ = allowed; }
+    // Whether the last pass went through the image.
+    bool buffered() const { return buffered_; }
 
     t_qt_canvas& canvas() { return canvas_; }
     const QImage& image() const { return image_; }
 
 private:
+    t_canvas& begin(QPainter& target, int w, int h, double device_pixel_ratio);
+    void end();
     void finish();
 
     QImage image_;
     std::unique_ptr<QPainter> painter_;
+    QPainter* target_ = nullptr;
+    bool direct_onto_target_ = true;
+    bool buffered_ = false;
     t_qt_canvas canvas_;
 };
 

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -146,6 +148,42 @@ TEST_F(MainWindow, LayoutFollowsTheDesign)
     // The paint box sits inside a one-pixel bevel.
     EXPECT_EQ(f.CalendarPanel->size(), f.CalendarPaintBox->size() + QSize(2, 2));
     EXPECT_FALSE(f.ZoomTimer->isActive());
+}
+
+// The paint box draws straight onto the window's backing store: what the
+// window shows is what the same pass draws through an image of the box
+// (the widget's grab), pixel for pixel, and nothing of the calendar spills
+// beyond the box.
+TEST_F(MainWindow, ThePaintBoxShowsOnTheWindowWhatItDrawsThroughAnImage)
+{
+    TMainForm& f = show(QSize(632, 340));
+    f.MthhItm->trigger();
+    // A text's first drawing takes another path than its later ones, a
+    // level apart in a few pixels: both compared drawings are later ones.
+    f.CalendarPaintBox->repaint();
+    f.CalendarPaintBox->repaint();
+    const QPoint at = f.CalendarPaintBox->mapTo(&f, QPoint(0, 0));
+    const QSize box = f.CalendarPaintBox->size();
+    const QImage shown = f.screen()->grabWindow(f.winId(), at.x(), at.y(), box.width(), box.height()).toImage();
+    const QImage drawn = f.CalendarPaintBox->grab().toImage();
+    ASSERT_EQ(shown.size(), box);
+    EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32) == drawn.convertToFormat(QImage::Format_RGB32));
+    // The panel's bevel round the box is one line of one colour on each
+    // side, not the calendar's textured background.
+    const QImage frame = f.screen()->grabWindow(f.winId(), at.x() - 1, at.y() - 1, box.width() + 2, box.height() + 2)
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const auto uniform = [&](QPoint from, QPoint step, int n) {
+        for (int i = 1; i < n; ++i)
+            if (frame.pixel(from + step * i) != frame.pixel(from))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(uniform({1, 0}, {1, 0}, box.width()));
+    EXPECT_TRUE(uniform({1, box.height() + 1}, {1, 0}, box.width()));
+    EXPECT_TRUE(uniform({0, 1}, {0, 1}, box.height()));
+    EXPECT_TRUE(uniform({box.width() + 1, 1}, {0, 1}, box.height()));
+    EXPECT_FALSE(uniform({1, 1}, {1, 0}, box.width())) << "the calendar's top row";
 }
 
 TEST_F(MainWindow, MinimumSizeSnapsBackInTheOffendingDirection)

@@ -113,56 +113,68 @@ t_busy_view busy_view(int w, int h, double size = 4800)
 
 }  // namespace
 
-// The window's buffered path and the direct canvas draw the same pixels, and
-// the buffered image reaches the widget exactly as a plain copy of it would
-// put it there, on targets with and without alpha, at full HD and at 4K.
-TEST(RenderPass, BufferedAndDirectPassesOfABusyViewAgreeOnEveryPixel)
+// The paint box reaches the widget with the pixels the canvas draws on an
+// image of its own: through the box's image, and straight onto a surface
+// like a window's backing store, where the box lies at an offset below the
+// window's menu and beside its edge. On targets with and without alpha, at
+// full HD and at 4K.
+TEST(RenderPass, EveryWayOfThePaintBoxGivesThePixelsOfTheCanvas)
 {
     test_support::t_fixed_moment moment(2026, 12, 22, 10, 7);
     const settings::t_settings s = busy_settings();
     const messages::t_mess_list list = busy_messages(2026);
+    constexpr int box_x = 7, box_y = 31;
     for (const QSize screen : {QSize(1920, 1080), QSize(3840, 2160)}) {
         SCOPED_TRACE(screen.width());
         const int w = screen.width(), h = screen.height();
         const auto [size, cx, cy, pos_x, pos_y] = busy_view(w, h);
 
-        // One canvas for both ways and every pass: two fresh canvases, each on
+        // One canvas for every way and pass: two fresh canvases, each on
         // its first pass, were seen to differ by one level in a few text
         // pixels, which is not what is compared here.
         QImage direct(w, h, QImage::Format_ARGB32_Premultiplied);
         platform::t_qt_buffered_canvas box;
-        // The buffered image is new at the first pass and kept after it.
+        const auto paint = [&](platform::t_canvas& canvas) {
+            navigation::t_block_mover mover(s, pos_x, pos_y, size, size, cx, cy);
+            ASSERT_GT(paint_calendar({canvas, s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover).blocks_built,
+                      300);
+        };
+        // The box's image is new at the first pass and kept after it.
         for (int pass = 0; pass < 3; ++pass) {
             direct.fill(Qt::white);
             {
-                navigation::t_block_mover mover(s, pos_x, pos_y, size, size, cx, cy);
                 QPainter painter(&direct);
                 box.canvas().begin(painter);
-                const t_paint_result r = paint_calendar(
-                    {box.canvas(), s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover);
+                paint(box.canvas());
                 box.canvas().end();
-                ASSERT_GT(r.blocks_built, 300);
             }
-            navigation::t_block_mover mover(s, pos_x, pos_y, size, size, cx, cy);
-            paint_calendar({box.begin(w, h), s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover);
-            for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
-                SCOPED_TRACE(int(format));
-                QImage widget(w, h, format), copied(w, h, format);
-                widget.fill(Qt::white);
-                copied.fill(Qt::white);
-                {
-                    QPainter target(&widget);
-                    box.end_onto(target);
+            for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+                for (const bool onto_target : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "format " << int(format) << (onto_target ? ", onto the target" : ", through the image"));
+                    QImage window(w + box_x + 5, h + box_y + 9, format);
+                    window.fill(Qt::white);
+                    {
+                        QPainter target(&window);
+                        // As on a widget, whose painter reaches only the widget.
+                        target.translate(box_x, box_y);
+                        target.setClipRect(0, 0, w, h);
+                        box.set_direct_onto_target(onto_target);
+                        box.paint(target, w, h, 1.0, paint);
+                        ASSERT_EQ(box.buffered(), !onto_target);
+                    }
+                    const QImage shown = window.copy(box_x, box_y, w, h).convertToFormat(direct.format());
+                    if (pass > 0) {
+                        ASSERT_TRUE(shown == direct);
+                    }
+                    // Nothing outside the box.
+                    for (const QRect outside : {QRect(0, 0, window.width(), box_y), QRect(0, 0, box_x, window.height()),
+                                                QRect(box_x + w, 0, 5, window.height()),
+                                                QRect(0, box_y + h, window.width(), 9)}) {
+                        QImage blank(outside.size(), format);
+                        blank.fill(Qt::white);
+                        ASSERT_TRUE(window.copy(outside) == blank);
+                    }
                 }
-                {
-                    QPainter target(&copied);
-                    target.drawImage(QPointF(0, 0), box.image());
-                }
-                ASSERT_TRUE(widget == copied);
-                if (pass > 0) {
-                    ASSERT_TRUE(box.image() == direct);
-                }
-            }
         }
     }
 }

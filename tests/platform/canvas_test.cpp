@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -586,36 +587,71 @@ TEST(canvas_state, a_translated_painter_keeps_what_lies_inside)
 TEST(canvas_state, buffered_canvas_paints_through_an_image_of_the_box)
 {
     platform::t_qt_buffered_canvas box;
+    box.set_direct_onto_target(false);
     QImage widget(30, 20, QImage::Format_RGB32);
     widget.fill(Qt::white);
-
-    platform::t_canvas& c = box.begin(30, 20);
-    c.brush = {yellow, t_brush_style::solid};
-    c.pen = {grey, 1};
-    c.rectangle(-1, -1, 31, 21);
     {
         QPainter target(&widget);
-        box.end_onto(target);
+        box.paint(target, 30, 20, 1.0, [](platform::t_canvas& c) {
+            c.brush = {yellow, t_brush_style::solid};
+            c.pen = {grey, 1};
+            c.rectangle(-1, -1, 31, 21);
+        });
     }
     EXPECT_EQ(widget.pixel(0, 0) | 0xFF000000u, qrgb(yellow));
     EXPECT_EQ(widget.pixel(29, 19) | 0xFF000000u, qrgb(yellow));
 
     // A new size gets a new image, black until drawn on (never what its
     // memory held); pen and brush are back to the initial ones.
-    platform::t_canvas& again = box.begin(12, 8);
-    EXPECT_EQ(box.image().size(), QSize(12, 8));
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 12; ++x)
-            ASSERT_EQ(box.image().pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
-    again.rectangle(0, 0, 12, 8);
     QImage small(12, 8, QImage::Format_RGB32);
     small.fill(Qt::white);
     {
         QPainter target(&small);
-        box.end_onto(target);
+        box.paint(target, 12, 8, 1.0, [&](platform::t_canvas& again) {
+            EXPECT_EQ(box.image().size(), QSize(12, 8));
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 12; ++x)
+                    ASSERT_EQ(box.image().pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+            again.rectangle(0, 0, 12, 8);
+        });
     }
     EXPECT_EQ(small.pixel(0, 0) | 0xFF000000u, qrgb(platform::t_pen{}.color));
     EXPECT_EQ(small.pixel(5, 4) | 0xFF000000u, qrgb(platform::t_brush{}.color));
+}
+
+// A pass that throws ends without reaching the widget through the image,
+// and the box's next pass starts clean; straight onto a surface, what was
+// drawn before the throw stays, and the next pass draws over it.
+TEST(canvas_state, a_pass_that_throws_ends_and_the_next_one_paints)
+{
+    for (const bool onto_target : {false, true}) {
+        SCOPED_TRACE(onto_target);
+        platform::t_qt_buffered_canvas box;
+        box.set_direct_onto_target(onto_target);
+        QImage widget(64, 64, QImage::Format_RGB32);
+        widget.fill(Qt::white);
+        {
+            QPainter target(&widget);
+            EXPECT_THROW(box.paint(target, 64, 64, 1.0,
+                                   [](platform::t_canvas& c) {
+                                       c.brush = {yellow, t_brush_style::solid};
+                                       c.pen = {yellow, 1};
+                                       c.rectangle(-1, -1, 65, 65);
+                                       throw std::runtime_error("cut short");
+                                   }),
+                         std::runtime_error);
+        }
+        EXPECT_EQ(widget.pixel(40, 40) | 0xFF000000u, onto_target ? qrgb(yellow) : qRgb(255, 255, 255));
+        {
+            QPainter target(&widget);
+            box.paint(target, 64, 64, 1.0, [](platform::t_canvas& c) {
+                c.brush = {grey, t_brush_style::solid};
+                c.pen = {grey, 1};
+                c.rectangle(-1, -1, 65, 65);
+            });
+        }
+        EXPECT_EQ(widget.pixel(40, 40) | 0xFF000000u, qrgb(grey));
+    }
 }
 
 // Boxes of every size, from one pixel wide to beyond a 4K image's edges,
@@ -822,17 +858,19 @@ TEST(canvas_fonts, decorations_follow_the_text_at_any_device_pixel_ratio)
                                                    platform::t_font_style(platform::fs_underline | platform::fs_bold)}) {
             SCOPED_TRACE(testing::Message() << "ratio " << ratio << " style " << int(style));
             platform::t_qt_buffered_canvas box;
+            box.set_direct_onto_target(false);  // the image is what is compared
             for (int pass = 0; pass < 3; ++pass) {  // a text's later drawings take other paths
-                platform::t_canvas& c = box.begin(w, h, ratio);
-                c.brush = {white, t_brush_style::solid};
-                c.pen = {white, 1};
-                c.rectangle(-1, -1, w + 1, h + 1);
-                c.font = {"DejaVu Sans", 12, style, black};
-                c.brush.style = t_brush_style::clear;
-                c.text_out(10, 10, "TITLE");
                 QImage sink(1, 1, QImage::Format_RGB32);
                 QPainter target(&sink);
-                box.end_onto(target);
+                box.paint(target, w, h, ratio, [&](platform::t_canvas& c) {
+                    c.brush = {white, t_brush_style::solid};
+                    c.pen = {white, 1};
+                    c.rectangle(-1, -1, w + 1, h + 1);
+                    c.font = {"DejaVu Sans", 12, style, black};
+                    c.brush.style = t_brush_style::clear;
+                    c.text_out(10, 10, "TITLE");
+                });
+                ASSERT_TRUE(box.buffered());
             }
             const QImage drawn = box.image();
 
