@@ -37,9 +37,9 @@
 // window should keep one canvas for its life and begin() it at every paint
 // event: a canvas made afresh per pass starts with empty caches. The image
 // holds every pixel drawn once flush() or end() has been called.
-// Painting into a QImage of the paint box's size and blitting that to the
-// widget gives the direct path, several times faster than QPainter on the
-// widget itself.
+// On a widget the canvas writes the window's backing store directly when
+// that is an image it can write (t_qt_buffered_canvas decides, and takes an
+// image of the box's own otherwise): several times faster than QPainter.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -584,6 +584,15 @@ TEST(canvas_state, a_translated_painter_keeps_what_lies_inside)
     EXPECT_EQ(image.pixel(20, 10) | 0xFF000000u, qrgb(white));
 }
 
+// Covers a w x h box with a rectangle of the colour, one pixel beyond every
+// edge so that only the body shows, outlined in edge.
+void cover(platform::t_canvas& c, int w, int h, t_colour colour, t_colour edge)
+{
+    c.brush = {colour, t_brush_style::solid};
+    c.pen = {edge, 1};
+    c.rectangle(-1, -1, w + 1, h + 1);
+}
+
 TEST(canvas_state, buffered_canvas_paints_through_an_image_of_the_box)
 {
     platform::t_qt_buffered_canvas box;
@@ -592,11 +601,7 @@ TEST(canvas_state, buffered_canvas_paints_through_an_image_of_the_box)
     widget.fill(Qt::white);
     {
         QPainter target(&widget);
-        box.paint(target, 30, 20, 1.0, [](platform::t_canvas& c) {
-            c.brush = {yellow, t_brush_style::solid};
-            c.pen = {grey, 1};
-            c.rectangle(-1, -1, 31, 21);
-        });
+        box.paint(target, 30, 20, 1.0, [](platform::t_canvas& c) { cover(c, 30, 20, yellow, grey); });
     }
     EXPECT_EQ(widget.pixel(0, 0) | 0xFF000000u, qrgb(yellow));
     EXPECT_EQ(widget.pixel(29, 19) | 0xFF000000u, qrgb(yellow));
@@ -634,9 +639,7 @@ TEST(canvas_state, a_pass_that_throws_ends_and_the_next_one_paints)
             QPainter target(&widget);
             EXPECT_THROW(box.paint(target, 64, 64, 1.0,
                                    [](platform::t_canvas& c) {
-                                       c.brush = {yellow, t_brush_style::solid};
-                                       c.pen = {yellow, 1};
-                                       c.rectangle(-1, -1, 65, 65);
+                                       cover(c, 64, 64, yellow, yellow);
                                        throw std::runtime_error("cut short");
                                    }),
                          std::runtime_error);
@@ -644,11 +647,7 @@ TEST(canvas_state, a_pass_that_throws_ends_and_the_next_one_paints)
         EXPECT_EQ(widget.pixel(40, 40) | 0xFF000000u, onto_target ? qrgb(yellow) : qRgb(255, 255, 255));
         {
             QPainter target(&widget);
-            box.paint(target, 64, 64, 1.0, [](platform::t_canvas& c) {
-                c.brush = {grey, t_brush_style::solid};
-                c.pen = {grey, 1};
-                c.rectangle(-1, -1, 65, 65);
-            });
+            box.paint(target, 64, 64, 1.0, [](platform::t_canvas& c) { cover(c, 64, 64, grey, grey); });
         }
         EXPECT_EQ(widget.pixel(40, 40) | 0xFF000000u, qrgb(grey));
     }
