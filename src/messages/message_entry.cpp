@@ -1,5 +1,6 @@
 #include "messages/message_entry.h"
 
+#include "platform/datetime.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
 #include "platform/session_files.h"
@@ -8,7 +9,6 @@
 namespace messages {
 
 namespace {
-constexpr int32_t first_year = 1, last_year = 9999;
 constexpr int32_t last_hour = 23;
 constexpr int32_t minutes_per_qtr_hr = 15, last_qtr_hr = 45;
 }  // namespace
@@ -16,7 +16,7 @@ constexpr int32_t minutes_per_qtr_hr = 15, last_qtr_hr = 45;
 bool names_a_block(const t_block_key& k)
 {
     const bool unset_below_mth = k.day == calendar::unset && k.hr == calendar::unset && k.qtr_hr == calendar::unset;
-    if (k.yr < first_year || k.yr > last_year)
+    if (k.yr < platform::first_year || k.yr > platform::last_year)
         return false;
     if (k.mth == calendar::unset)
         return unset_below_mth;

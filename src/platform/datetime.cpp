@@ -61,7 +61,7 @@ int days_in_month(int year, int month)
 
 t_date_time encode_date(int year, int month, int day)
 {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+    if (year < first_year || year > last_year || month < 1 || month > 12 || day < 1 ||
         day > days_in_month(year, month))
         throw t_error(text_date_encode);
     return static_cast<double>(days_from_civil(year, month, day) - day_zero);

@@ -12,6 +12,10 @@ using t_date_time = double;
 struct t_date { int year; int month; int day; };
 struct t_time { int hour; int minute; int second; int msec; };
 
+// The years a date-time value can hold.
+constexpr int first_year = 1;
+constexpr int last_year = 9999;
+
 bool is_leap_year(int year);
 int days_in_month(int year, int month);
 

@@ -13,7 +13,6 @@ constexpr const char* weekday_names[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fr
 // "Tue 23 Mar 2027 10:15", the longest block in words (of a four-digit year).
 constexpr size_t words_width = 21;
 constexpr double minutes_per_day = 24.0 * 60.0;
-constexpr int last_year = 9999;
 
 }  // namespace
 
@@ -42,7 +41,7 @@ platform::t_date_time block_end_time(const t_block_key& key)
         return start + 15.0 / minutes_per_day;
     default:
         // A year; 1 January 10000 cannot be encoded, but its day count can.
-        return d.year < last_year ? platform::encode_date(d.year + 1, 1, 1)
+        return d.year < platform::last_year ? platform::encode_date(d.year + 1, 1, 1)
                                   : start + (platform::is_leap_year(d.year) ? 366 : 365);
     }
 }

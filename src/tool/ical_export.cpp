@@ -1,11 +1,11 @@
 #include "tool/ical_export.h"
 
 #include <cstdio>
-#include <memory>
 
 #include <libical/ical.h>
 
 #include "tool/block_words.h"
+#include "tool/ical_component.h"
 #include "tool/local_time.h"
 #include "tool/record_identity.h"
 #include "tool/text_forms.h"
@@ -16,12 +16,7 @@ namespace {
 
 constexpr const char* product_id = "-//Quillmere//quillmere-messages//EN";
 constexpr int first_timed_level = 3;
-constexpr int last_year = 9999;
 constexpr int seconds_per_day = 86400;
-
-struct t_component_deleter {
-    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
-};
 
 // SUMMARY is text: line breaks are libical's to escape, but other control
 // characters have no place in it (the record property keeps them).
@@ -62,7 +57,7 @@ icalcomponent* event_of(const messages::t_list_itm& record, int ordinal, const i
     icalcomponent_add_property(event, icalproperty_new_uid(record_uid(identity).c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
     icalcomponent_add_property(event, time_property(ICAL_DTSTART_PROPERTY, start, all_day));
-    if (platform::decode_date(end).year <= last_year) {
+    if (platform::decode_date(end).year <= platform::last_year) {
         icalcomponent_add_property(event, time_property(ICAL_DTEND_PROPERTY, end, all_day));
     } else {
         // The block ends with the year 9999, where DTEND cannot go.
@@ -85,7 +80,7 @@ icalcomponent* event_of(const messages::t_list_itm& record, int ordinal, const i
 
 std::string ical_text(const messages::t_mess_list& list, platform::t_date_time now)
 {
-    std::unique_ptr<icalcomponent, t_component_deleter> calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    t_component_ptr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(product_id));
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 
 #include <libical/ical.h>
 
 #include "messages/one_line.h"
 #include "platform/error.h"
+#include "tool/ical_component.h"
 #include "tool/local_time.h"
 #include "tool/record_identity.h"
 #include "tool/text_forms.h"
@@ -21,12 +21,7 @@ constexpr const char* text_nul_bytes = "not an iCalendar file (it holds NUL byte
 // The years the calendar shows: this one and the three after it.
 constexpr int years_shown = 4;
 constexpr int minutes_per_quarter = 15;
-constexpr int last_year = 9999;
 
-struct t_component_deleter {
-    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
-};
-using t_component_ptr = std::unique_ptr<icalcomponent, t_component_deleter>;
 
 struct t_window {
     platform::t_date_time start;  // 1 January of this year, local
@@ -78,9 +73,9 @@ int all_day_days(icalcomponent* event, const icaltimetype& start)
     else if (icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY) != nullptr)
         end = icaltime_add(start, icalcomponent_get_duration(event));
     const auto day_count = [](const icaltimetype& t) -> std::optional<double> {
-        if (t.year == last_year + 1 && t.month == 1 && t.day == 1)
-            return platform::encode_date(last_year, 12, 31) + 1.0;
-        if (t.year < 1 || t.year > last_year || t.month < 1 || t.month > 12 || t.day < 1 ||
+        if (t.year == platform::last_year + 1 && t.month == 1 && t.day == 1)
+            return platform::encode_date(platform::last_year, 12, 31) + 1.0;
+        if (t.year < platform::first_year || t.year > platform::last_year || t.month < 1 || t.month > 12 || t.day < 1 ||
             t.day > platform::days_in_month(t.year, t.month))
             return std::nullopt;
         return platform::encode_date(t.year, t.month, t.day);
@@ -98,8 +93,9 @@ public:
     {
         const int year = platform::decode_date(now).year;
         window_.start = platform::encode_date(year, 1, 1);
-        window_.end = year + years_shown <= last_year ? platform::encode_date(year + years_shown, 1, 1)
-                                                      : platform::encode_date(last_year, 12, 31) + 1.0;
+        window_.end = year + years_shown <= platform::last_year
+                          ? platform::encode_date(year + years_shown, 1, 1)
+                          : platform::encode_date(platform::last_year, 12, 31) + 1.0;
     }
 
     void read_calendar(icalcomponent* calendar)

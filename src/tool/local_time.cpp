@@ -6,11 +6,9 @@ namespace tool {
 
 namespace {
 
-constexpr int first_year = 1;
-constexpr int last_year = 9999;
 constexpr int tm_year_base = 1900;
 
-bool year_in_range(int year) { return year >= first_year && year <= last_year; }
+bool year_in_range(int year) { return year >= platform::first_year && year <= platform::last_year; }
 
 }  // namespace
 
