@@ -22,6 +22,7 @@
 #include <QPainter>
 
 #include "bench_support.h"
+#include "calendar/blocks.h"
 #include "calendar/paint.h"
 #include "messages/mess_list.h"
 #include "navigation/block_mover.h"
@@ -44,14 +45,16 @@ struct t_cell {
     double x, y, w, h;
 };
 
-// Where child i of a parent with a cols x rows grid lies: a title band of a
-// fifth of the height, margins of 1.6 % around and between the cells.
+// Where child i of a parent with a cols x rows grid lies, as the calendar's
+// own blocks lay it out.
 t_cell child(const t_cell& p, int i, int cols, int rows)
 {
-    const double band = p.h * 0.2, mx = p.w * 0.016, my = p.h * 0.016;
-    const double w = (p.w - mx * (cols + 1)) / cols;
-    const double h = ((p.h - band) - my * (rows + 2)) / rows;
-    return {p.x + mx + (w + mx) * (i % cols), p.y + my + my + band + (h + my) * (i / cols), w, h};
+    platform::t_qt_canvas unused;
+    const settings::t_settings s;
+    const messages::t_mess_list none;
+    calendar::t_pass pass(unused, s, none, 1, 1, 1, 1, false);
+    const calendar::t_block b(pass, i, p.x, p.y, p.w, p.h, cols, rows);
+    return {b.pos_x, b.pos_y, b.size_x, b.size_y};
 }
 
 // The month block of the date and its day block, as parts of the top-level

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "calendar/block_geometry.h"
 #include "calendar/fixed_moment.h"
 #include "calendar/draw_block.h"
 #include "calendar/paint.h"
@@ -60,21 +61,7 @@ TEST(RenderPass, BackgroundBlockBandAndCrosshairLandOnTheirPixels)
 namespace {
 
 // The busiest kind of view: size 4800 at 3D, centred in mid June of the
-// second year shown, a message on most days. Where child i of a cols x rows
-// grid lies in its parent (in parts of the parent): a title band of a fifth
-// of the height, margins of 1.6 %.
-struct t_cell {
-    double x, y, w, h;
-};
-
-t_cell child(const t_cell& p, int i, int cols, int rows)
-{
-    const double band = p.h * 0.2, mx = p.w * 0.016, my = p.h * 0.016;
-    const double w = (p.w - mx * (cols + 1)) / cols;
-    const double h = ((p.h - band) - my * (rows + 2)) / rows;
-    return {p.x + mx + (w + mx) * (i % cols), p.y + my + my + band + (h + my) * (i / cols), w, h};
-}
-
+// second year shown, a message on most days.
 settings::t_settings busy_settings()
 {
     const QByteArray folder = qgetenv("QUILL_TEST_PROGRAM_DIR");
@@ -99,16 +86,20 @@ messages::t_mess_list busy_messages(int first_year)
 }
 
 // Where the top-level block lies for the middle of June of the second year
-// to be at the middle of a w x h box.
+// (2027, the clock being fixed in 2026) to be at the middle of a w x h box.
 struct t_busy_view {
     double size, cx, cy, pos_x, pos_y;
 };
 
 t_busy_view busy_view(int w, int h, double size = 4800)
 {
-    const t_cell june = child(child({0, 0, 1, 1}, 1, 2, 2), 5, 4, 3);
+    platform::t_qt_canvas unused;
+    const settings::t_settings s;
+    const messages::t_mess_list none;
+    t_pass pass(unused, s, none, w, h, w + 2, h + 2, false);
+    const auto [june_x, june_y] = test_support::centre_of(pass, {2027, 6}, size, 2026);
     const double cx = w / 2, cy = h / 2;
-    return {size, cx, cy, cx - (june.x + june.w * 0.5) * size, cy - (june.y + june.h * 0.5) * size};
+    return {size, cx, cy, cx - june_x, cy - june_y};
 }
 
 }  // namespace
