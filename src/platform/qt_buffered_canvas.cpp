@@ -18,11 +18,14 @@ t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double dev
     // once more; it needs the canvas's direct path, so anything else (a
     // scaled screen, a platform that paints through another engine) goes
     // through the image.
-    buffered_ = !(direct_onto_target_ && device_pixel_ratio == 1.0 && t_qt_canvas::writes_directly(target));
-    if (!buffered_) {
+    buffered_ = false;
+    if (direct_onto_target_ && device_pixel_ratio == 1.0) {
         canvas_.begin(target);
-        return canvas_;
+        if (canvas_.writes_directly())
+            return canvas_;
+        canvas_.end();
     }
+    buffered_ = true;
     w = std::max(w, 1);
     h = std::max(h, 1);
     const int pw = int(std::ceil(w * device_pixel_ratio)), ph = int(std::ceil(h * device_pixel_ratio));

@@ -110,13 +110,6 @@ bool t_qt_canvas::direct_surface(QPainter& painter, t_direct_surface& surface)
     return true;
 }
 
-bool t_qt_canvas::writes_directly(QPainter& painter)
-{
-    t_direct_surface surface;
-    return painter.isActive() && (!painter.hasClipping() || painter.clipRegion().rectCount() <= 1) &&
-           direct_surface(painter, surface);
-}
-
 void t_qt_canvas::end()
 {
     if (painter_)

@@ -88,10 +88,10 @@ public:
     // Writes what is held back, so that the image shows everything drawn.
     void flush() override;
 
-    // Whether a canvas begun on painter (with direct pixels allowed) writes
-    // its surface directly: an image in a 32-bit format at one pixel per
-    // pixel, with at most a translation, such as a window's backing store.
-    static bool writes_directly(QPainter& painter);
+    // Whether this pass writes its surface directly: an image in a 32-bit
+    // format at one pixel per pixel, with at most a translation, such as a
+    // window's backing store, and direct pixels allowed.
+    bool writes_directly() const { return pixels_ != nullptr; }
 
     int text_height(const std::string& text) override;
     int text_width(const std::string& text) override;
