@@ -144,8 +144,9 @@ const messages::t_mess_list& spread_messages(int count)
 // Or, as a window would: through t_qt_buffered_canvas, onto a surface like
 // the window's backing store (an image a little larger than the paint box,
 // which lies at an offset in it): drawn there directly, as on a screen at one
-// pixel per pixel, or into the box's image and then copied, as on a scaled one.
-enum class t_way { direct, qpainter, fresh_canvas, window, buffered };
+// pixel per pixel (in bands on several threads, or on this thread alone), or
+// into the box's image and then copied, as on a scaled one.
+enum class t_way { direct, qpainter, fresh_canvas, window, window_one_thread, buffered };
 
 const char* way_name(t_way way)
 {
@@ -154,6 +155,7 @@ const char* way_name(t_way way)
     case t_way::qpainter: return "/through_qpainter";
     case t_way::fresh_canvas: return "/fresh_canvas_per_pass";
     case t_way::window: return "/window";
+    case t_way::window_one_thread: return "/window_one_thread";
     case t_way::buffered: return "/buffered_then_copied";
     }
     return "";
@@ -196,7 +198,9 @@ public:
         painter_.begin(&image_);
         canvas_.set_direct_pixels(way != t_way::qpainter);
         canvas_.begin(painter_);
-        box_.set_direct_onto_target(way == t_way::window);
+        box_.set_direct_onto_target(way == t_way::window || way == t_way::window_one_thread);
+        if (way == t_way::window_one_thread)
+            box_.set_bands(1);
     }
 
     ~t_view_painter()
@@ -208,7 +212,7 @@ public:
     int pass(navigation::t_block_mover& mover)
     {
         const int w = screen_.w, h = screen_.h, pw = w + 2 * bevel, ph = h + 2 * bevel;
-        if (way_ == t_way::window || way_ == t_way::buffered) {
+        if (way_ == t_way::window || way_ == t_way::window_one_thread || way_ == t_way::buffered) {
             int blocks = 0;
             QPainter target(&widget_);
             // As on a widget, whose painter reaches only the widget.
@@ -232,7 +236,7 @@ public:
     // The last pass's pixels, for a look at what a view shows.
     void save(const std::string& path) const
     {
-        (way_ == t_way::buffered ? box_.image() : way_ == t_way::window ? widget_ : image_)
+        (way_ == t_way::buffered ? box_.image() : way_ == t_way::direct ? image_ : widget_)
             .save(QString::fromStdString(path));
     }
 
@@ -353,18 +357,18 @@ void register_all()
     // the caches are worth; the window's way, and the buffered one it takes
     // on a scaled screen.
     for (double size : {4800.0, 26600.0})
-        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::window, t_way::buffered})
+        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::window, t_way::window_one_thread, t_way::buffered})
             add_view({size, level_3d, 2000, way});
     // The costs that grow with the whole list, not with what is drawn.
     for (double size : {4800.0, 26600.0})
-        for (t_way way : {t_way::direct, t_way::window, t_way::buffered})
+        for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})
             add_view({size, level_3d, 20000, way});
     // Today's day grid, where the present blocks are drawn.
     const QDate today = QDate::currentDate();
-    for (t_way way : {t_way::direct, t_way::window, t_way::buffered})
+    for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})
         add_view({26600, level_3d, 2000, way, full_hd, middle_of_day(today)}, "/today");
     // One month title over the whole screen, the only block drawn.
-    for (t_way way : {t_way::direct, t_way::window, t_way::buffered})
+    for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})
         add_view({200000, level_3d, 0, way, full_hd, under_month_title(mid_june_next_year())}, "/giant_title");
     // The busiest view on a screen of four times the pixels, and a fill of
     // that image for comparison (the baseline stays the 1920 x 1080 fill).
@@ -373,7 +377,7 @@ void register_all()
         image.fill(Qt::white);
         bench::fill_baseline(st, image);
     })->Unit(benchmark::kMicrosecond);
-    for (t_way way : {t_way::direct, t_way::window, t_way::buffered})
+    for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})
         add_view({4800, level_3d, 2000, way, uhd});
     // A fill of a quarter of the pixels, small enough for the cache: four
     // times it is what the baseline would cost from the cache, and tells
@@ -386,9 +390,8 @@ void register_all()
     // A held auto-zoom, a few sequences per repetition.
     constexpr int sequences = 3;
     for (int messages : {2000, 20000})
-        for (t_way way : {t_way::window, t_way::buffered}) {
-            const std::string name = "auto_zoom/3D/messages:" + std::to_string(messages) +
-                                     (way == t_way::window ? "/window_warm" : "/buffered_warm");
+        for (t_way way : {t_way::window, t_way::window_one_thread, t_way::buffered}) {
+            const std::string name = "auto_zoom/3D/messages:" + std::to_string(messages) + way_name(way) + "_warm";
             benchmark::RegisterBenchmark(name.c_str(), [messages, way](benchmark::State& st) {
                 auto_zoom(st, level_3d, messages, way);
             })->Unit(benchmark::kMillisecond)->Iterations(sequences);

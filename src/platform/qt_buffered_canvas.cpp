@@ -10,6 +10,23 @@
 
 namespace platform {
 
+namespace {
+
+// Thinner bands would cost more in the work each band repeats than they
+// save: a small box is drawn in fewer bands.
+constexpr int min_band_rows = 96;
+
+}  // namespace
+
+t_qt_buffered_canvas::t_qt_buffered_canvas()
+    : bands_(t_band_workers::default_bands()), list_(std::make_unique<t_drawing_list>(canvas_))
+{
+}
+
+t_qt_buffered_canvas::~t_qt_buffered_canvas() = default;
+
+void t_qt_buffered_canvas::set_bands(int bands) { bands_ = std::max(bands, 1); }
+
 t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double device_pixel_ratio)
 {
     finish();
@@ -21,8 +38,16 @@ t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double dev
     buffered_ = false;
     if (direct_onto_target_ && device_pixel_ratio == 1.0) {
         canvas_.begin(target);
-        if (canvas_.writes_directly())
-            return canvas_;
+        if (canvas_.writes_directly()) {
+            if (bands_ == 1 || canvas_.reach().height() < 2 * min_band_rows)
+                return canvas_;
+            surface_ = canvas_.surface();
+            reach_ = canvas_.reach();
+            canvas_.end();
+            list_->clear();
+            listing_ = true;
+            return *list_;
+        }
         canvas_.end();
     }
     buffered_ = true;
@@ -49,10 +74,16 @@ void t_qt_buffered_canvas::finish()
         painter_.reset();
     }
     target_ = nullptr;
+    listing_ = false;
 }
 
 void t_qt_buffered_canvas::end()
 {
+    if (listing_) {
+        draw_bands();
+        finish();
+        return;
+    }
     QPainter* target = target_;
     const bool copy = buffered_;
     finish();
@@ -66,6 +97,38 @@ void t_qt_buffered_canvas::end()
     target->setCompositionMode(QPainter::CompositionMode_Source);
     target->drawImage(QPointF(0, 0), image_);
     target->setCompositionMode(mode);
+}
+
+void t_qt_buffered_canvas::draw_bands()
+{
+    const int n = std::clamp(reach_.height() / min_band_rows, 1, bands_);
+    if (!workers_ || workers_->bands() != bands_)
+        workers_ = std::make_unique<t_band_workers>(bands_);
+    while (int(band_canvases_.size()) < n - 1)
+        band_canvases_.push_back(std::make_unique<t_qt_canvas>());
+    workers_->run(n, [this, n](int band) { draw_band(band, n); });
+}
+
+void t_qt_buffered_canvas::draw_band(int band, int bands)
+{
+    const int top = reach_.top() + int(int64_t(reach_.height()) * band / bands);
+    const int bottom = reach_.top() + int(int64_t(reach_.height()) * (band + 1) / bands);
+    // A painter of the band's own over the same pixels: a painter belongs to
+    // one thread, and an image to one painter at a time.
+    const QImage& whole = *surface_.image;
+    QImage pixels(surface_.bits, whole.width(), whole.height(), whole.bytesPerLine(), whole.format());
+    QPainter painter(&pixels);
+    painter.translate(double(surface_.dx), double(surface_.dy));
+    painter.setClipRect(QRect(reach_.left(), top, reach_.width(), bottom - top));
+    t_qt_canvas& canvas = band == 0 ? canvas_ : *band_canvases_[band - 1];
+    canvas.begin(painter);
+    try {
+        list_->draw_onto(canvas, top, bottom);
+    } catch (...) {
+        canvas.end();
+        throw;
+    }
+    canvas.end();
 }
 
 }  // namespace platform

@@ -59,7 +59,9 @@ void t_qt_canvas::begin(QPainter& painter)
     painter_scaled_ = painter.deviceTransform().type() >= QTransform::TxScale;
 
     t_direct_surface surface;
+    surface_ = {};
     if (direct_allowed_ && single_rect_clip && direct_surface(painter, surface)) {
+        surface_ = surface;
         // Only the part of the image the painter may reach: on a widget, the
         // region being repainted.
         area &= surface.reach.translated(-surface.dx, -surface.dy);
@@ -96,6 +98,7 @@ bool t_qt_canvas::direct_surface(QPainter& painter, t_direct_surface& surface)
     const QRegion system_clip = engine->systemClip();
     if (system_clip.rectCount() > 1)
         return false;
+    surface.image = image;
     surface.reach = image->rect();
     if (!system_clip.isEmpty())
         surface.reach &= system_clip.boundingRect();
@@ -110,12 +113,20 @@ bool t_qt_canvas::direct_surface(QPainter& painter, t_direct_surface& surface)
     return true;
 }
 
+QRect t_qt_canvas::reach() const
+{
+    if (bounds_.empty())
+        return {};
+    return QRect(QPoint(int(bounds_.left), int(bounds_.top)), QPoint(int(bounds_.right - 1), int(bounds_.bottom - 1)));
+}
+
 void t_qt_canvas::end()
 {
     if (painter_)
         flush();
     painter_ = nullptr;
     pixels_ = nullptr;
+    surface_ = {};
     painter_font_ = nullptr;
 }
 

@@ -52,6 +52,8 @@
 #include <QPolygonF>
 
 #include "platform/canvas.h"
+#include "platform/band_workers.h"
+#include "platform/drawing_list.h"
 
 #include <QPainter>
 
@@ -93,6 +95,20 @@ public:
     // window's backing store, and direct pixels allowed.
     bool writes_directly() const { return pixels_ != nullptr; }
 
+    // The image a painter's engine draws on, where the painter's origin
+    // lies in it, and the part of it the painter may reach.
+    struct t_direct_surface {
+        QImage* image = nullptr;
+        uchar* bits = nullptr;
+        int64_t stride = 0, dx = 0, dy = 0;
+        QRect reach;
+    };
+    // While the pass writes directly: its surface.
+    const t_direct_surface& surface() const { return surface_; }
+    // The part of the surface this pass may draw on, in the painter's
+    // coordinates.
+    QRect reach() const;
+
     int text_height(const std::string& text) override;
     int text_width(const std::string& text) override;
 
@@ -132,13 +148,6 @@ private:
         bool empty() const { return right <= left || bottom <= top; }
     };
 
-    // The image a painter's engine draws on, where the painter's origin
-    // lies in it, and the part of it the painter may reach.
-    struct t_direct_surface {
-        uchar* bits = nullptr;
-        int64_t stride = 0, dx = 0, dy = 0;
-        QRect reach;
-    };
     static bool direct_surface(QPainter& painter, t_direct_surface& surface);
 
     t_box clipped(t_box b) const;
@@ -172,6 +181,8 @@ private:
     t_font_entry& current_font();
     t_text_entry& text_entry(t_font_entry& f, const std::string& text);
     void draw_laid_out(const t_font_entry& f, const t_text_entry& t, int64_t x, int64_t y);
+    // The rows a text's glyphs may reach, about the rows of its cell.
+    static t_box glyph_rows(t_box ink, const t_font_entry& f);
     void draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip);
     bool make_sprite(t_font_entry& f, t_text_entry& t);
     void make_outline(const t_font_entry& f, t_text_entry& t);
@@ -186,6 +197,7 @@ private:
     bool direct_allowed_ = true;
     // Set when the target is a 32-bit QImage that can be written directly.
     uint32_t* pixels_ = nullptr;
+    t_direct_surface surface_;
     int64_t stride_ = 0;  // in pixels
     // Set when the painter scales to the device (a device pixel ratio above 1).
     bool painter_scaled_ = false;
@@ -241,8 +253,15 @@ private:
 // into an image of the box's size that is copied to the widget at the end of
 // the pass. The image is kept between passes and made anew only when the
 // size changes.
+// Straight onto the backing store, a pass is first written down, then drawn
+// in bands of rows on several threads at once, each band by a canvas of its
+// own kept between passes (the cores share the drawing; the result is the
+// same pixels as one canvas drawing the whole box).
 class t_qt_buffered_canvas {
 public:
+    t_qt_buffered_canvas();
+    ~t_qt_buffered_canvas();
+
     // One pass for a w x h paint box: draw is called with the canvas, and
     // what it draws reaches target, a painter begun on the widget.
     // device_pixel_ratio is the widget's. If draw throws, the pass ends
@@ -253,11 +272,11 @@ public:
         t_canvas& canvas = begin(target, w, h, device_pixel_ratio);
         try {
             draw(canvas);
+            end();
         } catch (...) {
             finish();
             throw;
         }
-        end();
     }
 
     // Off, every pass goes through the image, as on a scaled screen; takes
@@ -265,6 +284,11 @@ public:
     void set_direct_onto_target(bool allowed) { direct_onto_target_ = allowed; }
     // Whether the last pass went through the image.
     bool buffered() const { return buffered_; }
+    // How many bands at most a pass straight onto the target is drawn in
+    // (one: by the canvas alone, on the caller's thread); takes effect at
+    // the next pass.
+    void set_bands(int bands);
+    int bands() const { return bands_; }
 
     t_qt_canvas& canvas() { return canvas_; }
     const QImage& image() const { return image_; }
@@ -273,13 +297,25 @@ private:
     t_canvas& begin(QPainter& target, int w, int h, double device_pixel_ratio);
     void end();
     void finish();
+    void draw_bands();
+    void draw_band(int band, int bands);
 
     QImage image_;
     std::unique_ptr<QPainter> painter_;
     QPainter* target_ = nullptr;
     bool direct_onto_target_ = true;
     bool buffered_ = false;
+    // The canvas of the image, of a pass in one band, and of the first band;
+    // it measures the texts of a pass that is written down.
     t_qt_canvas canvas_;
+    int bands_ = 1;
+    std::unique_ptr<t_drawing_list> list_;
+    bool listing_ = false;
+    t_qt_canvas::t_direct_surface surface_;
+    QRect reach_;
+    // The canvases of the other bands, and their threads.
+    std::vector<std::unique_ptr<t_qt_canvas>> band_canvases_;
+    std::unique_ptr<t_band_workers> workers_;
 };
 
 }  // namespace platform

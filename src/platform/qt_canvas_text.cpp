@@ -216,14 +216,20 @@ void t_qt_canvas::draw_laid_out(const t_font_entry& f, const t_text_entry& t, in
     painter_->drawStaticText(QPointF(double(x), double(y)), t.laid_out);
 }
 
+t_qt_canvas::t_box t_qt_canvas::glyph_rows(t_box ink, const t_font_entry& f)
+{
+    // Glyphs may reach beyond the text's cell, by less than a line height:
+    // a text whose cell lies just outside the surface may still show on it.
+    return {ink.left, ink.top - f.height, ink.right, ink.bottom + f.height};
+}
+
 void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip)
 {
     // A mask pays from the second drawing on: a text seen only once (or a
     // canvas made afresh for every pass) is drawn as laid out.
     if (t.draws < 2)
         ++t.draws;
-    // Glyphs may reach beyond the text's cell, by less than a line height.
-    t_box reach{x - f.overhang - f.height, y - f.height, x + t.width + f.overhang + f.height, y + 2 * int64_t(f.height)};
+    t_box reach = glyph_rows({x - f.overhang - f.height, y, x + t.width + f.overhang + f.height, y + f.height}, f);
     if (clip)
         reach = {std::max(reach.left, clip->left), std::max(reach.top, clip->top), std::min(reach.right, clip->right),
                  std::min(reach.bottom, clip->bottom)};
@@ -280,7 +286,7 @@ void t_qt_canvas::text_out(int x, int y, const std::string& text)
     if (brush.style == t_brush_style::solid)
         fill_box(cell, argb_of(brush.color));
     const t_box ink{cell.left - f.overhang, cell.top, cell.right + f.overhang, cell.bottom};
-    if (clipped(ink).empty())
+    if (clipped(glyph_rows(ink, f)).empty())
         return;
     draw_text(f, t, x, y, nullptr);
 }
@@ -297,8 +303,9 @@ void t_qt_canvas::text_rect(const t_rect& r, int x, int y, const std::string& te
     t_font_entry& f = current_font();
     t_text_entry& t = text_entry(f, text);
     const t_box ink{int64_t(x) - f.overhang, y, int64_t(x) + t.width + f.overhang, int64_t(y) + f.height};
-    const t_box visible = clipped({std::max(ink.left, box.left), std::max(ink.top, box.top),
-                                   std::min(ink.right, box.right), std::min(ink.bottom, box.bottom)});
+    const t_box rows = glyph_rows(ink, f);
+    const t_box visible = clipped({std::max(rows.left, box.left), std::max(rows.top, box.top),
+                                   std::min(rows.right, box.right), std::min(rows.bottom, box.bottom)});
     if (visible.empty())
         return;
     const bool within = ink.left >= box.left && ink.top >= box.top && ink.right <= box.right &&
