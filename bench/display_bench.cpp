@@ -2,12 +2,15 @@
 // fill of a 1920 x 1080 image (see README.md beside this file):
 // - 1920 x 1080 centred on 15 June of next year, at the sizes where each
 //   level shows the most of its blocks, at every graphics level, without
-//   messages and with 2,000 of them;
-// - the slowest of those the other ways a pass reaches the pixels;
+//   messages and with 2,000 of them: the canvas alone on an image, and the
+//   window's way (in bands on several threads);
+// - the slowest of those the other ways a pass reaches the pixels, among
+//   them the window's way on one thread;
 // - 20,000 messages, today's day grid, one giant month title, and the
 //   busiest view at 3840 x 2160;
-// - a held auto-zoom: every frame a new size, the window's way and the
-//   buffered one, reported as its worst and its median frame.
+// - a held auto-zoom: every frame a new size, the window's way (on several
+//   threads and on one) and the buffered one, reported as its worst and its
+//   median frame.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -349,10 +352,13 @@ void register_all()
 {
     bench::register_fill();
     const std::array sizes = {175.0, 500.0, 4800.0, 26600.0, 95000.0, 190000.0};
-    for (double size : sizes)
-        for (int g = 0; g < 3; ++g)
-            for (int messages : {0, 2000})
-                add_view({size, g, messages});
+    // Every level of view: the canvas on an image of its own, and as the
+    // window draws it.
+    for (t_way way : {t_way::direct, t_way::window})
+        for (double size : sizes)
+            for (int g = 0; g < 3; ++g)
+                for (int messages : {0, 2000})
+                    add_view({size, g, messages, way});
     // The slowest views the other ways, to show what the direct path and
     // the caches are worth; the window's way, and the buffered one it takes
     // on a scaled screen.

@@ -15,6 +15,7 @@ void t_drawing_list::clear()
     text_count_ = 0;
     pictures_.clear();
     fonts_.clear();
+    line_bound_.clear();
 }
 
 int t_drawing_list::text_height(const std::string& text)
@@ -29,8 +30,6 @@ int t_drawing_list::text_width(const std::string& text)
     return metrics_.text_width(text);
 }
 
-int t_drawing_list::line_height() { return text_height({}); }
-
 uint32_t t_drawing_list::font_index()
 {
     // A pass switches among a few fonts: the newest ones are looked at first.
@@ -40,6 +39,7 @@ uint32_t t_drawing_list::font_index()
             return uint32_t(i);
     }
     fonts_.push_back(font);
+    line_bound_.push_back(std::max(line_bound_of_(font), 1));
     return uint32_t(fonts_.size() - 1);
 }
 
@@ -122,7 +122,7 @@ void t_drawing_list::text_rect(const t_rect& r, int x, int y, const std::string&
 {
     // The rectangle is filled; a text whose cell lies within it is drawn
     // whole, with glyphs that may reach beyond the cell (as in text_out).
-    const int64_t h = std::max(line_height(), 1);
+    const int64_t h = line_bound_[font_index()];
     add(t_kind::text_rect, {r.left, r.top, r.right, r.bottom, x, y}, std::min<int64_t>({r.top, r.bottom, y - h}),
         std::max<int64_t>({r.top, r.bottom, y + 2 * h}))
         .first = add_text(text);
@@ -131,7 +131,7 @@ void t_drawing_list::text_rect(const t_rect& r, int x, int y, const std::string&
 void t_drawing_list::text_out(int x, int y, const std::string& text)
 {
     // Glyphs may reach beyond the text's cell, by less than a line height.
-    const int64_t h = std::max(line_height(), 1);
+    const int64_t h = line_bound_[font_index()];
     add(t_kind::text_out, {x, y}, y - h, y + 2 * h).first = add_text(text);
 }
 

@@ -22,7 +22,11 @@ namespace platform {
 class t_drawing_list : public t_canvas {
 public:
     // metrics answers text_height and text_width; it is not drawn on.
-    explicit t_drawing_list(t_canvas& metrics) : metrics_(metrics) {}
+    // line_bound gives, without measuring, a height that a font's lines
+    // never exceed: the rows a text may reach are worked out from it, as
+    // measuring every font would cost the drawing canvases' work again.
+    using t_line_bound = int (*)(const t_font&);
+    t_drawing_list(t_canvas& metrics, t_line_bound line_bound) : metrics_(metrics), line_bound_of_(line_bound) {}
 
     // Forgets what was written down and puts pen, brush and font back to
     // their initial values, as a canvas does when a pass begins. Keeps its
@@ -76,8 +80,6 @@ private:
     void add_points(t_kind kind, std::span<const t_point> points);
     uint32_t add_text(const std::string& text);
     uint32_t font_index();
-    // The current font's line height, as the drawing canvases will have it.
-    int line_height();
 
     t_canvas& metrics_;
     t_point pos_;
@@ -89,6 +91,8 @@ private:
     std::size_t text_count_ = 0;
     std::vector<QImage> pictures_;
     std::vector<t_font> fonts_;
+    t_line_bound line_bound_of_;
+    std::vector<int> line_bound_;  // per font of fonts_
 };
 
 }  // namespace platform

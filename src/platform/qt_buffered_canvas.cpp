@@ -4,6 +4,7 @@
 #include "platform/qt_canvas.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <QPainter>
@@ -19,7 +20,7 @@ constexpr int min_band_rows = 96;
 }  // namespace
 
 t_qt_buffered_canvas::t_qt_buffered_canvas()
-    : bands_(t_band_workers::default_bands()), list_(std::make_unique<t_drawing_list>(canvas_))
+    : bands_(t_band_workers::default_bands()), list_(std::make_unique<t_drawing_list>(canvas_, &t_qt_canvas::line_bound))
 {
 }
 
@@ -31,6 +32,7 @@ t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double dev
 {
     finish();
     target_ = &target;
+    bands_drawn_ = 0;
     // Drawing on the backing store spares copying every pixel of the box
     // once more; it needs the canvas's direct path, so anything else (a
     // scaled screen, a platform that paints through another engine) goes
@@ -106,13 +108,21 @@ void t_qt_buffered_canvas::draw_bands()
         workers_ = std::make_unique<t_band_workers>(bands_);
     while (int(band_canvases_.size()) < n - 1)
         band_canvases_.push_back(std::make_unique<t_qt_canvas>());
-    workers_->run(n, [this, n](int band) { draw_band(band, n); });
+    const std::vector<int> cuts = cuts_.cuts(n, reach_.height());
+    std::vector<double> times(std::size_t(n), 0.0);
+    workers_->run(n, [&](int band) {
+        const auto start = std::chrono::steady_clock::now();
+        draw_band(band, reach_.top() + cuts[std::size_t(band)], reach_.top() + cuts[std::size_t(band) + 1]);
+        times[std::size_t(band)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    cuts_.took(times);
+    bands_drawn_ = n;
 }
 
-void t_qt_buffered_canvas::draw_band(int band, int bands)
+void t_qt_buffered_canvas::draw_band(int band, int top, int bottom)
 {
-    const int top = reach_.top() + int(int64_t(reach_.height()) * band / bands);
-    const int bottom = reach_.top() + int(int64_t(reach_.height()) * (band + 1) / bands);
+    if (bottom <= top)
+        return;
     // A painter of the band's own over the same pixels: a painter belongs to
     // one thread, and an image to one painter at a time.
     const QImage& whole = *surface_.image;

@@ -57,6 +57,7 @@ void t_qt_canvas::begin(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter_scaled_ = painter.deviceTransform().type() >= QTransform::TxScale;
+    painter_moved_ = painter.deviceTransform().type() != QTransform::TxNone;
 
     t_direct_surface surface;
     surface_ = {};

@@ -52,6 +52,7 @@
 #include <QPolygonF>
 
 #include "platform/canvas.h"
+#include "platform/band_cuts.h"
 #include "platform/band_workers.h"
 #include "platform/drawing_list.h"
 
@@ -128,6 +129,9 @@ public:
     // The font's size in pixels for a size in points at the screen's logical
     // resolution (96 dpi when there is no screen).
     static int font_pixel_size(int points);
+    // A height the lines of the font never exceed, known without loading
+    // the font: three times its size in pixels and a little more.
+    static int line_bound(const t_font& f);
 
     struct t_font_entry;
     // One surviving column (or row) of a shrunken polygon, standing for
@@ -183,6 +187,10 @@ private:
     void draw_laid_out(const t_font_entry& f, const t_text_entry& t, int64_t x, int64_t y);
     // The rows a text's glyphs may reach, about the rows of its cell.
     static t_box glyph_rows(t_box ink, const t_font_entry& f);
+    // Whether a text at row y, and a box of rows [top, bottom) that goes
+    // with it, lie so far from the surface that the current font's glyphs
+    // cannot reach it: known without loading the font.
+    bool rows_out_of_reach(int64_t y, int64_t top, int64_t bottom) const;
     void draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip);
     bool make_sprite(t_font_entry& f, t_text_entry& t);
     void make_outline(const t_font_entry& f, t_text_entry& t);
@@ -201,6 +209,9 @@ private:
     int64_t stride_ = 0;  // in pixels
     // Set when the painter scales to the device (a device pixel ratio above 1).
     bool painter_scaled_ = false;
+    // Set when the painter moves or scales to the device (a widget below
+    // the window's menu, a band of the window).
+    bool painter_moved_ = false;
 
     // What is held back per tile: nothing (the image holds the tile's
     // pixels), a colour, or a part of held_picture_ with its top-left corner
@@ -289,6 +300,9 @@ public:
     // the next pass.
     void set_bands(int bands);
     int bands() const { return bands_; }
+    // How many bands the last pass was drawn in: 0 when it was not written
+    // down (through the image, or too small a box for bands).
+    int bands_drawn() const { return bands_drawn_; }
 
     t_qt_canvas& canvas() { return canvas_; }
     const QImage& image() const { return image_; }
@@ -298,7 +312,7 @@ private:
     void end();
     void finish();
     void draw_bands();
-    void draw_band(int band, int bands);
+    void draw_band(int band, int top, int bottom);
 
     QImage image_;
     std::unique_ptr<QPainter> painter_;
@@ -309,6 +323,7 @@ private:
     // it measures the texts of a pass that is written down.
     t_qt_canvas canvas_;
     int bands_ = 1;
+    int bands_drawn_ = 0;
     std::unique_ptr<t_drawing_list> list_;
     bool listing_ = false;
     t_qt_canvas::t_direct_surface surface_;
@@ -316,6 +331,9 @@ private:
     // The canvases of the other bands, and their threads.
     std::vector<std::unique_ptr<t_qt_canvas>> band_canvases_;
     std::unique_ptr<t_band_workers> workers_;
+    // Where the bands of the next pass are cut, as they are moved after
+    // every pass so that each band takes about as long as the others.
+    t_band_cuts cuts_;
 };
 
 }  // namespace platform

@@ -105,11 +105,13 @@ void t_qt_canvas::draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
 
     if (w > 1) {
         // Wide slanted lines only come from odd drawing code: QPainter does
-        // them, after clipping to a safe range.
+        // them, after clipping to the range its rasteriser holds. That range
+        // does not depend on the surface, so the line steps through the same
+        // pixels whatever part of it a canvas draws (a band of the window,
+        // say).
         double ax = double(x0), ay = double(y0), bx = double(x1), by = double(y1);
-        const double m = double(w) + 2;
-        const double l = double(bounds_.left) - m, t = double(bounds_.top) - m;
-        const double r = double(bounds_.right) + m, btm = double(bounds_.bottom) + m;
+        const double l = -double(painter_safe_coord), t = l;
+        const double r = double(painter_safe_coord), btm = r;
         double t0 = 0, t1 = 1;
         const double dx = bx - ax, dy = by - ay;
         const double p[4] = {-dx, dx, -dy, dy};
@@ -128,9 +130,20 @@ void t_qt_canvas::draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
         }
         if (t0 > t1)
             return;
-        use_pen_on_painter(false);
-        painter_->drawLine(QPointF(ax + t0 * dx, ay + t0 * dy), QPointF(ax + t1 * dx, ay + t1 * dy));
+        // Filled as the outline of the stroke, square caps included: QPainter
+        // steps a wide line differently when it is clipped, a polygon not.
+        const double sx = ax + t0 * dx, sy = ay + t0 * dy, ex = ax + t1 * dx, ey = ay + t1 * dy;
+        const double length = std::hypot(dx, dy);
+        const double ux = dx / length * double(w) / 2, uy = dy / length * double(w) / 2;
+        scratch_polygon_.clear();
+        scratch_polygon_ << QPointF(sx - ux - uy, sy - uy + ux) << QPointF(ex + ux - uy, ey + uy + ux)
+                         << QPointF(ex + ux + uy, ey + uy - ux) << QPointF(sx - ux + uy, sy - uy - ux);
+        painter_->setPen(Qt::NoPen);
+        painter_->setBrush(QColor::fromRgb(pc));
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->drawPolygon(scratch_polygon_);
         painter_->setRenderHint(QPainter::Antialiasing, true);
+        painter_text_colour_set_ = false;
         return;
     }
 

@@ -23,7 +23,10 @@ namespace {
 
 // Bounds on what the caches may hold: a long zoom session passes through
 // many title sizes, and messages come and go.
-constexpr std::size_t max_fonts = 48;
+// Enough for every size a held auto-zoom passes through from one limit to
+// the other (about 150 faces and sizes), so that zooming back over sizes
+// seen before finds them loaded.
+constexpr std::size_t max_fonts = 256;
 constexpr std::size_t max_texts_per_font = 4096;
 constexpr std::size_t max_sprite_bytes = 24u << 20;
 
@@ -47,6 +50,16 @@ int t_qt_canvas::font_pixel_size(int points)
     const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
     const long px = std::lround(points * dpi / 72.0);
     return static_cast<int>(std::clamp<long>(px, 1, max_font_pixels));
+}
+
+int t_qt_canvas::line_bound(const t_font& f) { return 3 * font_pixel_size(f.size) + 8; }
+
+bool t_qt_canvas::rows_out_of_reach(int64_t y, int64_t top, int64_t bottom) const
+{
+    // As in glyph_rows(), with the bound for the line height.
+    const int64_t h = line_bound(font);
+    const auto misses = [this](int64_t a, int64_t b) { return b <= bounds_.top || a >= bounds_.bottom; };
+    return misses(y - h, y + 2 * h) && misses(std::min(top, bottom), std::max(top, bottom));
 }
 
 t_qt_canvas::t_font_entry& t_qt_canvas::current_font()
@@ -205,11 +218,12 @@ void t_qt_canvas::blit_sprite(const t_text_entry& t, int64_t x, int64_t y, t_box
 
 void t_qt_canvas::draw_laid_out(const t_font_entry& f, const t_text_entry& t, int64_t x, int64_t y)
 {
-    // On a scaled painter (a screen with a device pixel ratio above 1) Qt
-    // places the underline and strikeout of a QStaticText far below the
-    // text; plain drawing puts them right, at the baseline that
-    // QStaticText's top-left origin implies.
-    if (painter_scaled_ && f.decorated) {
+    // On a painter that moves or scales to the device (a widget inside its
+    // window, a screen with a device pixel ratio above 1) Qt places the
+    // underline and strikeout of a QStaticText away from the text (along
+    // with the move, far below it when scaled); plain drawing puts them
+    // right, at the baseline that QStaticText's top-left origin implies.
+    if (painter_moved_ && f.decorated) {
         painter_->drawText(QPointF(double(x), double(y) + f.ascent), t.text);
         return;
     }
@@ -242,7 +256,10 @@ void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t
         fill_outline(t, x, y, clip ? *clip : bounds_, argb_of(font.color));
         return;
     }
-    if (pixels_ && t.draws >= 2) {
+    // Qt draws the decorations of a QStaticText off their place on a moved
+    // painter, and plain drawing puts them a pixel apart from a mask's:
+    // decorated texts come from their mask at once wherever one can be used.
+    if (pixels_ && (t.draws >= 2 || (f.decorated && painter_moved_))) {
         if (!t.sprite_tried)
             make_sprite(f, t);
         if (t.has_sprite) {
@@ -278,7 +295,7 @@ void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t
 
 void t_qt_canvas::text_out(int x, int y, const std::string& text)
 {
-    if (!painter_ || text.empty())
+    if (!painter_ || text.empty() || rows_out_of_reach(y, y, y))
         return;
     t_font_entry& f = current_font();
     t_text_entry& t = text_entry(f, text);
@@ -293,7 +310,7 @@ void t_qt_canvas::text_out(int x, int y, const std::string& text)
 
 void t_qt_canvas::text_rect(const t_rect& r, int x, int y, const std::string& text)
 {
-    if (!painter_)
+    if (!painter_ || rows_out_of_reach(y, r.top, r.bottom))
         return;
     const t_box box{r.left, r.top, r.right, r.bottom};
     if (brush.style == t_brush_style::solid)

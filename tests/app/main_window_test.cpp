@@ -25,6 +25,7 @@
 #include "platform/datetime.h"
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
+#include "support/image_difference.h"
 #include "widgets/top_level.h"
 
 namespace fs = std::filesystem;
@@ -160,6 +161,9 @@ TEST_F(MainWindow, ThePaintBoxShowsOnTheWindowWhatItDrawsThroughAnImage)
     f.MthhItm->trigger();
     // A text's first drawing takes another path than its later ones, a
     // level apart in a few pixels: both compared drawings are later ones.
+    // (On the window the box is drawn in bands by canvases of their own;
+    // a text that moves into another band with the cuts is a first drawing
+    // there, hence the level allowed.)
     f.CalendarPaintBox->repaint();
     f.CalendarPaintBox->repaint();
     const QPoint at = f.CalendarPaintBox->mapTo(&f, QPoint(0, 0));
@@ -167,7 +171,10 @@ TEST_F(MainWindow, ThePaintBoxShowsOnTheWindowWhatItDrawsThroughAnImage)
     const QImage shown = f.screen()->grabWindow(f.winId(), at.x(), at.y(), box.width(), box.height()).toImage();
     const QImage drawn = f.CalendarPaintBox->grab().toImage();
     ASSERT_EQ(shown.size(), box);
-    EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32) == drawn.convertToFormat(QImage::Format_RGB32));
+    const test_support::t_difference d = test_support::difference(shown.convertToFormat(QImage::Format_RGB32),
+                                                                  drawn.convertToFormat(QImage::Format_RGB32));
+    EXPECT_LE(d.most, 1);
+    EXPECT_LE(d.pixels, 100);
     // The panel's bevel round the box is one line of one colour on each
     // side, not the calendar's textured background.
     const QImage frame = f.screen()->grabWindow(f.winId(), at.x() - 1, at.y() - 1, box.width() + 2, box.height() + 2)

@@ -11,6 +11,7 @@
 #include "messages/mess_list.h"
 #include "platform/qt_canvas.h"
 #include "settings/settings.h"
+#include "support/image_difference.h"
 
 #include <memory>
 #include <string>
@@ -107,8 +108,11 @@ t_busy_view busy_view(int w, int h, double size = 4800)
 // The paint box reaches the widget with the pixels the canvas draws on an
 // image of its own: through the box's image, and straight onto a surface
 // like a window's backing store, where the box lies at an offset below the
-// window's menu and beside its edge. On targets with and without alpha, at
-// full HD and at 4K.
+// window's menu and beside its edge, by one canvas or in bands on several
+// threads. On targets with and without alpha, at full HD and at 4K. In
+// bands, a text that a band's canvas meets for the first time (the cuts
+// between bands move with each pass's times) is drawn as on a canvas's
+// first pass, which may differ by one level in a few of its pixels.
 TEST(RenderPass, EveryWayOfThePaintBoxGivesThePixelsOfTheCanvas)
 {
     test_support::t_fixed_moment moment(2026, 12, 22, 10, 7);
@@ -139,9 +143,11 @@ TEST(RenderPass, EveryWayOfThePaintBoxGivesThePixelsOfTheCanvas)
                 paint(box.canvas());
                 box.canvas().end();
             }
+            enum class t_way { through_image, onto_target, in_bands };
             for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
-                for (const bool onto_target : {false, true}) {
-                    SCOPED_TRACE(testing::Message() << "format " << int(format) << (onto_target ? ", onto the target" : ", through the image"));
+                for (const t_way way : {t_way::through_image, t_way::onto_target, t_way::in_bands}) {
+                    const bool onto_target = way != t_way::through_image;
+                    SCOPED_TRACE(testing::Message() << "format " << int(format) << ", way " << int(way));
                     QImage window(w + box_x + 5, h + box_y + 9, format);
                     window.fill(Qt::white);
                     {
@@ -150,12 +156,18 @@ TEST(RenderPass, EveryWayOfThePaintBoxGivesThePixelsOfTheCanvas)
                         target.translate(box_x, box_y);
                         target.setClipRect(0, 0, w, h);
                         box.set_direct_onto_target(onto_target);
+                        box.set_bands(way == t_way::in_bands ? 6 : 1);
                         box.paint(target, w, h, 1.0, paint);
                         ASSERT_EQ(box.buffered(), !onto_target);
+                        ASSERT_EQ(box.bands_drawn(), way == t_way::in_bands ? 6 : 0);
                     }
                     const QImage shown = window.copy(box_x, box_y, w, h).convertToFormat(direct.format());
-                    if (pass > 0) {
+                    if (pass > 0 && way != t_way::in_bands) {
                         ASSERT_TRUE(shown == direct);
+                    } else if (pass > 0) {
+                        const test_support::t_difference d = test_support::difference(shown, direct);
+                        EXPECT_LE(d.most, 1);
+                        EXPECT_LE(d.pixels, 200);
                     }
                     // Nothing outside the box.
                     for (const QRect outside : {QRect(0, 0, window.width(), box_y), QRect(0, 0, box_x, window.height()),

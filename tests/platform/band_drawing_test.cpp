@@ -1,0 +1,310 @@
+// Drawing a pass in bands of rows on several threads: the threads, where the
+// bands are cut, and that a pass written down and drawn in bands gives the
+// pixels one canvas gives.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/band_cuts.h"
+#include "platform/band_workers.h"
+#include "platform/qt_canvas.h"
+#include "support/image_difference.h"
+
+namespace {
+
+using platform::rgb;
+using platform::t_brush_style;
+using platform::t_canvas;
+using platform::t_point;
+
+// Every band runs once per round, band 0 on the caller's thread, and each
+// band on the same thread in every round; the caller gets the round back
+// only when all its bands are done.
+TEST(band_workers, every_band_runs_once_and_always_on_its_own_thread)
+{
+    platform::t_band_workers workers(4);
+    ASSERT_EQ(workers.bands(), 4);
+    std::vector<std::thread::id> first(4);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::atomic<int>> runs(4);
+        std::vector<std::thread::id> ids(4);
+        const int n = round % 2 ? 4 : 1 + round % 4;
+        workers.run(n, [&](int band) {
+            ids[std::size_t(band)] = std::this_thread::get_id();
+            ++runs[std::size_t(band)];
+        });
+        for (int band = 0; band < 4; ++band) {
+            ASSERT_EQ(runs[std::size_t(band)], band < n ? 1 : 0) << "round " << round << ", band " << band;
+            if (band >= n)
+                continue;
+            if (first[std::size_t(band)] == std::thread::id())
+                first[std::size_t(band)] = ids[std::size_t(band)];
+            ASSERT_EQ(ids[std::size_t(band)], first[std::size_t(band)]);
+        }
+        ASSERT_EQ(ids[0], std::this_thread::get_id());
+    }
+    // No band beyond the threads there are.
+    int most = 0;
+    workers.run(9, [&](int band) {
+        static std::mutex m;
+        std::lock_guard lock(m);
+        most = std::max(most, band);
+    });
+    EXPECT_EQ(most, 3);
+}
+
+// A band that throws, on the caller's thread or another, does not cut the
+// other bands short; the exception reaches the caller once all are done,
+// and the next round runs as usual.
+TEST(band_workers, a_band_that_throws_reaches_the_caller_after_the_others)
+{
+    platform::t_band_workers workers(3);
+    for (const int failing : {0, 2}) {
+        std::atomic<int> finished = 0;
+        EXPECT_THROW(workers.run(3,
+                                 [&](int band) {
+                                     if (band == failing)
+                                         throw std::runtime_error("band failed");
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                     ++finished;
+                                 }),
+                     std::runtime_error);
+        EXPECT_EQ(finished, 2);
+    }
+    std::atomic<int> ran = 0;
+    workers.run(3, [&](int) { ++ran; });
+    EXPECT_EQ(ran, 3);
+}
+
+// The cuts cover every row once, rising, with the last at the height.
+void expect_cover(const std::vector<int>& cuts, int n, int height)
+{
+    ASSERT_EQ(cuts.size(), std::size_t(n) + 1);
+    EXPECT_EQ(cuts.front(), 0);
+    EXPECT_EQ(cuts.back(), height);
+    EXPECT_TRUE(std::is_sorted(cuts.begin(), cuts.end()));
+}
+
+// What each band costs for a view whose cost per row is given.
+std::vector<double> times_of(const std::vector<int>& cuts, const std::function<double(int)>& row_cost)
+{
+    std::vector<double> times;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        double t = 0;
+        for (int row = cuts[i]; row < cuts[i + 1]; ++row)
+            t += row_cost(row);
+        times.push_back(t);
+    }
+    return times;
+}
+
+// Bands start even; after passes of a view whose rows cost very unevenly
+// the slowest band takes little longer than the average, and every band
+// keeps some rows. A change in the number of bands starts even again.
+TEST(band_cuts, cuts_move_until_the_bands_take_about_as_long)
+{
+    struct t_case {
+        const char* name;
+        std::function<double(int)> row_cost;
+    };
+    const std::vector<t_case> cases = {
+        {"busy top", [](int row) { return row < 100 ? 20.0 : 1.0; }},
+        {"busy middle", [](int row) { return row >= 500 && row < 560 ? 50.0 : 1.0; }},
+        {"rising", [](int row) { return 1.0 + row / 100.0; }},
+        {"one busy row", [](int row) { return row == 700 ? 5000.0 : 1.0; }},
+    };
+    constexpr int height = 1080, n = 8;
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::t_band_cuts cuts;
+        std::vector<int> at = cuts.cuts(n, height);
+        expect_cover(at, n, height);
+        for (int i = 0; i <= n; ++i)
+            EXPECT_EQ(at[std::size_t(i)], height * i / n);
+        for (int pass = 0; pass < 30; ++pass) {
+            cuts.took(times_of(at, c.row_cost));
+            at = cuts.cuts(n, height);
+            expect_cover(at, n, height);
+        }
+        const std::vector<double> times = times_of(at, c.row_cost);
+        const double total = std::accumulate(times.begin(), times.end(), 0.0);
+        const double slowest = *std::max_element(times.begin(), times.end());
+        // One row that costs more than a band's share can only be split so far.
+        const double single_row = c.row_cost(700) > total / n ? c.row_cost(700) : 0;
+        EXPECT_LT(slowest, std::max(1.25 * total / n, single_row + 0.25 * total / n));
+        for (int i = 0; i < n; ++i)
+            EXPECT_GT(at[std::size_t(i) + 1], at[std::size_t(i)]) << "band " << i;
+    }
+    platform::t_band_cuts cuts;
+    cuts.cuts(4, 400);
+    cuts.took({100, 1, 1, 1});
+    const std::vector<int> moved = cuts.cuts(4, 400);
+    EXPECT_LT(moved[1], 100);
+    expect_cover(cuts.cuts(5, 500), 5, 500);
+    EXPECT_EQ(cuts.cuts(5, 500)[1], 100);
+    // Times that say nothing (none, or the wrong number) leave the cuts.
+    cuts.took({0, 0, 0, 0, 0});
+    cuts.took({1, 2});
+    EXPECT_EQ(cuts.cuts(5, 500)[1], 100);
+}
+
+// A small picture with something in every pixel, for the tiled background.
+QImage tile_picture()
+{
+    QImage picture(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x + y) * 5 % 256));
+    return picture;
+}
+
+// A scene with every operation of the canvas, many of them across the
+// rows where bands are cut: a background of tiles, nested bodies, rounded
+// and square frames with wide pens, lines, a polygon, ellipses, pixels, and
+// texts with and without background, whole and clipped to a rectangle, in
+// several sizes and styles, some with their cells just outside the box.
+void scene(t_canvas& c, int w, int h, const QImage& picture)
+{
+    for (int y = -5; y < h; y += picture.height())
+        for (int x = -9; x < w; x += picture.width())
+            c.draw(x, y, picture);
+    c.brush = {rgb(230, 240, 250), t_brush_style::solid};
+    c.fill_rect({40, 40, w - 40, h - 40});
+    for (int i = 0; i < 12; ++i) {
+        const int top = 20 + i * 67, left = 30 + (i % 3) * 200;
+        c.pen = {rgb(20 * i, 90, 200 - 10 * i), 1 + i % 4};
+        c.brush = {rgb(250 - 9 * i, 200, 120 + 7 * i), i % 5 == 4 ? t_brush_style::clear : t_brush_style::solid};
+        if (i % 2)
+            c.round_rect(left, top, left + 180, top + 90, 16 + i, 12 + i);
+        else
+            c.rectangle(left, top, left + 180, top + 90);
+        c.font = {"Sans Serif", 7 + i * 3, platform::t_font_style(i % 4 == 1 ? platform::fs_bold : i % 4 == 2 ? platform::fs_italic : 0),
+                  rgb(10, 20 + 15 * i, 40)};
+        c.brush.style = i % 3 ? t_brush_style::clear : t_brush_style::solid;
+        c.text_out(left + 6, top + 30 + i, "Quarter to " + std::to_string(i) + " gjpqy ÅÉ");
+        c.text_rect({left + 4, top + 60, left + 120, top + 88}, left + 2, top + 58, "clipped text " + std::to_string(i));
+    }
+    c.pen = {rgb(200, 30, 30), 3};
+    c.move_to(5, 5);
+    c.line_to(w - 7, h - 3);
+    c.line_to(w - 7, 10);
+    c.pen = {rgb(30, 30, 30), 1};
+    c.move_to(w / 2, 0);
+    c.line_to(w / 2 - 150, h);
+    const std::vector<t_point> zigzag = {{10, 90}, {200, 410}, {20, 410}, {300, 800}, {620, 130}};
+    c.polyline(zigzag);
+    const std::vector<t_point> arrow = {{400, 180}, {600, 230}, {430, 430}, {470, 260}};
+    c.brush = {rgb(90, 160, 90), t_brush_style::solid};
+    c.polygon(arrow);
+    c.pen = {rgb(0, 0, 128), 2};
+    c.ellipse(300, 250, 520, 560);
+    c.brush.style = t_brush_style::clear;
+    c.ellipse(100, 420, 250, 700);
+    for (int i = 0; i < 200; ++i)
+        c.set_pixel(i * 3 % w, i * 17 % h, rgb(i, 255 - i, 128));
+    // Texts whose cells lie just above and below the box.
+    c.font = {"Sans Serif", 30, 0, rgb(0, 0, 0)};
+    c.text_out(100, -c.text_height("Above") + 2, "Above gjpqy");
+    c.text_out(100, h - 3, "Below ÅÉ");
+}
+
+// The scene drawn in bands of every count, cut at rows that move from pass
+// to pass (the cuts follow each pass's times), straight onto a surface
+// with the box at an offset in it, gives the pixels of one canvas drawing
+// it on an image of its own, and leaves everything round the box alone.
+// But for one thing: a text that a band's canvas draws for the first time
+// (the cuts having moved it into that band) is drawn as on any canvas's
+// first pass, through QPainter rather than from its mask, which differ by
+// one level in a few pixels of its glyphs' edges.
+TEST(banded_drawing, every_operation_gives_the_pixels_of_one_canvas)
+{
+    constexpr int w = 640, h = 800, box_x = 13, box_y = 29;
+    const QImage picture = tile_picture();
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        // One canvas draws the reference: a canvas's first pass draws a text
+        // the first time through QPainter and then from its mask, which
+        // differ by a level in a few pixels, so both are warmed first.
+        platform::t_qt_canvas canvas;
+        QImage alone(w, h, format);
+        for (int pass = 0; pass < 2; ++pass) {
+            alone.fill(Qt::white);
+            QPainter painter(&alone);
+            canvas.begin(painter);
+            scene(canvas, w, h, picture);
+            canvas.end();
+        }
+        for (const int bands : {2, 3, 5, 8}) {
+            SCOPED_TRACE(testing::Message() << "format " << int(format) << ", " << bands << " bands");
+            platform::t_qt_buffered_canvas box;
+            box.set_bands(bands);
+            for (int pass = 0; pass < 4; ++pass) {
+                QImage window(w + box_x + 7, h + box_y + 5, format);
+                window.fill(Qt::white);
+                {
+                    QPainter target(&window);
+                    target.translate(box_x, box_y);
+                    target.setClipRect(0, 0, w, h);
+                    box.paint(target, w, h, 1.0, [&](t_canvas& c) { scene(c, w, h, picture); });
+                }
+                ASSERT_EQ(box.bands_drawn(), bands);
+                if (pass < 2)
+                    continue;
+                const test_support::t_difference d = test_support::difference(window.copy(box_x, box_y, w, h), alone);
+                EXPECT_LE(d.most, 1) << "pass " << pass;
+                EXPECT_LE(d.pixels, 40) << "pass " << pass;
+                QImage outside = window.copy();
+                {
+                    QPainter blank(&outside);
+                    blank.fillRect(box_x, box_y, w, h, Qt::white);
+                }
+                QImage white(outside.size(), format);
+                white.fill(Qt::white);
+                ASSERT_TRUE(outside == white);
+            }
+        }
+    }
+}
+
+// A pass that throws while it is written down draws nothing of it on the
+// surface; the next pass draws in bands as usual.
+TEST(banded_drawing, a_pass_that_throws_draws_nothing)
+{
+    constexpr int w = 400, h = 600;
+    platform::t_qt_buffered_canvas box;
+    box.set_bands(4);
+    QImage window(w, h, QImage::Format_RGB32);
+    window.fill(Qt::white);
+    {
+        QPainter target(&window);
+        EXPECT_THROW(box.paint(target, w, h, 1.0,
+                               [&](t_canvas& c) {
+                                   c.brush = {rgb(255, 255, 0), t_brush_style::solid};
+                                   c.fill_rect({0, 0, w, h});
+                                   throw std::runtime_error("cut short");
+                               }),
+                     std::runtime_error);
+    }
+    EXPECT_EQ(window.pixel(200, 300), qRgb(255, 255, 255));
+    {
+        QPainter target(&window);
+        box.paint(target, w, h, 1.0, [&](t_canvas& c) {
+            c.brush = {rgb(128, 128, 128), t_brush_style::solid};
+            c.fill_rect({0, 0, w, h});
+        });
+    }
+    EXPECT_EQ(box.bands_drawn(), 4);
+    for (const int y : {0, 150, 300, 599})
+        EXPECT_EQ(window.pixel(200, y), qRgb(128, 128, 128)) << y;
+}
+
+}  // namespace
