@@ -360,10 +360,10 @@ void register_all()
                 for (int messages : {0, 2000})
                     add_view({size, g, messages, way});
     // The slowest views the other ways, to show what the direct path and
-    // the caches are worth; the window's way, and the buffered one it takes
-    // on a scaled screen.
+    // the caches are worth; the window's way on one thread, and the
+    // buffered one it takes on a scaled screen.
     for (double size : {4800.0, 26600.0})
-        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::window, t_way::window_one_thread, t_way::buffered})
+        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::window_one_thread, t_way::buffered})
             add_view({size, level_3d, 2000, way});
     // The costs that grow with the whole list, not with what is drawn.
     for (double size : {4800.0, 26600.0})
