@@ -14,6 +14,9 @@ constexpr double least_share = 0.02;
 // How far the cuts move towards where they should be at once: all the way
 // would swing back and forth when a pass's times are noisy.
 constexpr double step = 0.5;
+// How much longer than the average the slowest band may take before the
+// cuts move.
+constexpr double even_enough = 1.3;
 
 }  // namespace
 
@@ -42,6 +45,10 @@ void t_band_cuts::took(const std::vector<double>& times)
         return;
     const double total = std::accumulate(times.begin(), times.end(), 0.0);
     if (!(total > 0) || !std::isfinite(total))
+        return;
+    // Bands about even stay where they are: a cut that moves hands the texts
+    // it passes to another band's canvas, which has to draw them afresh.
+    if (*std::max_element(times.begin(), times.end()) <= even_enough * total / double(n))
         return;
     // The time per part of the rows in each band, and new shares cut where
     // the running time reaches each n-th of the total.

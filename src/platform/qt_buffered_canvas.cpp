@@ -40,16 +40,8 @@ t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double dev
     buffered_ = false;
     if (direct_onto_target_ && device_pixel_ratio == 1.0) {
         canvas_.begin(target);
-        if (canvas_.writes_directly()) {
-            if (bands_ == 1 || canvas_.reach().height() < 2 * min_band_rows)
-                return canvas_;
-            surface_ = canvas_.surface();
-            reach_ = canvas_.reach();
-            canvas_.end();
-            list_->clear();
-            listing_ = true;
-            return *list_;
-        }
+        if (canvas_.writes_directly())
+            return canvas_or_list();
         canvas_.end();
     }
     buffered_ = true;
@@ -65,7 +57,20 @@ t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double dev
     }
     painter_ = std::make_unique<QPainter>(&image_);
     canvas_.begin(*painter_);
-    return canvas_;
+    // At one pixel per pixel the canvas writes the image, and may in bands.
+    return canvas_.writes_directly() ? canvas_or_list() : canvas_;
+}
+
+t_canvas& t_qt_buffered_canvas::canvas_or_list()
+{
+    if (bands_ == 1 || canvas_.reach().height() < 2 * min_band_rows)
+        return canvas_;
+    surface_ = canvas_.surface();
+    reach_ = canvas_.reach();
+    canvas_.end();
+    list_->clear();
+    listing_ = true;
+    return *list_;
 }
 
 void t_qt_buffered_canvas::finish()
@@ -81,11 +86,8 @@ void t_qt_buffered_canvas::finish()
 
 void t_qt_buffered_canvas::end()
 {
-    if (listing_) {
+    if (listing_)
         draw_bands();
-        finish();
-        return;
-    }
     QPainter* target = target_;
     const bool copy = buffered_;
     finish();
@@ -130,15 +132,22 @@ void t_qt_buffered_canvas::draw_band(int band, int top, int bottom)
     QPainter painter(&pixels);
     painter.translate(double(surface_.dx), double(surface_.dy));
     painter.setClipRect(QRect(reach_.left(), top, reach_.width(), bottom - top));
+    // A text moves from band to band as the view and the cuts move: seen
+    // for the first time by a band's canvas, it is seldom new to the view,
+    // so its mask is made at once. That also draws it as every other band
+    // and the box's own canvas draw a text they know.
     t_qt_canvas& canvas = band == 0 ? canvas_ : *band_canvases_[band - 1];
+    canvas.set_masks_at_once(true);
     canvas.begin(painter);
     try {
         list_->draw_onto(canvas, top, bottom);
     } catch (...) {
         canvas.end();
+        canvas_.set_masks_at_once(false);
         throw;
     }
     canvas.end();
+    canvas_.set_masks_at_once(false);
 }
 
 }  // namespace platform

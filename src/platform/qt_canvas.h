@@ -87,6 +87,11 @@ public:
     // back until flush() (the default); off, every fill is written at once.
     // Takes effect at the next begin().
     void set_held_fills(bool allowed) { held_allowed_ = allowed; }
+    // Whether a text drawn on a directly written image gets its coverage
+    // mask at its first drawing; off (the default), at its second, the
+    // first going through QPainter, which is cheaper for a text seen once
+    // but differs from the mask by one level in a few pixels.
+    void set_masks_at_once(bool on) { masks_at_once_ = on; }
 
     // Writes what is held back, so that the image shows everything drawn.
     void flush() override;
@@ -218,6 +223,7 @@ private:
     // at (tile_picture_x_, tile_picture_y_) of the picture.
     enum class t_tile : uint8_t { written, colour, picture };
     bool held_allowed_ = true;
+    bool masks_at_once_ = false;
     bool holding_ = false;
     int64_t tile_cols_ = 0, tile_rows_ = 0;
     int64_t held_tiles_ = 0;
@@ -264,10 +270,13 @@ private:
 // into an image of the box's size that is copied to the widget at the end of
 // the pass. The image is kept between passes and made anew only when the
 // size changes.
-// Straight onto the backing store, a pass is first written down, then drawn
-// in bands of rows on several threads at once, each band by a canvas of its
-// own kept between passes (the cores share the drawing; the result is the
-// same pixels as one canvas drawing the whole box).
+// Wherever the canvas writes the pixels itself (the backing store, or the
+// box's image at one pixel per pixel), a pass is first written down, then
+// drawn in bands of rows on several threads at once, each band by a canvas
+// of its own kept between passes (the cores share the drawing; the result
+// is the pixels one canvas drawing the whole box gives, but for a text a
+// band's canvas draws for the first time, drawn as on a canvas's first
+// pass: one level apart in a few pixels).
 class t_qt_buffered_canvas {
 public:
     t_qt_buffered_canvas();
@@ -309,6 +318,9 @@ public:
 
 private:
     t_canvas& begin(QPainter& target, int w, int h, double device_pixel_ratio);
+    // With canvas_ begun on a surface it writes directly: canvas_ itself, or
+    // the list that is drawn in bands at end().
+    t_canvas& canvas_or_list();
     void end();
     void finish();
     void draw_bands();

@@ -259,7 +259,7 @@ void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t
     // Qt draws the decorations of a QStaticText off their place on a moved
     // painter, and plain drawing puts them a pixel apart from a mask's:
     // decorated texts come from their mask at once wherever one can be used.
-    if (pixels_ && (t.draws >= 2 || (f.decorated && painter_moved_))) {
+    if (pixels_ && (t.draws >= 2 || masks_at_once_ || (f.decorated && painter_moved_))) {
         if (!t.sprite_tried)
             make_sprite(f, t);
         if (t.has_sprite) {

@@ -161,9 +161,10 @@ TEST_F(MainWindow, ThePaintBoxShowsOnTheWindowWhatItDrawsThroughAnImage)
     f.MthhItm->trigger();
     // A text's first drawing takes another path than its later ones, a
     // level apart in a few pixels: both compared drawings are later ones.
-    // (On the window the box is drawn in bands by canvases of their own;
-    // a text that moves into another band with the cuts is a first drawing
-    // there, hence the level allowed.)
+    // (Both are drawn in bands by canvases of their own, which hand texts
+    // to one another as the cuts move; a text's mask made by another canvas
+    // was seen to differ by one level in a few pixels, hence the level
+    // allowed.)
     f.CalendarPaintBox->repaint();
     f.CalendarPaintBox->repaint();
     const QPoint at = f.CalendarPaintBox->mapTo(&f, QPoint(0, 0));

@@ -109,10 +109,11 @@ t_busy_view busy_view(int w, int h, double size = 4800)
 // image of its own: through the box's image, and straight onto a surface
 // like a window's backing store, where the box lies at an offset below the
 // window's menu and beside its edge, by one canvas or in bands on several
-// threads. On targets with and without alpha, at full HD and at 4K. In
-// bands, a text that a band's canvas meets for the first time (the cuts
-// between bands move with each pass's times) is drawn as on a canvas's
-// first pass, which may differ by one level in a few of its pixels.
+// threads (whose cuts move with each pass's times, handing texts from one
+// band's canvas to another's). On targets with and without alpha, at full
+// HD and at 4K. A text's mask made by another canvas (on another thread)
+// was seen to differ by one level in a few pixels: so much is allowed in
+// bands.
 TEST(RenderPass, EveryWayOfThePaintBoxGivesThePixelsOfTheCanvas)
 {
     test_support::t_fixed_moment moment(2026, 12, 22, 10, 7);
@@ -143,10 +144,11 @@ TEST(RenderPass, EveryWayOfThePaintBoxGivesThePixelsOfTheCanvas)
                 paint(box.canvas());
                 box.canvas().end();
             }
-            enum class t_way { through_image, onto_target, in_bands };
+            enum class t_way { through_image, through_image_in_bands, onto_target, in_bands };
             for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
-                for (const t_way way : {t_way::through_image, t_way::onto_target, t_way::in_bands}) {
-                    const bool onto_target = way != t_way::through_image;
+                for (const t_way way : {t_way::through_image, t_way::through_image_in_bands, t_way::onto_target, t_way::in_bands}) {
+                    const bool onto_target = way == t_way::onto_target || way == t_way::in_bands;
+                    const bool banded = way == t_way::through_image_in_bands || way == t_way::in_bands;
                     SCOPED_TRACE(testing::Message() << "format " << int(format) << ", way " << int(way));
                     QImage window(w + box_x + 5, h + box_y + 9, format);
                     window.fill(Qt::white);
@@ -156,13 +158,13 @@ TEST(RenderPass, EveryWayOfThePaintBoxGivesThePixelsOfTheCanvas)
                         target.translate(box_x, box_y);
                         target.setClipRect(0, 0, w, h);
                         box.set_direct_onto_target(onto_target);
-                        box.set_bands(way == t_way::in_bands ? 6 : 1);
+                        box.set_bands(banded ? 6 : 1);
                         box.paint(target, w, h, 1.0, paint);
                         ASSERT_EQ(box.buffered(), !onto_target);
-                        ASSERT_EQ(box.bands_drawn(), way == t_way::in_bands ? 6 : 0);
+                        ASSERT_EQ(box.bands_drawn(), banded ? 6 : 0);
                     }
                     const QImage shown = window.copy(box_x, box_y, w, h).convertToFormat(direct.format());
-                    if (pass > 0 && way != t_way::in_bands) {
+                    if (pass > 0 && !banded) {
                         ASSERT_TRUE(shown == direct);
                     } else if (pass > 0) {
                         const test_support::t_difference d = test_support::difference(shown, direct);

@@ -222,10 +222,10 @@ void scene(t_canvas& c, int w, int h, const QImage& picture)
 // to pass (the cuts follow each pass's times), straight onto a surface
 // with the box at an offset in it, gives the pixels of one canvas drawing
 // it on an image of its own, and leaves everything round the box alone.
-// But for one thing: a text that a band's canvas draws for the first time
-// (the cuts having moved it into that band) is drawn as on any canvas's
-// first pass, through QPainter rather than from its mask, which differ by
-// one level in a few pixels of its glyphs' edges.
+// A band's canvas draws a text it meets for the first time (the cuts having
+// moved it into that band) from its mask, as the warm canvas does; but a
+// mask made by another canvas, on another thread, was seen to differ by one
+// level in a few pixels of its glyphs' edges, which is allowed.
 TEST(banded_drawing, every_operation_gives_the_pixels_of_one_canvas)
 {
     constexpr int w = 640, h = 800, box_x = 13, box_y = 29;
@@ -257,8 +257,6 @@ TEST(banded_drawing, every_operation_gives_the_pixels_of_one_canvas)
                     box.paint(target, w, h, 1.0, [&](t_canvas& c) { scene(c, w, h, picture); });
                 }
                 ASSERT_EQ(box.bands_drawn(), bands);
-                if (pass < 2)
-                    continue;
                 const test_support::t_difference d = test_support::difference(window.copy(box_x, box_y, w, h), alone);
                 EXPECT_LE(d.most, 1) << "pass " << pass;
                 EXPECT_LE(d.pixels, 40) << "pass " << pass;
@@ -275,36 +273,41 @@ TEST(banded_drawing, every_operation_gives_the_pixels_of_one_canvas)
     }
 }
 
-// A pass that throws while it is written down draws nothing of it on the
-// surface; the next pass draws in bands as usual.
+// A pass that throws while it is written down draws nothing of it, on the
+// surface or through the image; the next pass draws in bands as usual.
 TEST(banded_drawing, a_pass_that_throws_draws_nothing)
 {
     constexpr int w = 400, h = 600;
-    platform::t_qt_buffered_canvas box;
-    box.set_bands(4);
-    QImage window(w, h, QImage::Format_RGB32);
-    window.fill(Qt::white);
-    {
-        QPainter target(&window);
-        EXPECT_THROW(box.paint(target, w, h, 1.0,
-                               [&](t_canvas& c) {
-                                   c.brush = {rgb(255, 255, 0), t_brush_style::solid};
-                                   c.fill_rect({0, 0, w, h});
-                                   throw std::runtime_error("cut short");
-                               }),
-                     std::runtime_error);
+    for (const bool onto_target : {true, false}) {
+        SCOPED_TRACE(onto_target);
+        platform::t_qt_buffered_canvas box;
+        box.set_bands(4);
+        box.set_direct_onto_target(onto_target);
+        QImage window(w, h, QImage::Format_RGB32);
+        window.fill(Qt::white);
+        {
+            QPainter target(&window);
+            EXPECT_THROW(box.paint(target, w, h, 1.0,
+                                   [&](t_canvas& c) {
+                                       c.brush = {rgb(255, 255, 0), t_brush_style::solid};
+                                       c.fill_rect({0, 0, w, h});
+                                       throw std::runtime_error("cut short");
+                                   }),
+                         std::runtime_error);
+        }
+        EXPECT_EQ(window.pixel(200, 300), qRgb(255, 255, 255));
+        {
+            QPainter target(&window);
+            box.paint(target, w, h, 1.0, [&](t_canvas& c) {
+                c.brush = {rgb(128, 128, 128), t_brush_style::solid};
+                c.fill_rect({0, 0, w, h});
+            });
+        }
+        EXPECT_EQ(box.bands_drawn(), 4);
+        EXPECT_EQ(box.buffered(), !onto_target);
+        for (const int y : {0, 150, 300, 599})
+            EXPECT_EQ(window.pixel(200, y), qRgb(128, 128, 128)) << y;
     }
-    EXPECT_EQ(window.pixel(200, 300), qRgb(255, 255, 255));
-    {
-        QPainter target(&window);
-        box.paint(target, w, h, 1.0, [&](t_canvas& c) {
-            c.brush = {rgb(128, 128, 128), t_brush_style::solid};
-            c.fill_rect({0, 0, w, h});
-        });
-    }
-    EXPECT_EQ(box.bands_drawn(), 4);
-    for (const int y : {0, 150, 300, 599})
-        EXPECT_EQ(window.pixel(200, y), qRgb(128, 128, 128)) << y;
 }
 
 }  // namespace
