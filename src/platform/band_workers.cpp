@@ -1,6 +1,7 @@
 #include "platform/band_workers.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform {
 
@@ -72,16 +73,36 @@ void t_band_workers::finish_one(std::exception_ptr failure)
         done_.notify_one();
 }
 
+void t_band_workers::wake()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++wakes_;
+    }
+    wake_.notify_all();
+}
+
 void t_band_workers::serve(int band)
 {
-    uint64_t seen = 0;
+    // How long a woken thread waits awake for its round.
+    constexpr auto awake_for = std::chrono::milliseconds(20);
+    uint64_t seen = 0, wakes_seen = 0;
     for (;;) {
         const std::function<void(int)>* job = nullptr;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+            wake_.wait(lock, [&] { return stopping_ || round_ != seen || wakes_ != wakes_seen; });
             if (stopping_)
                 return;
+            wakes_seen = wakes_;
+            if (round_ == seen) {
+                // Woken ahead of a round: wait for it without sleeping.
+                lock.unlock();
+                const auto until = std::chrono::steady_clock::now() + awake_for;
+                while (round_ == seen && !stopping_ && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                continue;
+            }
             seen = round_;
             if (band >= bands_in_round_)
                 continue;

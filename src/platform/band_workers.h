@@ -4,6 +4,7 @@
 // Band i always goes to the same thread (the caller's own thread takes band
 // 0), so that whatever a band keeps between passes (its canvas's fonts and
 // masks) stays with one thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -24,6 +25,12 @@ public:
 
     int bands() const { return int(threads_.size()) + 1; }
 
+    // Wakes the threads ahead of a run() that is coming soon: they wait for
+    // it awake for a while, so that the run does not wait for the system to
+    // schedule sleeping threads (which on a virtual machine can take
+    // milliseconds).
+    void wake();
+
     // Runs job(i) for every i in [0, n), n at most bands(), and returns when
     // all have returned. If jobs throw, the first exception goes on from
     // here once every job has finished.
@@ -39,10 +46,11 @@ private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    uint64_t round_ = 0;
+    std::atomic<uint64_t> round_ = 0;
+    uint64_t wakes_ = 0;
     int bands_in_round_ = 0;
     int pending_ = 0;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_ = false;
     const std::function<void(int)>* job_ = nullptr;
     std::exception_ptr failure_;
 };

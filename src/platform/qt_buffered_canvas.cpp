@@ -70,6 +70,10 @@ t_canvas& t_qt_buffered_canvas::canvas_or_list()
     canvas_.end();
     list_->clear();
     listing_ = true;
+    // The bands' threads get ready while the pass is written down.
+    if (!workers_ || workers_->bands() != bands_)
+        workers_ = std::make_unique<t_band_workers>(bands_);
+    workers_->wake();
     return *list_;
 }
 
