@@ -407,7 +407,8 @@ void TMainForm::place_outer(const QRect& outer)
     // A top-level window's position is its frame's; its size is the inside's.
     const QSize frame = frameGeometry().size() - size();
     move(outer.topLeft());
-    resize(outer.size() - frame);
+    placed_inner_ = outer.size() - frame;
+    resize(placed_inner_);
 }
 
 void TMainForm::watch_outer_bounds()
@@ -441,7 +442,8 @@ void TMainForm::settle_outer_bounds()
         if (frameGeometry() == wanted_outer_) {
             outer_pending_ = false;
         } else {
-            resize(wanted_outer_.size() - frame);
+            placed_inner_ = wanted_outer_.size() - frame;
+            resize(placed_inner_);
             move(wanted_outer_.topLeft());
         }
     }
@@ -502,6 +504,13 @@ void TMainForm::FormShow()
 void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    // A window in its normal state resized by anyone but the placement
+    // keeps that size: the placement's watch for the window manager's frame
+    // must not undo it (with a frame that came late it did, within the
+    // watch's seconds). Maximising and restoring are the window manager's
+    // own and leave the watch on.
+    if (outer_pending_ && windowState() == Qt::WindowNoState && event->size() != placed_inner_)
+        outer_pending_ = false;
     platform::guard(this, [&] { FormResize(); });
 }
 

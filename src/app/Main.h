@@ -220,6 +220,9 @@ private:
     void watch_outer_bounds();
     QRect wanted_outer_;
     bool outer_pending_ = false;
+    // The inside size the placement last asked for: a resize to any other
+    // (the user's, or the window's own snap-back) ends the placement.
+    QSize placed_inner_;
     QTimer* placement_timer_ = nullptr;
     QElapsedTimer placement_clock_;
 };

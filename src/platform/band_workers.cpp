@@ -84,8 +84,10 @@ void t_band_workers::wake()
 
 void t_band_workers::serve(int band)
 {
-    // How long a woken thread waits awake for its round.
-    constexpr auto awake_for = std::chrono::milliseconds(20);
+    // How long a woken thread waits awake for its round: about as long as
+    // writing a pass down takes; a longer wait would only burn the time of
+    // other programs.
+    constexpr auto awake_for = std::chrono::milliseconds(3);
     uint64_t seen = 0, wakes_seen = 0;
     for (;;) {
         const std::function<void(int)>* job = nullptr;

@@ -26,7 +26,7 @@ public:
     int bands() const { return int(threads_.size()) + 1; }
 
     // Wakes the threads ahead of a run() that is coming soon: they wait for
-    // it awake for a while, so that the run does not wait for the system to
+    // it awake for a few milliseconds, so that the run does not wait for the system to
     // schedule sleeping threads (which on a virtual machine can take
     // milliseconds).
     void wake();

@@ -206,6 +206,18 @@ TEST_F(MainWindow, MinimumSizeSnapsBackInTheOffendingDirection)
     EXPECT_EQ(f.frameGeometry().height(), 171);
 }
 
+// For its first seconds the window watches for the window manager's frame
+// to put its placement right; a resize made meanwhile (here on the
+// offscreen platform, whose frame is known at once) is kept, not undone at
+// the watch's next look.
+TEST_F(MainWindow, AResizeWhileThePlacementWatchesIsKept)
+{
+    TMainForm& f = show();
+    resize_outer(800, 600);
+    QTest::qWait(300);
+    EXPECT_EQ(f.frameGeometry().size(), QSize(800, 600));
+}
+
 TEST_F(MainWindow, DateTimePanelStaysCentredOnTheOuterWidth)
 {
     TMainForm& f = show();
