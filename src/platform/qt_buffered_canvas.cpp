@@ -63,10 +63,11 @@ t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double dev
 
 t_canvas& t_qt_buffered_canvas::canvas_or_list()
 {
-    if (bands_ == 1 || canvas_.reach().height() < 2 * min_band_rows)
+    const QRect reach = canvas_.reach();
+    if (bands_ == 1 || reach.height() < 2 * min_band_rows)
         return canvas_;
     surface_ = canvas_.surface();
-    reach_ = canvas_.reach();
+    reach_ = reach;
     canvas_.end();
     list_->clear();
     listing_ = true;
@@ -109,11 +110,12 @@ void t_qt_buffered_canvas::end()
 
 void t_qt_buffered_canvas::draw_bands()
 {
+    // The workers were made or woken when the pass began to be written down.
     const int n = std::clamp(reach_.height() / min_band_rows, 1, bands_);
-    if (!workers_ || workers_->bands() != bands_)
-        workers_ = std::make_unique<t_band_workers>(bands_);
-    while (int(band_canvases_.size()) < n - 1)
+    while (int(band_canvases_.size()) < n - 1) {
         band_canvases_.push_back(std::make_unique<t_qt_canvas>());
+        band_canvases_.back()->set_masks_at_once(true);
+    }
     const std::vector<int> cuts = cuts_.cuts(n, reach_.height());
     std::vector<double> times(std::size_t(n), 0.0);
     workers_->run(n, [&](int band) {
@@ -138,20 +140,23 @@ void t_qt_buffered_canvas::draw_band(int band, int top, int bottom)
     painter.setClipRect(QRect(reach_.left(), top, reach_.width(), bottom - top));
     // A text moves from band to band as the view and the cuts move: seen
     // for the first time by a band's canvas, it is seldom new to the view,
-    // so its mask is made at once. That also draws it as every other band
-    // and the box's own canvas draw a text they know.
+    // so its mask is made at once (the other bands' canvases always do).
+    // That also draws it as every other band and the box's own canvas draw
+    // a text they know. The box's canvas goes back to its own rule after.
     t_qt_canvas& canvas = band == 0 ? canvas_ : *band_canvases_[band - 1];
+    struct t_band_pass {
+        t_qt_canvas& canvas;
+        bool first_band;
+        ~t_band_pass()
+        {
+            canvas.end();
+            if (first_band)
+                canvas.set_masks_at_once(false);
+        }
+    } pass{canvas, band == 0};
     canvas.set_masks_at_once(true);
     canvas.begin(painter);
-    try {
-        list_->draw_onto(canvas, top, bottom);
-    } catch (...) {
-        canvas.end();
-        canvas_.set_masks_at_once(false);
-        throw;
-    }
-    canvas.end();
-    canvas_.set_masks_at_once(false);
+    list_->draw_onto(canvas, top, bottom);
 }
 
 }  // namespace platform

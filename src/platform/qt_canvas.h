@@ -195,7 +195,7 @@ private:
     // Whether a text at row y, and a box of rows [top, bottom) that goes
     // with it, lie so far from the surface that the current font's glyphs
     // cannot reach it: known without loading the font.
-    bool rows_out_of_reach(int64_t y, int64_t top, int64_t bottom) const;
+    bool rows_out_of_reach(int64_t y, int64_t top, int64_t bottom);
     void draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip);
     bool make_sprite(t_font_entry& f, t_text_entry& t);
     void make_outline(const t_font_entry& f, t_text_entry& t);
@@ -224,6 +224,9 @@ private:
     enum class t_tile : uint8_t { written, colour, picture };
     bool held_allowed_ = true;
     bool masks_at_once_ = false;
+    // line_bound() of the last font size rows_out_of_reach() looked at.
+    int bound_size_ = -1;
+    int64_t bound_ = 0;
     bool holding_ = false;
     int64_t tile_cols_ = 0, tile_rows_ = 0;
     int64_t held_tiles_ = 0;

@@ -54,10 +54,15 @@ int t_qt_canvas::font_pixel_size(int points)
 
 int t_qt_canvas::line_bound(const t_font& f) { return 3 * font_pixel_size(f.size) + 8; }
 
-bool t_qt_canvas::rows_out_of_reach(int64_t y, int64_t top, int64_t bottom) const
+bool t_qt_canvas::rows_out_of_reach(int64_t y, int64_t top, int64_t bottom)
 {
-    // As in glyph_rows(), with the bound for the line height.
-    const int64_t h = line_bound(font);
+    // As in glyph_rows(), with the bound for the line height, worked out
+    // once per size rather than at every text.
+    if (font.size != bound_size_) {
+        bound_size_ = font.size;
+        bound_ = line_bound(font);
+    }
+    const int64_t h = bound_;
     const auto misses = [this](int64_t a, int64_t b) { return b <= bounds_.top || a >= bounds_.bottom; };
     return misses(y - h, y + 2 * h) && misses(std::min(top, bottom), std::max(top, bottom));
 }
