@@ -115,6 +115,7 @@ void t_qt_buffered_canvas::draw_bands()
     while (int(band_canvases_.size()) < n - 1) {
         band_canvases_.push_back(std::make_unique<t_qt_canvas>());
         band_canvases_.back()->set_masks_at_once(true);
+        band_canvases_.back()->share_masks(&shared_masks_);
     }
     const std::vector<int> cuts = cuts_.cuts(n, reach_.height());
     std::vector<double> times(std::size_t(n), 0.0);
@@ -123,8 +124,18 @@ void t_qt_buffered_canvas::draw_bands()
         draw_band(band, reach_.top() + cuts[std::size_t(band)], reach_.top() + cuts[std::size_t(band) + 1]);
         times[std::size_t(band)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
+    // Between passes, with no band drawing, the masks the bands made join
+    // the store the next pass looks in.
+    for (int band = 0; band < n; ++band)
+        for (t_qt_canvas::t_made_mask& m : band_canvas(band).take_made_masks())
+            shared_masks_.add(std::move(m.key), std::move(m.mask));
     cuts_.took(times);
     bands_drawn_ = n;
+}
+
+t_qt_canvas& t_qt_buffered_canvas::band_canvas(int band)
+{
+    return band == 0 ? canvas_ : *band_canvases_[std::size_t(band) - 1];
 }
 
 void t_qt_buffered_canvas::draw_band(int band, int top, int bottom)
@@ -138,23 +149,27 @@ void t_qt_buffered_canvas::draw_band(int band, int top, int bottom)
     QPainter painter(&pixels);
     painter.translate(double(surface_.dx), double(surface_.dy));
     painter.setClipRect(QRect(reach_.left(), top, reach_.width(), bottom - top));
-    // A text moves from band to band as the view and the cuts move: seen
-    // for the first time by a band's canvas, it is seldom new to the view,
-    // so its mask is made at once (the other bands' canvases always do).
-    // That also draws it as every other band and the box's own canvas draw
-    // a text they know. The box's canvas goes back to its own rule after.
-    t_qt_canvas& canvas = band == 0 ? canvas_ : *band_canvases_[band - 1];
+    // A text moves from band to band as the view and the cuts move: every
+    // band looks first in the masks all bands have made, and a text new to
+    // them all is seldom new to the view, so its mask is made at once (the
+    // other bands' canvases always do). That also draws it as every other
+    // band and the box's own canvas draw a text they know. The box's canvas
+    // goes back to its own rules after.
+    t_qt_canvas& canvas = band_canvas(band);
     struct t_band_pass {
         t_qt_canvas& canvas;
         bool first_band;
         ~t_band_pass()
         {
             canvas.end();
-            if (first_band)
+            if (first_band) {
                 canvas.set_masks_at_once(false);
+                canvas.share_masks(nullptr);
+            }
         }
     } pass{canvas, band == 0};
     canvas.set_masks_at_once(true);
+    canvas.share_masks(&shared_masks_);
     canvas.begin(painter);
     list_->draw_onto(canvas, top, bottom);
 }

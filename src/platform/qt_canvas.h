@@ -45,6 +45,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -55,6 +56,7 @@
 #include "platform/band_cuts.h"
 #include "platform/band_workers.h"
 #include "platform/drawing_list.h"
+#include "platform/text_mask_store.h"
 
 #include <QPainter>
 
@@ -92,6 +94,17 @@ public:
     // first going through QPainter, which is cheaper for a text seen once
     // but differs from the mask by one level in a few pixels.
     void set_masks_at_once(bool on) { masks_at_once_ = on; }
+    // A store of masks that the canvas looks in before its own caches while
+    // it writes directly, or none (null, the default). The masks it makes
+    // meanwhile are kept for the store (take_made_masks()). Nothing may add
+    // to the store while the canvas draws.
+    void share_masks(const t_text_mask_store* store) { shared_masks_ = store; }
+    struct t_made_mask {
+        std::string key;  // t_text_mask_store::key_of()
+        t_text_mask mask;
+    };
+    // The masks made for the shared store since the last call.
+    std::vector<t_made_mask> take_made_masks() { return std::exchange(made_masks_, {}); }
 
     // Writes what is held back, so that the image shows everything drawn.
     void flush() override;
@@ -189,18 +202,30 @@ private:
     void fallback_round_rect(t_box b, int corner_w, int corner_h);
     t_font_entry& current_font();
     t_text_entry& text_entry(t_font_entry& f, const std::string& text);
+    // A text about to be drawn in the current font: its mask from the shared
+    // store, or else its entry in the canvas's own caches.
+    struct t_text_to_draw {
+        const t_text_mask* shared = nullptr;
+        t_font_entry* font = nullptr;
+        t_text_entry* entry = nullptr;
+        int width = 0, height = 0, overhang = 0;
+        // The text's key when the shared store was looked in.
+        const std::string* key = nullptr;
+    };
+    t_text_to_draw text_to_draw(const std::string& text);
     void draw_laid_out(const t_font_entry& f, const t_text_entry& t, int64_t x, int64_t y);
-    // The rows a text's glyphs may reach, about the rows of its cell.
-    static t_box glyph_rows(t_box ink, const t_font_entry& f);
+    // The rows a text's glyphs may reach, about the rows of its cell, for a
+    // font whose lines are height rows.
+    static t_box glyph_rows(t_box ink, int height);
     // Whether a text at row y, and a box of rows [top, bottom) that goes
     // with it, lie so far from the surface that the current font's glyphs
     // cannot reach it: known without loading the font.
     bool rows_out_of_reach(int64_t y, int64_t top, int64_t bottom);
-    void draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip);
-    bool make_sprite(t_font_entry& f, t_text_entry& t);
+    void draw_text(const t_text_to_draw& text, int64_t x, int64_t y, const t_box* clip);
+    bool make_sprite(t_font_entry& f, t_text_entry& t, const std::string* key);
     void make_outline(const t_font_entry& f, t_text_entry& t);
     void fill_outline(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb);
-    void blit_sprite(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb);
+    void blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_box clip, uint32_t argb);
     const t_corner_set& corners(int corner_w, int corner_h, int pen_width);
     void use_pen_on_painter(bool antialias);
     void use_brush_on_painter();
@@ -224,6 +249,9 @@ private:
     enum class t_tile : uint8_t { written, colour, picture };
     bool held_allowed_ = true;
     bool masks_at_once_ = false;
+    const t_text_mask_store* shared_masks_ = nullptr;
+    std::vector<t_made_mask> made_masks_;
+    std::string key_scratch_;  // kept so that looking up allocates nothing
     // line_bound() of the last font size rows_out_of_reach() looked at.
     int bound_size_ = -1;
     int64_t bound_ = 0;
@@ -328,6 +356,7 @@ private:
     void finish();
     void draw_bands();
     void draw_band(int band, int top, int bottom);
+    t_qt_canvas& band_canvas(int band);
 
     QImage image_;
     std::unique_ptr<QPainter> painter_;
@@ -346,6 +375,8 @@ private:
     // The canvases of the other bands, and their threads.
     std::vector<std::unique_ptr<t_qt_canvas>> band_canvases_;
     std::unique_ptr<t_band_workers> workers_;
+    // The masks every band has made, looked in by every band.
+    t_text_mask_store shared_masks_;
     // Where the bands of the next pass are cut, as they are moved after
     // every pass so that each band takes about as long as the others.
     t_band_cuts cuts_;

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include "platform/qt_canvas.h"
+#include "platform/text_mask_store.h"
 
 namespace platform {
 
@@ -36,12 +37,6 @@ T* find_moving_forward(std::vector<std::unique_ptr<T>>& entries, Match matches)
     return nullptr;
 }
 
-// A run of non-zero coverage in one row of a text's mask.
-struct t_text_run {
-    uint16_t row, start, len;
-    uint32_t offset;  // into t_text_entry::coverage
-};
-
 // One straight piece of a glyph outline, from (x0, y0) to (x1, y1).
 struct t_outline_edge {
     double x0, y0, x1, y1;
@@ -53,12 +48,10 @@ struct t_qt_canvas::t_text_entry {
     bool prepared = false;
     QStaticText laid_out;
     int draws = 0;
-    // The text's coverage mask, relative to its top-left corner.
+    // The text's coverage mask.
     bool sprite_tried = false;
     bool has_sprite = false;
-    int sprite_dx = 0, sprite_dy = 0;
-    std::vector<t_text_run> runs;
-    std::vector<uint8_t> coverage;
+    t_text_mask mask;
     // For a text too large for a mask: its glyph outlines as straight
     // segments, relative to its top-left corner, and their bounds.
     bool outline_made = false;

@@ -142,7 +142,7 @@ void prepare_layout(QStaticText& laid_out, const QString& text, const QFont& fon
 
 }  // namespace
 
-bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t)
+bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t, const std::string* key)
 {
     t.sprite_tried = true;
     const int pad_x = f.overhang;
@@ -152,20 +152,19 @@ bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t)
     if (sprite_bytes_ > max_sprite_bytes) {
         // Start afresh rather than track ages: a pass fills it again at once.
         for (auto& font_entry : fonts_)
-            for (auto& [key, entry] : font_entry->texts) {
+            for (auto& [text, entry] : font_entry->texts) {
                 entry.sprite_tried = entry.has_sprite = false;
-                std::vector<t_text_run>().swap(entry.runs);
-                std::vector<uint8_t>().swap(entry.coverage);
+                entry.mask = {};
                 entry.outline_made = false;
                 std::vector<t_outline_edge>().swap(entry.outline);
             }
         sprite_bytes_ = 0;
         t.sprite_tried = true;
     }
-    QImage mask(w, h, QImage::Format_Alpha8);
-    mask.fill(0);
+    QImage image(w, h, QImage::Format_Alpha8);
+    image.fill(0);
     {
-        QPainter p(&mask);
+        QPainter p(&image);
         // As on the target: decorations (underline, strikeout) are drawn as
         // shapes and follow the shape hint.
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -176,10 +175,14 @@ bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t)
         prepare_layout(laid_out, t.text, f.font);
         p.drawStaticText(QPointF(pad_x, sprite_pad_y), laid_out);
     }
-    t.sprite_dx = -pad_x;
-    t.sprite_dy = -sprite_pad_y;
+    t_text_mask& mask = t.mask;
+    mask.width = t.width;
+    mask.height = f.height;
+    mask.overhang = f.overhang;
+    mask.dx = -pad_x;
+    mask.dy = -sprite_pad_y;
     for (int j = 0; j < h; ++j) {
-        const uchar* row = mask.constScanLine(j);
+        const uchar* row = image.constScanLine(j);
         int i = 0;
         while (i < w) {
             if (row[i] == 0) {
@@ -189,25 +192,27 @@ bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t)
             int e = i + 1;
             while (e < w && row[e] != 0)
                 ++e;
-            t.runs.push_back({uint16_t(j), uint16_t(i), uint16_t(e - i), uint32_t(t.coverage.size())});
-            t.coverage.insert(t.coverage.end(), row + i, row + e);
+            mask.runs.push_back({uint16_t(j), uint16_t(i), uint16_t(e - i), uint32_t(mask.coverage.size())});
+            mask.coverage.insert(mask.coverage.end(), row + i, row + e);
             i = e;
         }
     }
     t.has_sprite = true;
-    sprite_bytes_ += t.coverage.size() + t.runs.size() * sizeof(t_text_run);
+    sprite_bytes_ += mask.bytes();
+    if (key)
+        made_masks_.push_back({*key, mask});
     return true;
 }
 
-void t_qt_canvas::blit_sprite(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb)
+void t_qt_canvas::blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_box clip, uint32_t argb)
 {
-    const int64_t ox = x + t.sprite_dx, oy = y + t.sprite_dy;
-    for (const t_text_run& r : t.runs) {
+    const int64_t ox = x + mask.dx, oy = y + mask.dy;
+    for (const t_text_run& r : mask.runs) {
         const int64_t py = oy + r.row;
         if (py < clip.top || py >= clip.bottom)
             continue;
         int64_t a = ox + r.start, e = a + r.len;
-        const uint8_t* cov = t.coverage.data() + r.offset;
+        const uint8_t* cov = mask.coverage.data() + r.offset;
         if (a < clip.left) {
             cov += clip.left - a;
             a = clip.left;
@@ -235,24 +240,44 @@ void t_qt_canvas::draw_laid_out(const t_font_entry& f, const t_text_entry& t, in
     painter_->drawStaticText(QPointF(double(x), double(y)), t.laid_out);
 }
 
-t_qt_canvas::t_box t_qt_canvas::glyph_rows(t_box ink, const t_font_entry& f)
+t_qt_canvas::t_box t_qt_canvas::glyph_rows(t_box ink, int height)
 {
     // Glyphs may reach beyond the text's cell, by less than a line height:
     // a text whose cell lies just outside the surface may still show on it.
-    return {ink.left, ink.top - f.height, ink.right, ink.bottom + f.height};
+    return {ink.left, ink.top - height, ink.right, ink.bottom + height};
 }
 
-void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t y, const t_box* clip)
+t_qt_canvas::t_text_to_draw t_qt_canvas::text_to_draw(const std::string& text)
 {
-    // A mask pays from the second drawing on: a text seen only once (or a
-    // canvas made afresh for every pass) is drawn as laid out.
-    if (t.draws < 2)
-        ++t.draws;
-    t_box reach = glyph_rows({x - f.overhang - f.height, y, x + t.width + f.overhang + f.height, y + f.height}, f);
+    const std::string* key = nullptr;
+    if (pixels_ && shared_masks_) {
+        t_text_mask_store::key_of(font, text, key_scratch_);
+        key = &key_scratch_;
+        if (const t_text_mask* m = shared_masks_->find(key_scratch_))
+            return {m, nullptr, nullptr, m->width, m->height, m->overhang, key};
+    }
+    t_font_entry& f = current_font();
+    t_text_entry& t = text_entry(f, text);
+    return {nullptr, &f, &t, t.width, f.height, f.overhang, key};
+}
+
+void t_qt_canvas::draw_text(const t_text_to_draw& d, int64_t x, int64_t y, const t_box* clip)
+{
+    t_box reach = glyph_rows({x - d.overhang - d.height, y, x + d.width + d.overhang + d.height, y + d.height}, d.height);
     if (clip)
         reach = {std::max(reach.left, clip->left), std::max(reach.top, clip->top), std::min(reach.right, clip->right),
                  std::min(reach.bottom, clip->bottom)};
     expose(reach);
+    if (d.shared) {
+        blit_sprite(*d.shared, x, y, clip ? *clip : bounds_, argb_of(font.color));
+        return;
+    }
+    t_font_entry& f = *d.font;
+    t_text_entry& t = *d.entry;
+    // A mask pays from the second drawing on: a text seen only once (or a
+    // canvas made afresh for every pass) is drawn as laid out.
+    if (t.draws < 2)
+        ++t.draws;
     const bool too_large = f.height + 2 * sprite_pad_y > max_sprite_height ||
                            t.width + 2 * f.overhang > max_sprite_width;
     if (pixels_ && too_large) {
@@ -266,9 +291,9 @@ void t_qt_canvas::draw_text(t_font_entry& f, t_text_entry& t, int64_t x, int64_t
     // decorated texts come from their mask at once wherever one can be used.
     if (pixels_ && (t.draws >= 2 || masks_at_once_ || (f.decorated && painter_moved_))) {
         if (!t.sprite_tried)
-            make_sprite(f, t);
+            make_sprite(f, t, d.key);
         if (t.has_sprite) {
-            blit_sprite(t, x, y, clip ? *clip : bounds_, argb_of(font.color));
+            blit_sprite(t.mask, x, y, clip ? *clip : bounds_, argb_of(font.color));
             return;
         }
     }
@@ -302,15 +327,14 @@ void t_qt_canvas::text_out(int x, int y, const std::string& text)
 {
     if (!painter_ || text.empty() || rows_out_of_reach(y, y, y))
         return;
-    t_font_entry& f = current_font();
-    t_text_entry& t = text_entry(f, text);
-    const t_box cell{x, y, int64_t(x) + t.width, int64_t(y) + f.height};
+    const t_text_to_draw d = text_to_draw(text);
+    const t_box cell{x, y, int64_t(x) + d.width, int64_t(y) + d.height};
     if (brush.style == t_brush_style::solid)
         fill_box(cell, argb_of(brush.color));
-    const t_box ink{cell.left - f.overhang, cell.top, cell.right + f.overhang, cell.bottom};
-    if (clipped(glyph_rows(ink, f)).empty())
+    const t_box ink{cell.left - d.overhang, cell.top, cell.right + d.overhang, cell.bottom};
+    if (clipped(glyph_rows(ink, d.height)).empty())
         return;
-    draw_text(f, t, x, y, nullptr);
+    draw_text(d, x, y, nullptr);
 }
 
 void t_qt_canvas::text_rect(const t_rect& r, int x, int y, const std::string& text)
@@ -322,10 +346,9 @@ void t_qt_canvas::text_rect(const t_rect& r, int x, int y, const std::string& te
         fill_box(box, argb_of(brush.color));
     if (text.empty() || box.empty())
         return;
-    t_font_entry& f = current_font();
-    t_text_entry& t = text_entry(f, text);
-    const t_box ink{int64_t(x) - f.overhang, y, int64_t(x) + t.width + f.overhang, int64_t(y) + f.height};
-    const t_box rows = glyph_rows(ink, f);
+    const t_text_to_draw d = text_to_draw(text);
+    const t_box ink{int64_t(x) - d.overhang, y, int64_t(x) + d.width + d.overhang, int64_t(y) + d.height};
+    const t_box rows = glyph_rows(ink, d.height);
     const t_box visible = clipped({std::max(rows.left, box.left), std::max(rows.top, box.top),
                                    std::min(rows.right, box.right), std::min(rows.bottom, box.bottom)});
     if (visible.empty())
@@ -333,10 +356,10 @@ void t_qt_canvas::text_rect(const t_rect& r, int x, int y, const std::string& te
     const bool within = ink.left >= box.left && ink.top >= box.top && ink.right <= box.right &&
                         ink.bottom <= box.bottom;
     if (within) {
-        draw_text(f, t, x, y, nullptr);
+        draw_text(d, x, y, nullptr);
     } else {
         const t_box c = clipped(box);
-        draw_text(f, t, x, y, &c);
+        draw_text(d, x, y, &c);
     }
 }
 

@@ -12,12 +12,15 @@
 #include <functional>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/band_cuts.h"
 #include "platform/band_workers.h"
 #include "platform/qt_canvas.h"
+#include "platform/text_mask_store.h"
 #include "support/image_difference.h"
 
 namespace {
@@ -333,3 +336,147 @@ TEST(banded_drawing, a_pass_that_throws_draws_nothing)
 }
 
 }  // namespace
+
+namespace {
+
+using platform::t_font;
+using platform::t_text_mask;
+using platform::t_text_mask_store;
+
+std::string key(const t_font& font, const std::string& text)
+{
+    std::string k;
+    t_text_mask_store::key_of(font, text, k);
+    return k;
+}
+
+// A mask unlike any glyph: a solid block of 5 x 3 pixels at the text's
+// top-left corner.
+t_text_mask block_mask()
+{
+    t_text_mask m;
+    m.width = 40;
+    m.height = 15;
+    m.overhang = 2;
+    for (uint16_t row = 0; row < 3; ++row) {
+        m.runs.push_back({row, 0, 5, uint32_t(m.coverage.size())});
+        m.coverage.insert(m.coverage.end(), 5, 255);
+    }
+    return m;
+}
+
+QImage drawn_text(platform::t_qt_canvas& canvas, const t_font& font, const std::string& text)
+{
+    QImage image(120, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    canvas.begin(painter);
+    canvas.font = font;
+    canvas.text_out(10, 10, text);
+    canvas.end();
+    return image;
+}
+
+}  // namespace
+
+// A key names the face, size, style and text, and nothing else: the colour
+// is given at drawing. No two of these may share a key, however the name's
+// and the text's characters are divided between them.
+TEST(shared_masks, a_key_names_face_size_style_and_text)
+{
+    const auto font = [](const char* name, int size, platform::t_font_style style) {
+        return t_font{name, size, style, rgb(0, 0, 0)};
+    };
+    const t_font base = font("Sans", 12, 0);
+    struct t_case {
+        const char* what;
+        t_font font;
+        const char* text;
+    };
+    const t_case cases[] = {
+        {"base", base, "Noon"},
+        {"another text", base, "Noon "},
+        {"another size", font("Sans", 13, 0), "Noon"},
+        {"bold", font("Sans", 12, platform::fs_bold), "Noon"},
+        {"underlined", font("Sans", 12, platform::fs_underline), "Noon"},
+        {"another face", font("Serif", 12, 0), "Noon"},
+        {"a letter moved from the text to the name", font("SansN", 12, 0), "oon"},
+        {"a letter moved from the name to the text", font("San", 12, 0), "sNoon"},
+        {"no name", font("", 12, 0), "SansNoon"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        for (std::size_t j = i + 1; j < std::size(cases); ++j)
+            EXPECT_NE(key(cases[i].font, cases[i].text), key(cases[j].font, cases[j].text))
+                << cases[i].what << " / " << cases[j].what;
+    EXPECT_EQ(key(base, "Noon"), key({"Sans", 12, 0, rgb(200, 0, 0)}, "Noon"));
+}
+
+// The first mask kept under a key stays; a store grown beyond its bound
+// starts afresh and keeps the mask that did not fit.
+TEST(shared_masks, the_store_keeps_the_first_mask_and_stays_within_its_bound)
+{
+    t_text_mask_store store;
+    const t_font font{"Sans", 12, 0, rgb(0, 0, 0)};
+    store.add(key(font, "a"), block_mask());
+    t_text_mask other = block_mask();
+    other.width = 99;
+    store.add(key(font, "a"), other);
+    ASSERT_NE(store.find(key(font, "a")), nullptr);
+    EXPECT_EQ(store.find(key(font, "a"))->width, 40);
+    EXPECT_EQ(store.find(key(font, "b")), nullptr);
+
+    std::size_t most = 0;
+    for (int i = 0; i < 80; ++i) {
+        t_text_mask large;
+        large.coverage.assign(1u << 20, 255);
+        const std::string k = key(font, "large " + std::to_string(i));
+        store.add(k, std::move(large));
+        EXPECT_NE(store.find(k), nullptr) << i;
+        most = std::max(most, store.bytes());
+    }
+    EXPECT_LT(store.size(), 80u);
+    EXPECT_LE(most, std::size_t(32u << 20));
+}
+
+// A canvas with a shared store draws a text from the store's mask for
+// exactly its face, size, style and text, in its own colour, and otherwise
+// as it would without the store, handing over the mask it made then.
+TEST(shared_masks, a_canvas_draws_the_stored_mask_of_exactly_its_text)
+{
+    const t_font font{"Sans Serif", 12, 0, rgb(200, 0, 0)};
+    t_text_mask_store store;
+    store.add(key(font, "Noon"), block_mask());
+
+    platform::t_qt_canvas canvas;
+    canvas.set_masks_at_once(true);
+    canvas.share_masks(&store);
+    const QImage from_store = drawn_text(canvas, font, "Noon");
+    QImage expected(from_store.size(), from_store.format());
+    expected.fill(Qt::white);
+    for (int y = 10; y < 13; ++y)
+        for (int x = 10; x < 15; ++x)
+            expected.setPixel(x, y, qRgb(200, 0, 0));
+    EXPECT_TRUE(from_store == expected);
+    EXPECT_TRUE(canvas.take_made_masks().empty());
+
+    const std::vector<std::pair<t_font, std::string>> others = {
+        {{"Sans Serif", 12, platform::fs_bold, rgb(200, 0, 0)}, "Noon"},
+        {{"Sans Serif", 13, 0, rgb(200, 0, 0)}, "Noon"},
+        {font, "Noon!"},
+    };
+    for (const auto& [other_font, text] : others) {
+        SCOPED_TRACE(text + " " + std::to_string(other_font.size) + " " + std::to_string(other_font.style));
+        platform::t_qt_canvas plain;
+        plain.set_masks_at_once(true);
+        const QImage own = drawn_text(plain, other_font, text);
+        const test_support::t_difference d = test_support::difference(drawn_text(canvas, other_font, text), own);
+        EXPECT_LE(d.most, 1);
+        EXPECT_LE(d.pixels, 10);
+        const std::vector<platform::t_qt_canvas::t_made_mask> made = canvas.take_made_masks();
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].key, key(other_font, text));
+        plain.font = other_font;
+        EXPECT_EQ(made[0].mask.width, plain.text_width(text));
+        EXPECT_FALSE(made[0].mask.runs.empty());
+    }
+}
