@@ -304,10 +304,10 @@ private:
 // Wherever the canvas writes the pixels itself (the backing store, or the
 // box's image at one pixel per pixel), a pass is first written down, then
 // drawn in bands of rows on several threads at once, each band by a canvas
-// of its own kept between passes (the cores share the drawing; the result
-// is the pixels one canvas drawing the whole box gives, but for a text a
-// band's canvas draws for the first time, drawn as on a canvas's first
-// pass: one level apart in a few pixels).
+// of its own kept between passes, all of them drawing texts from the masks
+// any of them made (the cores share the drawing; the result is the pixels
+// one canvas drawing the whole box gives, but that a text's mask made on
+// another thread may be one level apart in a few pixels).
 class t_qt_buffered_canvas {
 public:
     t_qt_buffered_canvas();
