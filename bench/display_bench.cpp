@@ -149,7 +149,10 @@ const messages::t_mess_list& spread_messages(int count)
 // which lies at an offset in it): drawn there directly, as on a screen at one
 // pixel per pixel (in bands on several threads, or on this thread alone), or
 // into the box's image and then copied, as on a scaled one.
-enum class t_way { direct, qpainter, fresh_canvas, window, window_one_thread, buffered };
+// window_at_ratio_2 and its one-thread twin: the window's way on a screen
+// at a device pixel ratio of 2, the box's logical size that of the screen
+// entry, its pixels twice as many each way.
+enum class t_way { direct, qpainter, fresh_canvas, window, window_one_thread, buffered, ratio_2, ratio_2_one_thread };
 
 const char* way_name(t_way way)
 {
@@ -160,6 +163,8 @@ const char* way_name(t_way way)
     case t_way::window: return "/window";
     case t_way::window_one_thread: return "/window_one_thread";
     case t_way::buffered: return "/buffered_then_copied";
+    case t_way::ratio_2: return "/window_at_ratio_2";
+    case t_way::ratio_2_one_thread: return "/window_at_ratio_2_one_thread";
     }
     return "";
 }
@@ -196,13 +201,17 @@ public:
           image_(screen.w, screen.h, QImage::Format_ARGB32_Premultiplied),
           widget_(screen.w + window_margin, screen.h + window_top, QImage::Format_ARGB32_Premultiplied)
     {
+        if (scaled()) {
+            widget_ = QImage(2 * widget_.width(), 2 * widget_.height(), widget_.format());
+            widget_.setDevicePixelRatio(2.0);
+        }
         image_.fill(Qt::white);
         widget_.fill(Qt::white);
         painter_.begin(&image_);
         canvas_.set_direct_pixels(way != t_way::qpainter);
         canvas_.begin(painter_);
         box_.set_direct_onto_target(way == t_way::window || way == t_way::window_one_thread);
-        if (way == t_way::window_one_thread)
+        if (way == t_way::window_one_thread || way == t_way::ratio_2_one_thread)
             box_.set_bands(1);
     }
 
@@ -215,13 +224,13 @@ public:
     int pass(navigation::t_block_mover& mover)
     {
         const int w = screen_.w, h = screen_.h, pw = w + 2 * bevel, ph = h + 2 * bevel;
-        if (way_ == t_way::window || way_ == t_way::window_one_thread || way_ == t_way::buffered) {
+        if (way_ == t_way::window || way_ == t_way::window_one_thread || way_ == t_way::buffered || scaled()) {
             int blocks = 0;
             QPainter target(&widget_);
             // As on a widget, whose painter reaches only the widget.
             target.translate(window_margin / 2, window_top - window_margin / 2);
             target.setClipRect(0, 0, w, h);
-            box_.paint(target, w, h, 1.0, [&](platform::t_canvas& canvas) {
+            box_.paint(target, w, h, scaled() ? 2.0 : 1.0, [&](platform::t_canvas& canvas) {
                 const calendar::t_paint_inputs in{canvas, s_, list_, w, h, pw, ph, true, false, nullptr};
                 blocks = calendar::paint_calendar(in, mover).blocks_built;
             });
@@ -244,6 +253,8 @@ public:
     }
 
 private:
+    bool scaled() const { return way_ == t_way::ratio_2 || way_ == t_way::ratio_2_one_thread; }
+
     const settings::t_settings& s_;
     const messages::t_mess_list& list_;
     t_screen screen_;
@@ -360,10 +371,11 @@ void register_all()
                 for (int messages : {0, 2000})
                     add_view({size, g, messages, way});
     // The slowest views the other ways, to show what the direct path and
-    // the caches are worth; the window's way on one thread, and the
-    // buffered one it takes on a scaled screen.
+    // the caches are worth; the window's way on one thread, through the
+    // box's image, and on a scaled screen.
     for (double size : {4800.0, 26600.0})
-        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::window_one_thread, t_way::buffered})
+        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::window_one_thread, t_way::buffered,
+                          t_way::ratio_2, t_way::ratio_2_one_thread})
             add_view({size, level_3d, 2000, way});
     // The costs that grow with the whole list, not with what is drawn.
     for (double size : {4800.0, 26600.0})

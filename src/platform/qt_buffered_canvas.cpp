@@ -41,7 +41,7 @@ t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double dev
     if (direct_onto_target_ && device_pixel_ratio == 1.0) {
         canvas_.begin(target);
         if (canvas_.writes_directly())
-            return canvas_or_list();
+            return canvas_or_list(canvas_.surface(), canvas_.reach());
         canvas_.end();
     }
     buffered_ = true;
@@ -57,16 +57,23 @@ t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double dev
     }
     painter_ = std::make_unique<QPainter>(&image_);
     canvas_.begin(*painter_);
-    // At one pixel per pixel the canvas writes the image, and may in bands.
-    return canvas_.writes_directly() ? canvas_or_list() : canvas_;
+    // At one pixel per pixel the canvas writes the image; on a scaled
+    // screen QPainter draws it. Either may in bands.
+    if (canvas_.writes_directly())
+        return canvas_or_list(canvas_.surface(), canvas_.reach());
+    t_qt_canvas::t_direct_surface whole;
+    whole.image = &image_;
+    whole.bits = const_cast<uchar*>(image_.constBits());
+    whole.stride = image_.bytesPerLine() / 4;
+    whole.reach = image_.rect();
+    return canvas_or_list(whole, QRect(0, 0, w, h));
 }
 
-t_canvas& t_qt_buffered_canvas::canvas_or_list()
+t_canvas& t_qt_buffered_canvas::canvas_or_list(const t_qt_canvas::t_direct_surface& surface, QRect reach)
 {
-    const QRect reach = canvas_.reach();
     if (bands_ == 1 || reach.height() < 2 * min_band_rows)
         return canvas_;
-    surface_ = canvas_.surface();
+    surface_ = surface;
     reach_ = reach;
     canvas_.end();
     list_->clear();
@@ -146,6 +153,7 @@ void t_qt_buffered_canvas::draw_band(int band, int top, int bottom)
     // one thread, and an image to one painter at a time.
     const QImage& whole = *surface_.image;
     QImage pixels(surface_.bits, whole.width(), whole.height(), whole.bytesPerLine(), whole.format());
+    pixels.setDevicePixelRatio(whole.devicePixelRatio());
     QPainter painter(&pixels);
     painter.translate(double(surface_.dx), double(surface_.dy));
     painter.setClipRect(QRect(reach_.left(), top, reach_.width(), bottom - top));

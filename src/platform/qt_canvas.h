@@ -349,9 +349,10 @@ public:
 
 private:
     t_canvas& begin(QPainter& target, int w, int h, double device_pixel_ratio);
-    // With canvas_ begun on a surface it writes directly: canvas_ itself, or
-    // the list that is drawn in bands at end().
-    t_canvas& canvas_or_list();
+    // With canvas_ begun on surface, of which the pass may reach the rows
+    // of reach (in the painter's coordinates): canvas_ itself, or the list
+    // that is drawn in bands at end().
+    t_canvas& canvas_or_list(const t_qt_canvas::t_direct_surface& surface, QRect reach);
     void end();
     void finish();
     void draw_bands();

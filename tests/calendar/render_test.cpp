@@ -184,6 +184,46 @@ TEST(RenderPass, EveryWayOfThePaintBoxGivesThePixelsOfTheCanvas)
     }
 }
 
+// On a scaled screen QPainter draws the box's image, in bands as anywhere
+// else: the same pixels as one canvas drawing the whole box through one
+// painter, at whole and fractional ratios, pass after pass as the cuts move.
+TEST(RenderPass, AScaledScreenInBandsGivesThePixelsOfOnePainter)
+{
+    test_support::t_fixed_moment moment(2026, 12, 22, 10, 7);
+    const settings::t_settings s = busy_settings();
+    const messages::t_mess_list list = busy_messages(2026);
+    constexpr int w = 960, h = 600;
+    const auto [size, cx, cy, pos_x, pos_y] = busy_view(w, h, 2400);
+    const auto paint = [&](platform::t_canvas& canvas) {
+        navigation::t_block_mover mover(s, pos_x, pos_y, size, size, cx, cy);
+        ASSERT_GT(paint_calendar({canvas, s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover).blocks_built, 100);
+    };
+    for (const double ratio : {2.0, 1.5, 1.25}) {
+        SCOPED_TRACE(ratio);
+        platform::t_qt_buffered_canvas alone, banded;
+        alone.set_bands(1);
+        banded.set_bands(5);
+        const auto shown = [&](platform::t_qt_buffered_canvas& box) {
+            QImage window(int(std::ceil(w * ratio)), int(std::ceil(h * ratio)), QImage::Format_ARGB32_Premultiplied);
+            window.setDevicePixelRatio(ratio);
+            window.fill(Qt::white);
+            QPainter target(&window);
+            box.paint(target, w, h, ratio, paint);
+            target.end();
+            EXPECT_TRUE(box.buffered());
+            return window;
+        };
+        for (int pass = 0; pass < 3; ++pass) {
+            const QImage one = shown(alone);
+            ASSERT_EQ(alone.bands_drawn(), 0);
+            const QImage several = shown(banded);
+            ASSERT_EQ(banded.bands_drawn(), 5);
+            const test_support::t_difference d = test_support::difference(several, one);
+            EXPECT_EQ(d.pixels, 0) << "pass " << pass << ", by at most " << d.most;
+        }
+    }
+}
+
 // Fills held back over whole tiles change no pixel of a pass, and the pass
 // leaves its image complete without the canvas being ended: the busy view at
 // full HD and 4K, at sizes where the bodies of years, months and days cover
