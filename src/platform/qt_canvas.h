@@ -301,13 +301,14 @@ private:
 // into an image of the box's size that is copied to the widget at the end of
 // the pass. The image is kept between passes and made anew only when the
 // size changes.
-// Wherever the canvas writes the pixels itself (the backing store, or the
-// box's image at one pixel per pixel), a pass is first written down, then
-// drawn in bands of rows on several threads at once, each band by a canvas
-// of its own kept between passes, all of them drawing texts from the masks
-// any of them made (the cores share the drawing; the result is the pixels
-// one canvas drawing the whole box gives, but that a text's mask made on
-// another thread may be one level apart in a few pixels).
+// A pass on a box of some height (the backing store, or the box's image,
+// scaled or not) is first written down, then drawn in bands of rows on
+// several threads at once, each band by a canvas of its own kept between
+// passes, all of them drawing texts from the masks any of them made (the
+// cores share the drawing; the result is the pixels one canvas drawing the
+// whole box gives, but that a text's mask made on another thread may be
+// one level apart in a few pixels; where QPainter draws, on a scaled
+// screen, the very same pixels).
 class t_qt_buffered_canvas {
 public:
     t_qt_buffered_canvas();
