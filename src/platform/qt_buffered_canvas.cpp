@@ -17,6 +17,18 @@ namespace {
 // save: a small box is drawn in fewer bands.
 constexpr int min_band_rows = 96;
 
+// On a surface of device pixel ratio ratio, how many rows apart the rows lie
+// that begin at a whole pixel of the surface: a band must end there, or the
+// pixel row it cuts is drawn by both bands' painters or by neither. 0 when
+// that is more than a few rows apart: such a surface is drawn at once.
+int whole_pixel_rows(double ratio)
+{
+    for (int rows = 1; rows <= 8; ++rows)
+        if (std::abs(ratio * rows - std::round(ratio * rows)) < 1e-9)
+            return rows;
+    return 0;
+}
+
 }  // namespace
 
 t_qt_buffered_canvas::t_qt_buffered_canvas()
@@ -71,7 +83,8 @@ t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double dev
 
 t_canvas& t_qt_buffered_canvas::canvas_or_list(const t_qt_canvas::t_direct_surface& surface, QRect reach)
 {
-    if (bands_ == 1 || reach.height() < 2 * min_band_rows)
+    row_step_ = whole_pixel_rows(surface.image->devicePixelRatio());
+    if (bands_ == 1 || reach.height() < 2 * min_band_rows || row_step_ == 0)
         return canvas_;
     surface_ = surface;
     reach_ = reach;
@@ -124,7 +137,9 @@ void t_qt_buffered_canvas::draw_bands()
         band_canvases_.back()->set_masks_at_once(true);
         band_canvases_.back()->share_masks(&shared_masks_);
     }
-    const std::vector<int> cuts = cuts_.cuts(n, reach_.height());
+    std::vector<int> cuts = cuts_.cuts(n, reach_.height());
+    for (std::size_t i = 1; i + 1 < cuts.size(); ++i)
+        cuts[i] = std::max((reach_.top() + cuts[i]) / row_step_ * row_step_ - reach_.top(), cuts[i - 1]);
     std::vector<double> times(std::size_t(n), 0.0);
     workers_->run(n, [&](int band) {
         const auto start = std::chrono::steady_clock::now();

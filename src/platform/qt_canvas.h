@@ -374,6 +374,8 @@ private:
     bool listing_ = false;
     t_qt_canvas::t_direct_surface surface_;
     QRect reach_;
+    // Bands end only at rows this many apart (see whole_pixel_rows()).
+    int row_step_ = 1;
     // The canvases of the other bands, and their threads.
     std::vector<std::unique_ptr<t_qt_canvas>> band_canvases_;
     std::unique_ptr<t_band_workers> workers_;

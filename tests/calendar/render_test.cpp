@@ -186,7 +186,8 @@ TEST(RenderPass, EveryWayOfThePaintBoxGivesThePixelsOfTheCanvas)
 
 // On a scaled screen QPainter draws the box's image, in bands as anywhere
 // else: the same pixels as one canvas drawing the whole box through one
-// painter, at whole and fractional ratios, pass after pass as the cuts move.
+// painter, at whole and fractional ratios, pass after pass as the cuts move
+// (a cut between two whole pixel rows drew the row twice or not at all).
 TEST(RenderPass, AScaledScreenInBandsGivesThePixelsOfOnePainter)
 {
     test_support::t_fixed_moment moment(2026, 12, 22, 10, 7);
@@ -198,8 +199,11 @@ TEST(RenderPass, AScaledScreenInBandsGivesThePixelsOfOnePainter)
         navigation::t_block_mover mover(s, pos_x, pos_y, size, size, cx, cy);
         ASSERT_GT(paint_calendar({canvas, s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover).blocks_built, 100);
     };
-    for (const double ratio : {2.0, 1.5, 1.25}) {
+    // At 1.1 a pixel row begins at a whole row only every ten rows: drawn
+    // at once.
+    for (const double ratio : {2.0, 1.5, 1.25, 1.75, 1.1}) {
         SCOPED_TRACE(ratio);
+        const int bands = ratio == 1.1 ? 0 : 5;
         platform::t_qt_buffered_canvas alone, banded;
         alone.set_bands(1);
         banded.set_bands(5);
@@ -213,11 +217,11 @@ TEST(RenderPass, AScaledScreenInBandsGivesThePixelsOfOnePainter)
             EXPECT_TRUE(box.buffered());
             return window;
         };
-        for (int pass = 0; pass < 3; ++pass) {
+        for (int pass = 0; pass < 4; ++pass) {
             const QImage one = shown(alone);
             ASSERT_EQ(alone.bands_drawn(), 0);
             const QImage several = shown(banded);
-            ASSERT_EQ(banded.bands_drawn(), 5);
+            ASSERT_EQ(banded.bands_drawn(), bands);
             const test_support::t_difference d = test_support::difference(several, one);
             EXPECT_EQ(d.pixels, 0) << "pass " << pass << ", by at most " << d.most;
         }
