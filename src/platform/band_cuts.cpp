@@ -22,16 +22,17 @@ constexpr double even_enough = 1.3;
 
 void t_band_cuts::start_even(int n) { shares_.assign(std::size_t(n), 1.0 / n); }
 
-const std::vector<int>& t_band_cuts::cuts(int n, int height)
+const std::vector<int>& t_band_cuts::cuts(int n, int height, int step)
 {
     n = std::max(n, 1);
+    step = std::max(step, 1);
     if (int(shares_.size()) != n)
         start_even(n);
     cuts_.assign(std::size_t(n) + 1, 0);
     double at = 0;
     for (int i = 0; i < n; ++i) {
         at += shares_[std::size_t(i)];
-        cuts_[std::size_t(i) + 1] = i + 1 == n ? height : std::clamp(int(std::lround(at * height)), 0, height);
+        cuts_[std::size_t(i) + 1] = i + 1 == n ? height : std::clamp(int(std::lround(at * height)) / step * step, 0, height);
     }
     for (int i = 1; i <= n; ++i)
         cuts_[std::size_t(i)] = std::max(cuts_[std::size_t(i)], cuts_[std::size_t(i) - 1]);

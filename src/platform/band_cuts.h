@@ -13,8 +13,9 @@ class t_band_cuts {
 public:
     // The first row of every band of rows [0, height) in n bands, and height
     // at the end (n + 1 numbers, rising). Bands start even; they keep their
-    // shares of the rows while n stays the same.
-    const std::vector<int>& cuts(int n, int height);
+    // shares of the rows while n stays the same. Every cut but the last is a
+    // multiple of step (a band may then be empty).
+    const std::vector<int>& cuts(int n, int height, int step = 1);
     // How long each band of the last cuts() took, in any unit: moves the
     // cuts for the next pass.
     void took(const std::vector<double>& times);

@@ -132,14 +132,11 @@ void t_qt_buffered_canvas::draw_bands()
 {
     // The workers were made or woken when the pass began to be written down.
     const int n = std::clamp(reach_.height() / min_band_rows, 1, bands_);
-    while (int(band_canvases_.size()) < n - 1) {
+    while (int(band_canvases_.size()) < n - 1)
         band_canvases_.push_back(std::make_unique<t_qt_canvas>());
-        band_canvases_.back()->set_masks_at_once(true);
-        band_canvases_.back()->share_masks(&shared_masks_);
-    }
-    std::vector<int> cuts = cuts_.cuts(n, reach_.height());
-    for (std::size_t i = 1; i + 1 < cuts.size(); ++i)
-        cuts[i] = std::max((reach_.top() + cuts[i]) / row_step_ * row_step_ - reach_.top(), cuts[i - 1]);
+    // A scaled surface's reach starts at its row 0, so cuts a multiple of
+    // row_step_ into the reach begin whole pixel rows.
+    const std::vector<int> cuts = cuts_.cuts(n, reach_.height(), row_step_);
     std::vector<double> times(std::size_t(n), 0.0);
     workers_->run(n, [&](int band) {
         const auto start = std::chrono::steady_clock::now();
