@@ -62,6 +62,14 @@ void t_qt_canvas::blit_part(int64_t x, int64_t y, const QImage& image, int sx, i
         }
         return;
     }
+    // A scaled painter samples a part of an image from the part's own
+    // origin, which changes the pixels where a band's edge cuts the image;
+    // the part overlaps the surface, so it is drawn whole and the painter
+    // clips it.
+    if (painter_scaled_) {
+        painter_->drawImage(QPoint(int(x), int(y)), image, QRect(sx, sy, w, h));
+        return;
+    }
     painter_->drawImage(QPoint(int(d.left), int(d.top)), image, QRect(sx + ox, sy + oy, cw, ch));
 }
 

@@ -14,11 +14,13 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/band_cuts.h"
 #include "platform/band_workers.h"
+#include "platform/drawing_list.h"
 #include "platform/qt_canvas.h"
 #include "platform/text_mask_store.h"
 #include "support/image_difference.h"
@@ -294,6 +296,54 @@ TEST(banded_drawing, every_operation_gives_the_pixels_of_one_canvas)
                 white.fill(Qt::white);
                 ASSERT_TRUE(outside == white);
             }
+        }
+    }
+}
+
+// On a scaled surface every band is drawn by QPainter, over rows cut where
+// a row of the surface's pixels begins: the scene written down once and
+// drawn in two bands gives the pixels of one canvas over the whole surface,
+// wherever the cut lies among the rows of the rounded frames' corners (a
+// corner cut by the band's edge was drawn from the cut down, which a
+// scaled painter samples differently).
+TEST(banded_drawing, a_scaled_surface_cut_at_any_whole_pixel_row_gives_the_pixels_of_one_canvas)
+{
+    constexpr int w = 640, h = 800;
+    const QImage picture = tile_picture();
+    for (const auto [ratio, rows] : {std::pair{1.25, 4}, {1.5, 2}, {1.75, 4}, {2.0, 1}}) {
+        SCOPED_TRACE(ratio);
+        const auto surface = [&] {
+            QImage image(int(std::ceil(w * ratio)), int(std::ceil(h * ratio)), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            return image;
+        };
+        platform::t_qt_canvas canvas, upper, lower;
+        QImage alone = surface();
+        {
+            QPainter painter(&alone);
+            canvas.begin(painter);
+            scene(canvas, w, h, picture);
+            canvas.end();
+        }
+        platform::t_drawing_list list(canvas, &platform::t_qt_canvas::line_bound);
+        scene(list, w, h, picture);
+        // The second frame's corners lie in rows 87 to 100 and 164 to 177.
+        std::vector<int> cuts;
+        for (const int first : {84, 160})
+            for (int cut = first; cut < first + 20; cut += rows)
+                cuts.push_back(cut);
+        for (const int cut : cuts) {
+            QImage banded = surface();
+            for (const auto& [band, top, bottom] : {std::tuple{&upper, 0, cut}, {&lower, cut, h}}) {
+                QPainter painter(&banded);
+                painter.setClipRect(QRect(0, top, w, bottom - top));
+                band->begin(painter);
+                list.draw_onto(*band, top, bottom);
+                band->end();
+            }
+            const test_support::t_difference d = test_support::difference(banded, alone);
+            EXPECT_EQ(d.pixels, 0) << "cut at row " << cut << ", by at most " << d.most;
         }
     }
 }
