@@ -55,8 +55,11 @@ void t_qt_canvas::begin(QPainter& painter)
     }
 
     painter.setRenderHint(QPainter::Antialiasing, true);
+    painter_smooth_ = true;
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter_scaled_ = painter.deviceTransform().type() >= QTransform::TxScale;
+    to_device_ = painter.deviceTransform();
+    painter_scaled_ = to_device_.type() >= QTransform::TxScale;
+    snap_to_pixels_ = to_device_.type() == QTransform::TxScale;
     painter_moved_ = painter.deviceTransform().type() != QTransform::TxNone;
 
     t_direct_surface surface;
@@ -136,8 +139,16 @@ void t_qt_canvas::use_pen_on_painter(bool antialias)
     QPen p(qcolour(pen.color), std::max(pen.width, 1));
     p.setJoinStyle(Qt::MiterJoin);
     painter_->setPen(p);
-    painter_->setRenderHint(QPainter::Antialiasing, antialias);
+    smooth_painter(antialias);
     painter_text_colour_set_ = false;
+}
+
+void t_qt_canvas::smooth_painter(bool on)
+{
+    if (on == painter_smooth_)
+        return;
+    painter_->setRenderHint(QPainter::Antialiasing, on);
+    painter_smooth_ = on;
 }
 
 void t_qt_canvas::use_brush_on_painter()

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QTransform>
 #include <QPolygon>
 #include <QPolygonF>
 
@@ -197,6 +198,10 @@ private:
     // The tiles wholly inside b, as [c0, c1) x [r0, r1); empty when none.
     bool whole_tiles(t_box b, int64_t& c0, int64_t& c1, int64_t& r0, int64_t& r1) const;
     void blit_part(int64_t x, int64_t y, const QImage& image, int sx, int sy, int w, int h);
+    // b in the painter's coordinates with each edge moved to the nearest
+    // edge of the device's pixels: boxes side by side then share their
+    // edge pixels' rows and columns whole, with no pixel half of each.
+    QRectF on_whole_pixels(t_box b) const;
     void draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
     bool polygon_by_runs(std::span<const t_point> points, int64_t l, int64_t t, int64_t r, int64_t b);
     void fallback_round_rect(t_box b, int corner_w, int corner_h);
@@ -228,6 +233,9 @@ private:
     void blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_box clip, uint32_t argb);
     const t_corner_set& corners(int corner_w, int corner_h, int pen_width);
     void use_pen_on_painter(bool antialias);
+    // Turns the painter's smoothing of shapes on or off, only when it
+    // changes: every call that draws through the painter says which it needs.
+    void smooth_painter(bool on);
     void use_brush_on_painter();
 
     QPainter* painter_ = nullptr;
@@ -239,6 +247,11 @@ private:
     int64_t stride_ = 0;  // in pixels
     // Set when the painter scales to the device (a device pixel ratio above 1).
     bool painter_scaled_ = false;
+    // Set when it only scales and moves: boxes are then drawn with their
+    // edges on the device's pixel edges (on_whole_pixels), by to_device_.
+    bool snap_to_pixels_ = false;
+    QTransform to_device_;
+    bool painter_smooth_ = true;
     // Set when the painter moves or scales to the device (a widget below
     // the window's menu, a band of the window).
     bool painter_moved_ = false;

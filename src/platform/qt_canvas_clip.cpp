@@ -3,6 +3,7 @@
 #include "platform/qt_canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 
 #include <QPainter>
@@ -31,8 +32,27 @@ void t_qt_canvas::fill_box(t_box b, uint32_t argb)
         }
         return;
     }
+    // Edges on whole pixels need no smoothing, and a smoothed edge computed
+    // a hair inside a pixel would leave it a level short of the colour.
+    smooth_painter(!snap_to_pixels_);
+    if (snap_to_pixels_) {
+        painter_->fillRect(on_whole_pixels(b), QColor::fromRgb(argb));
+        return;
+    }
     painter_->fillRect(QRect(int(b.left), int(b.top), int(b.right - b.left), int(b.bottom - b.top)),
                        QColor::fromRgb(argb));
+}
+
+QRectF t_qt_canvas::on_whole_pixels(t_box b) const
+{
+    // On a scaled painter a box's edge may fall inside a pixel: two boxes
+    // side by side would each cover a part of it and let what lies below
+    // show through as a faint line.
+    const auto snap = [](int64_t v, double scale, double offset) {
+        return (std::round(double(v) * scale + offset) - offset) / scale;
+    };
+    const double sx = to_device_.m11(), sy = to_device_.m22(), dx = to_device_.dx(), dy = to_device_.dy();
+    return QRectF(QPointF(snap(b.left, sx, dx), snap(b.top, sy, dy)), QPointF(snap(b.right, sx, dx), snap(b.bottom, sy, dy)));
 }
 
 void t_qt_canvas::write_fill(t_box b, uint32_t argb)
@@ -66,6 +86,11 @@ void t_qt_canvas::blit_part(int64_t x, int64_t y, const QImage& image, int sx, i
     // origin, which changes the pixels where a band's edge cuts the image;
     // the part overlaps the surface, so it is drawn whole and the painter
     // clips it.
+    smooth_painter(!snap_to_pixels_);
+    if (snap_to_pixels_) {
+        painter_->drawImage(on_whole_pixels({x, y, x + w, y + h}), image, QRectF(sx, sy, w, h));
+        return;
+    }
     if (painter_scaled_) {
         painter_->drawImage(QPoint(int(x), int(y)), image, QRect(sx, sy, w, h));
         return;

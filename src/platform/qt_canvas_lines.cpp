@@ -140,9 +140,8 @@ void t_qt_canvas::draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
                          << QPointF(ex + ux + uy, ey + uy - ux) << QPointF(sx - ux + uy, sy - uy - ux);
         painter_->setPen(Qt::NoPen);
         painter_->setBrush(QColor::fromRgb(pc));
-        painter_->setRenderHint(QPainter::Antialiasing, false);
+        smooth_painter(false);
         painter_->drawPolygon(scratch_polygon_);
-        painter_->setRenderHint(QPainter::Antialiasing, true);
         painter_text_colour_set_ = false;
         return;
     }
@@ -189,9 +188,8 @@ void t_qt_canvas::draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
     if (!pixels_ && !scratch_points_.isEmpty()) {
         QPen p(QColor::fromRgb(pc), 0);
         painter_->setPen(p);
-        painter_->setRenderHint(QPainter::Antialiasing, false);
+        smooth_painter(false);
         painter_->drawPoints(scratch_points_);
-        painter_->setRenderHint(QPainter::Antialiasing, true);
         painter_text_colour_set_ = false;
     }
 }
@@ -276,7 +274,6 @@ void t_qt_canvas::polygon(std::span<const t_point> points)
     use_pen_on_painter(false);
     use_brush_on_painter();
     painter_->drawPolygon(poly);
-    painter_->setRenderHint(QPainter::Antialiasing, true);
 }
 
 }  // namespace platform

@@ -233,6 +233,7 @@ void t_qt_canvas::draw_laid_out(const t_font_entry& f, const t_text_entry& t, in
     // underline and strikeout of a QStaticText away from the text (along
     // with the move, far below it when scaled); plain drawing puts them
     // right, at the baseline that QStaticText's top-left origin implies.
+    smooth_painter(true);
     if (painter_moved_ && f.decorated) {
         painter_->drawText(QPointF(double(x), double(y) + f.ascent), t.text);
         return;

@@ -310,7 +310,7 @@ TEST(banded_drawing, a_scaled_surface_cut_at_any_whole_pixel_row_gives_the_pixel
 {
     constexpr int w = 640, h = 800;
     const QImage picture = tile_picture();
-    for (const auto [ratio, rows] : {std::pair{1.25, 4}, {1.5, 2}, {1.75, 4}, {2.0, 1}}) {
+    for (const auto& [ratio, rows] : {std::pair{1.25, 4}, {1.5, 2}, {1.75, 4}, {2.0, 1}}) {
         SCOPED_TRACE(ratio);
         const auto surface = [&] {
             QImage image(int(std::ceil(w * ratio)), int(std::ceil(h * ratio)), QImage::Format_ARGB32_Premultiplied);

@@ -896,6 +896,55 @@ TEST(canvas_fonts, decorations_follow_the_text_at_any_device_pixel_ratio)
         }
 }
 
+// Through a scaled painter a box's edges fall inside pixels wherever the
+// ratio is fractional: boxes, frames, rounded frames and picture tiles laid
+// side by side in one colour must leave no pixel of what lies below them
+// showing, as a faint line between them would.
+TEST(canvas_scaled, shapes_side_by_side_leave_nothing_below_showing_at_any_device_pixel_ratio)
+{
+    const platform::t_colour grey = platform::rgb(192, 192, 192);
+    QImage tile(7, 9, QImage::Format_RGB32);
+    tile.fill(QColor(192, 192, 192));
+    struct t_area {
+        const char* what;
+        int left, top, right, bottom;
+    };
+    // Rows and columns wholly inside these areas must be grey; the rounded
+    // frame's corners are left out.
+    const t_area areas[] = {{"columns of boxes", 10, 10, 200, 60},  {"frame", 10, 70, 200, 120},
+                            {"rounded frame, across", 10, 140, 200, 171}, {"rounded frame, down", 19, 130, 191, 181},
+                            {"picture tiles", 10, 190, 200, 244}};
+    for (const double ratio : {1.25, 1.5, 1.75, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "ratio " << ratio);
+        QImage image(int(std::ceil(210 * ratio)), int(std::ceil(250 * ratio)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::yellow);
+        {
+            QPainter painter(&image);
+            platform::t_qt_canvas c(painter);
+            c.brush = {grey, t_brush_style::solid};
+            c.pen = {grey, 1};
+            for (int x = 10, w = 3; x < 200; x += w, w = 3 + (w + 1) % 5)
+                c.fill_rect({x, 10, std::min(x + w, 200), 60});
+            c.pen = {grey, 3};
+            c.rectangle(10, 70, 200, 120);
+            c.pen = {grey, 1};
+            c.round_rect(10, 130, 200, 181, 17, 19);
+            for (int y = 190; y < 244; y += tile.height())
+                for (int x = 10; x < 200; x += tile.width())
+                    c.draw(x, y, tile);
+            c.end();
+        }
+        for (const t_area& a : areas) {
+            int showing = 0;
+            for (int y = int(std::ceil(a.top * ratio)); y < int(std::floor(a.bottom * ratio)); ++y)
+                for (int x = int(std::ceil(a.left * ratio)); x < int(std::floor(a.right * ratio)); ++x)
+                    showing += image.pixel(x, y) != qRgb(192, 192, 192);
+            EXPECT_EQ(showing, 0) << a.what;
+        }
+    }
+}
+
 // A title far taller than the surface is filled from its glyph outlines,
 // only where it is visible. Against QPainter's drawing of the same text:
 // every pixel away from an edge (its 3 x 3 neighbourhood uniform in the
