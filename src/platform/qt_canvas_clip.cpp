@@ -52,7 +52,8 @@ QRectF t_qt_canvas::on_whole_pixels(t_box b) const
         return (std::round(double(v) * scale + offset) - offset) / scale;
     };
     const double sx = to_device_.m11(), sy = to_device_.m22(), dx = to_device_.dx(), dy = to_device_.dy();
-    return QRectF(QPointF(snap(b.left, sx, dx), snap(b.top, sy, dy)), QPointF(snap(b.right, sx, dx), snap(b.bottom, sy, dy)));
+    return QRectF(QPointF(snap(b.left, sx, dx), snap(b.top, sy, dy)),
+                  QPointF(snap(b.right, sx, dx), snap(b.bottom, sy, dy)));
 }
 
 void t_qt_canvas::write_fill(t_box b, uint32_t argb)
