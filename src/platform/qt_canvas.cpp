@@ -58,11 +58,10 @@ void t_qt_canvas::begin(QPainter& painter)
     painter_smooth_ = true;
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     to_device_ = painter.deviceTransform();
-    painter_scaled_ = to_device_.type() >= QTransform::TxScale;
     // Below one device pixel per pixel a thin box snapped to whole pixels
     // could vanish: such a painter smooths it instead.
     snap_to_pixels_ = to_device_.type() == QTransform::TxScale && to_device_.m11() >= 1 && to_device_.m22() >= 1;
-    painter_moved_ = painter.deviceTransform().type() != QTransform::TxNone;
+    painter_moved_ = to_device_.type() != QTransform::TxNone;
 
     t_direct_surface surface;
     surface_ = {};

@@ -198,10 +198,11 @@ private:
     // The tiles wholly inside b, as [c0, c1) x [r0, r1); empty when none.
     bool whole_tiles(t_box b, int64_t& c0, int64_t& c1, int64_t& r0, int64_t& r1) const;
     void blit_part(int64_t x, int64_t y, const QImage& image, int sx, int sy, int w, int h);
-    // b in the painter's coordinates with each edge moved to the nearest
-    // edge of the device's pixels: boxes side by side then share their
-    // edge pixels' rows and columns whole, with no pixel half of each.
-    QRectF on_whole_pixels(t_box b) const;
+    // Where the painter is to draw b, with the painter's smoothing set for
+    // it: on a scaled painter each edge moved to the nearest edge of the
+    // device's pixels, unsmoothed, so that boxes side by side share their
+    // edge pixels' rows and columns whole; elsewhere b as it is.
+    QRectF box_on_painter(t_box b);
     void draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
     bool polygon_by_runs(std::span<const t_point> points, int64_t l, int64_t t, int64_t r, int64_t b);
     void fallback_round_rect(t_box b, int corner_w, int corner_h);
@@ -245,10 +246,9 @@ private:
     uint32_t* pixels_ = nullptr;
     t_direct_surface surface_;
     int64_t stride_ = 0;  // in pixels
-    // Set when the painter scales to the device (a device pixel ratio above 1).
-    bool painter_scaled_ = false;
-    // Set when it only scales and moves: boxes are then drawn with their
-    // edges on the device's pixel edges (on_whole_pixels), by to_device_.
+    // Set when the painter only scales (a device pixel ratio above 1) and
+    // moves to the device: boxes are then drawn with their edges on the
+    // device's pixel edges (box_on_painter), by to_device_.
     bool snap_to_pixels_ = false;
     QTransform to_device_;
     bool painter_smooth_ = true;

@@ -32,22 +32,20 @@ void t_qt_canvas::fill_box(t_box b, uint32_t argb)
         }
         return;
     }
-    // Edges on whole pixels need no smoothing, and a smoothed edge computed
-    // a hair inside a pixel would leave it a level short of the colour.
-    smooth_painter(!snap_to_pixels_);
-    if (snap_to_pixels_) {
-        painter_->fillRect(on_whole_pixels(b), QColor::fromRgb(argb));
-        return;
-    }
-    painter_->fillRect(QRect(int(b.left), int(b.top), int(b.right - b.left), int(b.bottom - b.top)),
-                       QColor::fromRgb(argb));
+    painter_->fillRect(box_on_painter(b), QColor::fromRgb(argb));
 }
 
-QRectF t_qt_canvas::on_whole_pixels(t_box b) const
+QRectF t_qt_canvas::box_on_painter(t_box b)
 {
+    const QRectF as_is(QPointF(double(b.left), double(b.top)), QPointF(double(b.right), double(b.bottom)));
+    smooth_painter(!snap_to_pixels_);
+    if (!snap_to_pixels_)
+        return as_is;
     // On a scaled painter a box's edge may fall inside a pixel: two boxes
     // side by side would each cover a part of it and let what lies below
-    // show through as a faint line.
+    // show through as a faint line. With its edges on whole pixels it needs
+    // no smoothing, and a smoothed edge computed a hair inside a pixel
+    // would leave that pixel a level short of the colour.
     const auto snap = [](int64_t v, double scale, double offset) {
         return (std::round(double(v) * scale + offset) - offset) / scale;
     };
@@ -84,19 +82,10 @@ void t_qt_canvas::blit_part(int64_t x, int64_t y, const QImage& image, int sx, i
         return;
     }
     // A scaled painter samples a part of an image from the part's own
-    // origin, which changes the pixels where a band's edge cuts the image;
-    // the part overlaps the surface, so it is drawn whole and the painter
-    // clips it.
-    smooth_painter(!snap_to_pixels_);
-    if (snap_to_pixels_) {
-        painter_->drawImage(on_whole_pixels({x, y, x + w, y + h}), image, QRectF(sx, sy, w, h));
-        return;
-    }
-    if (painter_scaled_) {
-        painter_->drawImage(QPoint(int(x), int(y)), image, QRect(sx, sy, w, h));
-        return;
-    }
-    painter_->drawImage(QPoint(int(d.left), int(d.top)), image, QRect(sx + ox, sy + oy, cw, ch));
+    // origin, which would change the pixels where a band's edge cuts the
+    // image; the part overlaps the surface, so it is drawn whole and the
+    // painter clips it.
+    painter_->drawImage(box_on_painter({x, y, x + w, y + h}), image, QRectF(sx, sy, w, h));
 }
 
 void t_qt_canvas::rectangle(int x1, int y1, int x2, int y2)

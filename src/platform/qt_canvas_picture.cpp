@@ -56,13 +56,8 @@ void t_qt_canvas::draw(int x, int y, const QImage& picture)
         return;
     }
     expose(d);
-    smooth_painter(!snap_to_pixels_);
-    if (snap_to_pixels_) {
-        // Tiles side by side meet on whole pixels, as boxes do.
-        painter_->drawImage(on_whole_pixels({x, y, int64_t(x) + source.width(), int64_t(y) + source.height()}), source);
-        return;
-    }
-    painter_->drawImage(QPoint(x, y), source);
+    // Tiles side by side meet on whole pixels, as boxes do.
+    painter_->drawImage(box_on_painter({x, y, int64_t(x) + source.width(), int64_t(y) + source.height()}), source);
 }
 
 void t_qt_canvas::copy_picture(t_box d, const QImage& source, int64_t x, int64_t y, t_stores stores)
