@@ -15,7 +15,7 @@
 #include "calendar/paint.h"
 #include "messages/mess_list.h"
 #include "navigation/block_mover.h"
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 #include "settings/settings.h"
 
 namespace {

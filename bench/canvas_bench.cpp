@@ -9,7 +9,7 @@
 #include <QPainter>
 
 #include "bench_support.h"
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 namespace {
 

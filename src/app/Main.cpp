@@ -23,11 +23,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/activity_log.h"
+#include "messages/activity_log.h"
+#include "app/message_session.h"
 #include "app/session_texts.h"
+#include "app/window_placement.h"
 #include "app/present_clock.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
+#include "messages/activity_log.h"
 #include "messages/mess_list.h"
 #include "messages/message_entry.h"
 #include "messages/message_file.h"
@@ -41,7 +44,7 @@
 #include "widgets/icon.h"
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 #include "widgets/question.h"
 #include "platform/session_files.h"
 #include "platform/text_file.h"
@@ -66,21 +69,11 @@ constexpr int message_edit_margin = 3;
 // panels high.
 constexpr int min_outer_width = 2 * date_time_panel_width;
 constexpr int min_outer_height = 3 * button_panel_height;
-// After showing (or restoring), how long and how often the window looks for
-// its frame to put its outer bounds right.
-constexpr int placement_watch_ms = 3000;
-constexpr int placement_poll_ms = 50;
 constexpr const char* unable_to_run_editor = "Unable to run NotePad";
 // Shift+arrows move by a fifth of the paint box.
 constexpr double shift_step = 0.2;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-int64_t steady_ms()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -111,8 +104,9 @@ public:
     void set_outer_height(int value) override { f_.resize(f_.width(), value - frame_height()); }
     void set_bounds(int left, int top, int outer_width, int outer_height) override
     {
-        f_.place_outer(settings::fit_placement(left, top, outer_width, outer_height, available_areas(),
-                                               QSize(min_outer_width, min_outer_height)));
+        f_.placement_->place_outer(settings::fit_placement(left, top, outer_width, outer_height,
+                                                           app::t_window_placement::available_areas(),
+                                                           QSize(min_outer_width, min_outer_height)));
     }
     double paint_box_width() const override { return f_.settled_paint_box_size().width(); }
     double paint_box_height() const override { return f_.settled_paint_box_size().height(); }
@@ -124,17 +118,6 @@ public:
 private:
     int frame_width() const { return f_.frameGeometry().width() - f_.width(); }
     int frame_height() const { return f_.frameGeometry().height() - f_.height(); }
-    // The screens' areas less panels and docks, the primary's first.
-    static std::vector<QRect> available_areas()
-    {
-        std::vector<QRect> areas;
-        if (const QScreen* primary = QGuiApplication::primaryScreen())
-            areas.push_back(primary->availableGeometry());
-        for (const QScreen* s : QGuiApplication::screens())
-            if (s != QGuiApplication::primaryScreen())
-                areas.push_back(s->availableGeometry());
-        return areas;
-    }
     static QSize screen()
     {
         const QScreen* primary = QGuiApplication::primaryScreen();
@@ -187,6 +170,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     ColorDialog = std::make_unique<platform::t_colour_dialog>();
     help_viewer_ = std::make_unique<platform::t_help_viewer>(this);
     paint_canvas_ = std::make_unique<platform::t_qt_buffered_canvas>();
+    placement_ = std::make_unique<app::t_window_placement>(*this, QSize(min_outer_width, min_outer_height));
     FormCreate();
 }
 
@@ -273,10 +257,6 @@ void TMainForm::build_controls()
     ZoomTimer = new QTimer(this);
     ZoomTimer->setInterval(500);
     connect(ZoomTimer, &QTimer::timeout, this, &TMainForm::ZoomTimerTimer);
-
-    save_timer_ = new QTimer(this);
-    save_timer_->setSingleShot(true);
-    connect(save_timer_, &QTimer::timeout, this, &TMainForm::SaveTimerTimer);
 
     PresentTimer = new QTimer(this);
     PresentTimer->setSingleShot(true);
@@ -369,6 +349,7 @@ void TMainForm::FormCreate()
     help_file_ = program_folder_ + "Quillmer.hlp";
     help_viewer_->set_help_file(help_file_);
     settings_ = settings::default_settings(program_folder_);
+    session_ = std::make_unique<app::t_message_session>(*this, message_path_, archive_path_);
 }
 
 QSize TMainForm::settled_paint_box_size()
@@ -395,71 +376,14 @@ void TMainForm::setVisible(bool visible)
     }
     QMainWindow::setVisible(visible);
     if (first)
-        watch_outer_bounds();
-}
-
-// ---------------------------------------------------------------- placement
-
-void TMainForm::place_outer(const QRect& outer)
-{
-    wanted_outer_ = outer;
-    outer_pending_ = true;
-    // A top-level window's position is its frame's; its size is the inside's.
-    const QSize frame = frameGeometry().size() - size();
-    move(outer.topLeft());
-    placed_inner_ = outer.size() - frame;
-    resize(placed_inner_);
-}
-
-void TMainForm::watch_outer_bounds()
-{
-    if (!outer_pending_)
-        return;
-    if (!placement_timer_) {
-        placement_timer_ = new QTimer(this);
-        placement_timer_->setInterval(placement_poll_ms);
-        connect(placement_timer_, &QTimer::timeout, this, [this] { settle_outer_bounds(); });
-    }
-    placement_clock_.start();
-    placement_timer_->start();
-    settle_outer_bounds();
-}
-
-void TMainForm::settle_outer_bounds()
-{
-    // Before the window is shown Qt knows no frame, so the outer bounds were
-    // set as the inside's. Once the window manager has framed the window, the
-    // inside is made smaller by the frame; without a window manager there is
-    // no frame and nothing to do.
-    if (!outer_pending_ || !isVisible() || windowState() != Qt::WindowNoState) {
-        if (placement_timer_)
-            placement_timer_->stop();
-        return;
-    }
-    const QSize frame = frameGeometry().size() - size();
-    if (!frame.isNull()) {
-        setMinimumSize(min_outer_width - frame.width(), min_outer_height - frame.height());
-        if (frameGeometry() == wanted_outer_) {
-            outer_pending_ = false;
-        } else {
-            placed_inner_ = wanted_outer_.size() - frame;
-            resize(placed_inner_);
-            move(wanted_outer_.topLeft());
-        }
-    }
-    if (placement_clock_.elapsed() > placement_watch_ms)
-        outer_pending_ = false;
-    if (!outer_pending_)
-        placement_timer_->stop();
+        placement_->watch();
 }
 
 void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    // A window that opened maximised gets its normal bounds put right when
-    // it is first restored.
-    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState && outer_pending_)
-        watch_outer_bounds();
+    if (event->type() == QEvent::WindowStateChange)
+        placement_->state_changed();
 }
 
 void TMainForm::FormShow()
@@ -476,11 +400,7 @@ void TMainForm::FormShow()
     // A moved program folder leaves the stored default bitmap's path stale.
     settings_.background_bitmap_file =
         settings::resolved_bitmap_file(settings_.background_bitmap_file, program_folder_);
-    mess_list_ = std::make_unique<messages::t_mess_list>();
-    platform::guard(this, [&] {
-        messages::load_messages(message_path_, backup_path_, settings_.expiry_days, platform::now(), *mess_list_,
-                                unread_messages_);
-    });
+    platform::guard(this, [&] { session_->open(backup_path_, settings_.expiry_days, platform::now()); });
     MessageEdit->move(message_edit_margin, MessageEdit->y());
     platform::guard(this, [&] {
         // A view that shows no calendar, or that the zoom could not have left,
@@ -504,13 +424,7 @@ void TMainForm::FormShow()
 void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    // A window in its normal state resized by anyone but the placement
-    // keeps that size: the placement's watch for the window manager's frame
-    // must not undo it (with a frame that came late it did, within the
-    // watch's seconds). Maximising and restoring are the window manager's
-    // own and leave the watch on.
-    if (outer_pending_ && windowState() == Qt::WindowNoState && event->size() != placed_inner_)
-        outer_pending_ = false;
+    placement_->resized(event->size());
     platform::guard(this, [&] { FormResize(); });
 }
 
@@ -543,88 +457,28 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (closing_) {
+    if (session_->closing()) {
         // A second close while this one's box is open waits for its answer.
         event->ignore();
         return;
     }
-    closing_ = true;
-    const bool may_end = FormClose();
-    closing_ = false;
-    if (!may_end) {
+    if (!session_->close()) {
         event->ignore();
         return;
     }
     closed_ = true;
-    save_timer_->stop();
     event->accept();
     FormDestroy();
 }
 
-bool TMainForm::FormClose()
-{
-    if (!mess_list_)
-        return true;
-    const auto failure = app::failure_of([&] { save_message_file(); });
-    if (!failure) {
-        mess_list_.reset();
-        return true;
-    }
-    if (!close_save_failed_) {
-        // The list stays intact; closing again repeats the save.
-        close_save_failed_ = true;
-        platform::report_error(this, *failure);
-        return false;
-    }
-    // The save keeps failing: the user may have to give up the message file,
-    // but not the messages, which go to a copy first.
-    std::string rescue_error;
-    const std::string rescue_path = write_rescue_copy(rescue_error);
-    const bool end = platform::ask_yes_no(
-        this, app::end_without_saving_text(message_path_, *failure, save_schedule_.unsaved_entries(),
-                                           save_schedule_.unsaved_deletions(), rescue_path, rescue_error));
-    if (end)
-        mess_list_.reset();
-    return end;
-}
-
-std::string TMainForm::write_rescue_copy(std::string& error)
-{
-    std::string path;
-    if (const auto failure = app::failure_of([&] {
-            path = platform::write_rescue_copy(messages::rescue_text(*mess_list_, unread_messages_), platform::now());
-        }))
-        error = *failure;
-    return path;
-}
-
-void TMainForm::save_message_file()
-{
-    messages::save_messages_archived(message_path_, archive_path_, *mess_list_, unread_messages_);
-    save_schedule_.saved();
-}
-
 void TMainForm::note_change(bool deletion)
 {
-    save_schedule_.changed(steady_ms(), deletion);
-    const auto due = save_schedule_.due();
-    save_timer_->start(static_cast<int>(std::max<int64_t>(0, *due - steady_ms())));
+    session_->note_change(deletion);
 }
 
 void TMainForm::SaveTimerTimer()
 {
-    save_timer_->stop();  // when called directly, as tests do
-    // A close does its own save; after it there is nothing left to save.
-    if (closed_ || closing_ || !mess_list_ || !save_schedule_.unsaved())
-        return;
-    const auto failure = app::failure_of([&] { save_message_file(); });
-    if (!failure)
-        return;
-    save_schedule_.failed();
-    if (!autosave_failure_reported_) {
-        autosave_failure_reported_ = true;
-        platform::report_error(this, app::autosave_failed_text(message_path_, *failure));
-    }
+    session_->save_due();
 }
 
 int TMainForm::end_session_quietly()
@@ -632,23 +486,9 @@ int TMainForm::end_session_quietly()
     if (closed_)
         return 0;
     closed_ = true;
-    save_timer_->stop();
     ZoomTimer->stop();
-    int status = 0;
     std::string report;
-    if (mess_list_) {
-        if (const auto failure = app::failure_of([&] { save_message_file(); })) {
-            status = 1;
-            report += "Quillmere: the messages could not be saved to " + message_path_ + ": " + *failure + "\n";
-            std::string rescue_error;
-            const std::string rescue_path = write_rescue_copy(rescue_error);
-            if (rescue_path.empty())
-                report += "Quillmere: no copy of them could be written either: " + rescue_error + "\n";
-            else
-                report += "Quillmere: a copy of all messages was written to " + rescue_path + "\n";
-        }
-        mess_list_.reset();
-    }
+    int status = session_->end_quietly(report);
     if (block_mover_) {
         if (const auto failure = app::failure_of(
                 [&] { settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_); })) {
@@ -682,7 +522,7 @@ void TMainForm::FormDestroy()
 
 void TMainForm::CalendarPaintBoxPaint()
 {
-    if (!block_mover_ || !mess_list_)
+    if (!block_mover_ || !session_->list())
         return;  // before the first showing or after closing: nothing to show
     platform::guard(this, [&] {
         // One canvas for the window's life, drawing onto the paint box's
@@ -694,7 +534,7 @@ void TMainForm::CalendarPaintBoxPaint()
                              CalendarPaintBox->devicePixelRatioF(), [&](platform::t_canvas& canvas) {
                                  const calendar::t_paint_inputs in{canvas,
                                                                    settings_,
-                                                                   *mess_list_,
+                                                                   *session_->list(),
                                                                    CalendarPaintBox->width(),
                                                                    CalendarPaintBox->height(),
                                                                    CalendarPaintBox->width() + 2,
@@ -879,12 +719,12 @@ void TMainForm::enter_message()
     // entered again unchanged, it keeps its own bytes.
     const QString typed = MessageEdit->text();
     const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
-    if (!messages::enter_message(*mess_list_, centre_blk_key_, text))
+    if (!messages::enter_message(*session_->list(), centre_blk_key_, text))
         return;  // no block at the centre: nothing to store or log
     note_change(text.empty());
-    messages::note_entry(unread_messages_, centre_blk_key_);
+    messages::note_entry(session_->unread(), centre_blk_key_);
     ViewItm->setEnabled(true);
-    app::log_message(log_path_, centre_blk_key_, text);
+    messages::log_message(log_path_, centre_blk_key_, text);
 }
 
 void TMainForm::ViewItmClick()

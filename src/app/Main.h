@@ -7,14 +7,12 @@
 #include <set>
 #include <string>
 
-#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QRect>
 
-#include "app/save_schedule.h"
+#include "app/message_session.h"
 #include "calendar/block_key.h"
-#include "messages/message_file.h"
 #include "settings/hinter.h"
 #include "settings/settings.h"
 
@@ -25,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QTimer;
 
+namespace app { class t_window_placement; }
 namespace messages { class t_mess_list; }
 namespace navigation { class t_block_mover; }
 namespace platform {
@@ -101,7 +100,7 @@ public:
 
     settings::t_settings& settings() { return settings_; }
     navigation::t_block_mover* block_mover() { return block_mover_.get(); }
-    messages::t_mess_list* mess_list() { return mess_list_.get(); }
+    messages::t_mess_list* mess_list() { return session_->list(); }
 
     // Event handlers, each inside the top-level error guard.
     void CalendarPaintBoxPaint();
@@ -121,8 +120,8 @@ public:
     // once the session has ended.
     int end_session_quietly();
     bool session_ended() const { return closed_; }
-    QTimer* save_timer() const { return save_timer_; }
-    const app::t_save_schedule& save_schedule() const { return save_schedule_; }
+    QTimer* save_timer() const { return session_->save_timer(); }
+    const app::t_save_schedule& save_schedule() const { return session_->schedule(); }
     void PresentTimerTimer();
 
 protected:
@@ -140,7 +139,6 @@ private:
     void FormCreate();
     void FormShow();
     void FormResize();
-    bool FormClose();
     void FormDestroy();
 
     void ViewItmClick();
@@ -166,8 +164,6 @@ private:
     void start_zoom(bool zoom_in, bool level_jump);
     void tell_if_folder_unwritable();
     void note_change(bool deletion);
-    void save_message_file();
-    std::string write_rescue_copy(std::string& error);
     void arm_present_timer();
 
     std::string program_folder_;
@@ -180,9 +176,7 @@ private:
     bool use_24_hr_clock_ = false;
 
     settings::t_settings settings_;
-    std::unique_ptr<messages::t_mess_list> mess_list_;
-    // What a stopped load could not take in; written back after the records.
-    messages::t_unread_part unread_messages_;
+    std::unique_ptr<app::t_message_session> session_;
     std::unique_ptr<navigation::t_block_mover> block_mover_;
     settings::t_hint_state hint_state_;
     std::unique_ptr<settings::t_hinter> hinter_;
@@ -204,25 +198,5 @@ private:
     bool shown_ = false;
     bool closed_ = false;
 
-    // Saving while the program runs, so that a kill loses little.
-    QTimer* save_timer_ = nullptr;
-    app::t_save_schedule save_schedule_;
-    bool autosave_failure_reported_ = false;
-    // A close is under way (its box or question is open).
-    bool closing_ = false;
-    // A close has failed to save: the next close offers to end without it.
-    bool close_save_failed_ = false;
-    // The window's placement: the outer bounds to open with are known before
-    // the window manager's frame is. They are set as inner bounds first and
-    // put right once the frame shows, so that what is saved comes back.
-    void place_outer(const QRect& outer);
-    void settle_outer_bounds();
-    void watch_outer_bounds();
-    QRect wanted_outer_;
-    bool outer_pending_ = false;
-    // The inside size the placement last asked for: a resize to any other
-    // (the user's, or the window's own snap-back) ends the placement.
-    QSize placed_inner_;
-    QTimer* placement_timer_ = nullptr;
-    QElapsedTimer placement_clock_;
+    std::unique_ptr<app::t_window_placement> placement_;
 };

@@ -3,7 +3,7 @@
 // the background colour where the bitmap is off, gone or unreadable.
 #include <string>
 
-#include "platform/canvas.h"
+#include "canvas/canvas.h"
 #include "settings/settings.h"
 
 class QImage;

@@ -4,8 +4,8 @@
 // sized with the block and marked for the present and for inner messages.
 #include <string>
 
-#include "platform/canvas.h"
-#include "platform/colour.h"
+#include "canvas/canvas.h"
+#include "canvas/colour.h"
 #include "settings/settings.h"
 
 namespace calendar {

@@ -1,3 +1,4 @@
+#include "calendar/block_time.h"
 #include "calendar/paint.h"
 
 #include "calendar/background.h"
@@ -59,7 +60,7 @@ t_paint_result paint_calendar(const t_paint_inputs& in, navigation::t_block_move
     const double edit_size = level_size[level_year];
     const t_block_key& centre_key = result.centre.centre_blk_key;
     result.edit_visible =
-        messages::names_a_block(centre_key) && platform::now() < messages::block_start_time(centre_key) &&
+        messages::names_a_block(centre_key) && platform::now() < calendar::block_start_time(centre_key) &&
         (block_mover.get_size_x() > edit_size || block_mover.get_size_y() > edit_size);
 
     if (!in.zoom_timer_enabled) {

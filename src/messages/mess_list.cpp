@@ -143,14 +143,4 @@ void t_mess_list::find_mess(int32_t yr, int32_t mth, int32_t day, int32_t hr, in
     // a record with exactly the key is never counted as inside it.
     has_inner = !set(qtr_hr) && query_level(yr, mth, day, hr) >= 0 && found->second.inside > 0;
 }
-
-platform::t_date_time block_start_time(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr)
-{
-    const auto or_default = [](int32_t component, int32_t fallback) {
-        return set(component) ? component : fallback;
-    };
-    return platform::encode_date(or_default(yr, 1), or_default(mth, 1), or_default(day, 1)) +
-           platform::encode_time(or_default(hr, 0), or_default(qtr_hr, 0), 0, 0);
-}
-
 }  // namespace messages

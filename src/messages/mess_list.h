@@ -74,13 +74,5 @@ private:
     mutable bool indexed_ = false;
 };
 
-// The moment the block of the key begins; unset components count as the
-// first day or hour. Raises the date or time encode error for keys that are
-// no calendar moment.
-platform::t_date_time block_start_time(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr);
-inline platform::t_date_time block_start_time(const t_block_key& k)
-{
-    return block_start_time(k.yr, k.mth, k.day, k.hr, k.qtr_hr);
-}
 
 }  // namespace messages

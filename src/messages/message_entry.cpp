@@ -1,3 +1,4 @@
+#include "calendar/block_time.h"
 #include "messages/message_entry.h"
 
 #include "platform/datetime.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/colour.h"
+#include "canvas/colour.h"
 
 namespace settings {
 

@@ -1,10 +1,11 @@
+#include "calendar/block_time.h"
 #include "tool/commands.h"
 
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
-#include "app/activity_log.h"
+#include "messages/activity_log.h"
 #include "platform/error.h"
 #include "platform/folder_lock.h"
 #include "platform/program_folder.h"
@@ -224,7 +225,7 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
         const messages::t_list_itm& r = list[i];
         if (from && !(block_end_time(r.key()) > *from))
             continue;
-        if (to_end && !(messages::block_start_time(r.key()) < *to_end))
+        if (to_end && !(calendar::block_start_time(r.key()) < *to_end))
             continue;
         if (find && !contains_ignoring_case(r.mess, o.operands[0]))
             continue;
@@ -240,7 +241,7 @@ std::string messages_count(size_t n) { return std::to_string(n) + (n == 1 ? " me
 // An export named like one of the folder's own files would replace it.
 void refuse_own_file(const t_folder_files& files, const std::string& path)
 {
-    for (const char* name : {messages::message_file_name, messages::backup_file_name, app::log_file_name,
+    for (const char* name : {messages::message_file_name, messages::backup_file_name, messages::log_file_name,
                              settings::settings_file_name}) {
         std::error_code ignored;
         if (std::filesystem::equivalent(path, files.folder + name, ignored))
@@ -346,7 +347,7 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
         }
         try {
             for (const t_import_candidate& c : plan.added)
-                app::log_message(files.log_path(), c.key, c.text);
+                messages::log_message(files.log_path(), c.key, c.text);
         } catch (const platform::t_error& e) {
             print_summary(plan, reading, o.dry_run, out);
             throw platform::t_error(files.log_path() + ": " + e.what() +

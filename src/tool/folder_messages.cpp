@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/activity_log.h"
+#include "messages/activity_log.h"
 #include "platform/error.h"
 #include "platform/text_file.h"
 
@@ -16,7 +16,7 @@ constexpr int32_t keep_every_record = std::numeric_limits<int32_t>::max();
 
 }  // namespace
 
-std::string t_folder_files::log_path() const { return folder + app::log_file_name; }
+std::string t_folder_files::log_path() const { return folder + messages::log_file_name; }
 
 t_folder_messages read_folder_messages(const t_folder_files& files)
 {

@@ -1,3 +1,4 @@
+#include "calendar/block_time.h"
 #include "tool/ical_export.h"
 
 #include <cstdio>
@@ -49,7 +50,7 @@ icalproperty* time_property(icalproperty_kind kind, platform::t_date_time moment
 icalcomponent* event_of(const messages::t_list_itm& record, int ordinal, const icaltimetype& stamp)
 {
     const t_record_identity identity{record.key(), record.mess, ordinal};
-    const platform::t_date_time start = messages::block_start_time(record.key());
+    const platform::t_date_time start = calendar::block_start_time(record.key());
     const platform::t_date_time end = block_end_time(record.key());
     const bool all_day = level_of(record.key()) < first_timed_level;
 

@@ -1,3 +1,4 @@
+#include "calendar/block_time.h"
 #include "tool/ical_import.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ private:
     {
         platform::t_date_time start;
         try {
-            start = messages::block_start_time(key);
+            start = calendar::block_start_time(key);
         } catch (const platform::t_error&) {
             ++out_.skip(t_skip_reason::out_of_range);  // a day 30 of February, a month 13
             return;
@@ -145,7 +146,7 @@ private:
             if (!record || record->text.empty())
                 continue;
             try {
-                messages::block_start_time(record->key);
+                calendar::block_start_time(record->key);
             } catch (const platform::t_error&) {
                 continue;
             }

@@ -3,7 +3,7 @@
 // its first use) and keeps that colour when the user cancels.
 #include <functional>
 
-#include "platform/colour.h"
+#include "canvas/colour.h"
 
 class QWidget;
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/canvas.h"
+#include "canvas/canvas.h"
 
 class QWidget;
 

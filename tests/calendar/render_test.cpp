@@ -9,7 +9,7 @@
 #include "calendar/draw_block.h"
 #include "calendar/paint.h"
 #include "messages/mess_list.h"
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 #include "settings/settings.h"
 #include "support/image_difference.h"
 

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "canvas/canvas.h"
 #include "platform/datetime.h"
 #include "settings/hinter.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/activity_log.h"
+#include "messages/activity_log.h"
 #include "messages/message_file.h"
 #include "messages/temp_folder.h"
 #include "platform/folder_lock.h"
@@ -177,8 +177,8 @@ TEST_F(commands, import_keeps_every_byte_of_the_file_and_logs_each_message)
               "Skipped: 0.\n");
     EXPECT_TRUE(holds(r.err, "is damaged (Invalid numeric input) after 3 records")) << r.err;
     EXPECT_EQ(read_bytes(folder.file("quillmer.log")),
-              app::log_line(platform::date_time_to_str(platform::now()), {2027, 3, 23, 10, -1}, "New text") +
-                  app::log_line(platform::date_time_to_str(platform::now()), {2027, 4, 1, 12, -1}, "April"));
+              messages::log_line(platform::date_time_to_str(platform::now()), {2027, 3, 23, 10, -1}, "New text") +
+                  messages::log_line(platform::date_time_to_str(platform::now()), {2027, 4, 1, 12, -1}, "April"));
     EXPECT_FALSE(platform::file_exists(folder.file("quillmer.bak")));
     struct stat st{};
     ASSERT_EQ(::stat(dat().c_str(), &st), 0);

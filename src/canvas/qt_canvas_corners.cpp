@@ -1,14 +1,14 @@
 // Rounded rectangles: four antialiased corner pieces rendered once by
 // QPainter and blitted, with straight fills for the edges and the body.
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 #include <algorithm>
 #include <memory>
 
 #include <QPainter>
 
-#include "platform/qt_canvas_caches.h"
-#include "platform/qt_canvas_pixels.h"
+#include "canvas/qt_canvas_caches.h"
+#include "canvas/qt_canvas_pixels.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/drawing_list.h"
+#include "canvas/drawing_list.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 
 #include <QImage>
 
-#include "platform/canvas.h"
+#include "canvas/canvas.h"
 
 namespace platform {
 

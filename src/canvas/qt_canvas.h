@@ -53,11 +53,11 @@
 #include <QPolygon>
 #include <QPolygonF>
 
-#include "platform/canvas.h"
-#include "platform/band_cuts.h"
-#include "platform/band_workers.h"
-#include "platform/drawing_list.h"
-#include "platform/text_mask_store.h"
+#include "canvas/canvas.h"
+#include "canvas/band_cuts.h"
+#include "canvas/band_workers.h"
+#include "canvas/drawing_list.h"
+#include "canvas/text_mask_store.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 // The canvas's life: beginning a pass on a painter, ending it, and handing
 // pen and brush to QPainter for the shapes it draws itself.
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 #include <cmath>
 
@@ -10,8 +10,8 @@
 #include <QRegion>
 #include <QTransform>
 
-#include "platform/qt_canvas_caches.h"
-#include "platform/qt_canvas_pixels.h"
+#include "canvas/qt_canvas_caches.h"
+#include "canvas/qt_canvas_pixels.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/band_workers.h"
+#include "canvas/band_workers.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Lines, polygons and ellipses: axis-parallel lines are fills, slanted
 // one-pixel lines are stepped here, and the rest goes to QPainter once it is
 // clipped to coordinates its rasteriser holds.
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <QPointF>
 #include <QPolygonF>
 
-#include "platform/qt_canvas_pixels.h"
+#include "canvas/qt_canvas_pixels.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // Text: fonts and laid-out texts kept between passes, and on a directly
 // written image a coverage mask per text blended in any colour.
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include <QScreen>
 #include <QStaticText>
 
-#include "platform/qt_canvas_caches.h"
-#include "platform/qt_canvas_pixels.h"
+#include "canvas/qt_canvas_caches.h"
+#include "canvas/qt_canvas_pixels.h"
 
 namespace platform {
 

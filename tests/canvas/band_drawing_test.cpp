@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/band_cuts.h"
-#include "platform/band_workers.h"
-#include "platform/drawing_list.h"
-#include "platform/qt_canvas.h"
-#include "platform/text_mask_store.h"
+#include "canvas/band_cuts.h"
+#include "canvas/band_workers.h"
+#include "canvas/drawing_list.h"
+#include "canvas/qt_canvas.h"
+#include "canvas/text_mask_store.h"
 #include "support/image_difference.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 namespace {
 

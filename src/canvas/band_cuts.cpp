@@ -1,4 +1,4 @@
-#include "platform/band_cuts.h"
+#include "canvas/band_cuts.h"
 
 #include <algorithm>
 #include <cmath>

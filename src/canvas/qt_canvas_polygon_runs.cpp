@@ -12,7 +12,7 @@
 // whole polygon, at the cost of plain fills. The shrunken rendering depends
 // only on the shape near the vertices, so that the blocks of a pass share a
 // few of them.
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 #include <algorithm>
 #include <memory>
@@ -20,8 +20,8 @@
 #include <QPainter>
 #include <QPolygonF>
 
-#include "platform/qt_canvas_caches.h"
-#include "platform/qt_canvas_pixels.h"
+#include "canvas/qt_canvas_caches.h"
+#include "canvas/qt_canvas_pixels.h"
 
 namespace platform {
 

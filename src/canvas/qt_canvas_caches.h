@@ -15,8 +15,8 @@
 #include <QStaticText>
 #include <QString>
 
-#include "platform/qt_canvas.h"
-#include "platform/text_mask_store.h"
+#include "canvas/qt_canvas.h"
+#include "canvas/text_mask_store.h"
 
 namespace platform {
 

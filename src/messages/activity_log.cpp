@@ -1,10 +1,10 @@
-#include "app/activity_log.h"
+#include "messages/activity_log.h"
 
 #include "messages/message_file.h"
 #include "platform/datetime.h"
 #include "platform/text_file.h"
 
-namespace app {
+namespace messages {
 
 std::string log_line(const std::string& moment_text, const calendar::t_block_key& key, const std::string& text)
 {
@@ -22,4 +22,4 @@ void log_message(const std::string& path, const calendar::t_block_key& key, cons
     platform::append_to_file(path, log_line(platform::date_time_to_str(platform::now()), key, text));
 }
 
-}  // namespace app
+}  // namespace messages

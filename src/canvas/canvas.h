@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "platform/colour.h"
+#include "canvas/colour.h"
 
 class QImage;
 

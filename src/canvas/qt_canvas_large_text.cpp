@@ -4,7 +4,7 @@
 // not the whole title. Each pixel gets the exact area of it that the outline
 // covers, so the inside is solid and only the edge pixels' antialiasing can
 // differ from QPainter's (by rounding and by its finer curve flattening).
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
-#include "platform/qt_canvas_caches.h"
-#include "platform/qt_canvas_pixels.h"
+#include "canvas/qt_canvas_caches.h"
+#include "canvas/qt_canvas_pixels.h"
 
 namespace platform {
 

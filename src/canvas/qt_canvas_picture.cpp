@@ -1,13 +1,13 @@
 // Pictures: converted to the target's format once, then copied row by row
 // (the tiled background) or handed to QPainter.
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 #include <cstring>
 
 #include <QImage>
 #include <QPainter>
 
-#include "platform/qt_canvas_pixels.h"
+#include "canvas/qt_canvas_pixels.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 
 #include <QColor>
 
-#include "platform/colour.h"
+#include "canvas/colour.h"
 
 namespace platform::canvas_detail {
 

@@ -1,6 +1,6 @@
 // Clipping to the surface and the primitive fills everything else is made
 // of: boxes, single pixels, square rectangles and parts of images.
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include <QPainter>
 
-#include "platform/qt_canvas_pixels.h"
+#include "canvas/qt_canvas_pixels.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/text_mask_store.h"
+#include "canvas/text_mask_store.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The window's paint box: the one canvas drawing onto the widget's backing
 // store, or into an image of the box's size kept between passes and copied
 // to the widget at the end.
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 #include <algorithm>
 #include <chrono>

@@ -13,13 +13,13 @@
 // The pixels come out as if everything had been written at once: a held
 // tile is written before anything reads or blends over it, and fills are
 // opaque, so that the last one over a pixel alone decides it.
-#include "platform/qt_canvas.h"
+#include "canvas/qt_canvas.h"
 
 #include <algorithm>
 #include <array>
 #include <cwchar>
 
-#include "platform/qt_canvas_pixels.h"
+#include "canvas/qt_canvas_pixels.h"
 
 namespace platform {
 

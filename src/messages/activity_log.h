@@ -4,7 +4,7 @@
 
 #include "calendar/block_key.h"
 
-namespace app {
+namespace messages {
 
 inline constexpr const char* log_file_name = "quillmer.log";
 
@@ -18,4 +18,4 @@ std::string log_line(const std::string& moment_text, const calendar::t_block_key
 // failure raises the platform's file error.
 void log_message(const std::string& path, const calendar::t_block_key& key, const std::string& text);
 
-}  // namespace app
+}  // namespace messages

@@ -1,0 +1,137 @@
+#include "app/message_session.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "app/session_texts.h"
+#include "messages/mess_list.h"
+#include "messages/message_entry.h"
+#include "platform/datetime.h"
+#include "platform/session_files.h"
+#include "widgets/question.h"
+#include "widgets/top_level.h"
+
+namespace app {
+
+namespace {
+
+int64_t steady_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+t_message_session::t_message_session(QWidget& window, std::string message_path, std::string archive_path)
+    : window_(window), message_path_(std::move(message_path)), archive_path_(std::move(archive_path))
+{
+    save_timer_ = new QTimer(&window_);
+    save_timer_->setSingleShot(true);
+    QObject::connect(save_timer_, &QTimer::timeout, &window_, [this] { save_due(); });
+}
+
+t_message_session::~t_message_session() = default;
+
+void t_message_session::open(const std::string& backup_path, int32_t expiry_days, double now)
+{
+    list_ = std::make_unique<messages::t_mess_list>();
+    messages::load_messages(message_path_, backup_path, expiry_days, now, *list_, unread_);
+}
+
+void t_message_session::save()
+{
+    messages::save_messages_archived(message_path_, archive_path_, *list_, unread_);
+    schedule_.saved();
+}
+
+void t_message_session::note_change(bool deletion)
+{
+    schedule_.changed(steady_ms(), deletion);
+    const auto due = schedule_.due();
+    save_timer_->start(static_cast<int>(std::max<int64_t>(0, *due - steady_ms())));
+}
+
+void t_message_session::save_due()
+{
+    save_timer_->stop();  // when called directly, as tests do
+    // A close does its own save; after it there is nothing left to save.
+    if (ended_ || closing_ || !list_ || !schedule_.unsaved())
+        return;
+    const auto failure = failure_of([&] { save(); });
+    if (!failure)
+        return;
+    schedule_.failed();
+    if (!autosave_failure_reported_) {
+        autosave_failure_reported_ = true;
+        platform::report_error(&window_, autosave_failed_text(message_path_, *failure));
+    }
+}
+
+bool t_message_session::close()
+{
+    if (!list_)
+        return true;
+    closing_ = true;
+    const bool may_end = [&] {
+        const auto failure = failure_of([&] { save(); });
+        if (!failure)
+            return true;
+        if (!close_save_failed_) {
+            // The list stays intact; closing again repeats the save.
+            close_save_failed_ = true;
+            platform::report_error(&window_, *failure);
+            return false;
+        }
+        // The save keeps failing: the user may have to give up the message
+        // file, but not the messages, which go to a copy first.
+        std::string rescue_error;
+        const std::string rescue_path = write_rescue_copy(rescue_error);
+        return platform::ask_yes_no(
+            &window_, end_without_saving_text(message_path_, *failure, schedule_.unsaved_entries(),
+                                              schedule_.unsaved_deletions(), rescue_path, rescue_error));
+    }();
+    closing_ = false;
+    if (may_end) {
+        list_.reset();
+        ended_ = true;
+        save_timer_->stop();
+    }
+    return may_end;
+}
+
+int t_message_session::end_quietly(std::string& report)
+{
+    ended_ = true;
+    save_timer_->stop();
+    if (!list_)
+        return 0;
+    int status = 0;
+    if (const auto failure = failure_of([&] { save(); })) {
+        status = 1;
+        report += "Quillmere: the messages could not be saved to " + message_path_ + ": " + *failure + "\n";
+        std::string rescue_error;
+        const std::string rescue_path = write_rescue_copy(rescue_error);
+        if (rescue_path.empty())
+            report += "Quillmere: no copy of them could be written either: " + rescue_error + "\n";
+        else
+            report += "Quillmere: a copy of all messages was written to " + rescue_path + "\n";
+    }
+    list_.reset();
+    return status;
+}
+
+std::string t_message_session::write_rescue_copy(std::string& error)
+{
+    std::string path;
+    if (const auto failure = failure_of([&] {
+            path = platform::write_rescue_copy(messages::rescue_text(*list_, unread_), platform::now());
+        }))
+        error = *failure;
+    return path;
+}
+
+}  // namespace app

@@ -1,0 +1,102 @@
+#include "app/window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+namespace app {
+
+namespace {
+
+// After showing (or restoring), how long and how often the window looks for
+// its frame to put its outer bounds right.
+constexpr int placement_watch_ms = 3000;
+constexpr int placement_poll_ms = 50;
+
+}  // namespace
+
+t_window_placement::t_window_placement(QWidget& window, QSize min_outer) : window_(window), min_outer_(min_outer) {}
+
+void t_window_placement::place_outer(const QRect& outer)
+{
+    wanted_outer_ = outer;
+    pending_ = true;
+    // A top-level window's position is its frame's; its size is the inside's.
+    const QSize frame = window_.frameGeometry().size() - window_.size();
+    window_.move(outer.topLeft());
+    placed_inner_ = outer.size() - frame;
+    window_.resize(placed_inner_);
+}
+
+void t_window_placement::watch()
+{
+    if (!pending_)
+        return;
+    if (!timer_) {
+        timer_ = new QTimer(&window_);
+        timer_->setInterval(placement_poll_ms);
+        QObject::connect(timer_, &QTimer::timeout, &window_, [this] { settle(); });
+    }
+    clock_.start();
+    timer_->start();
+    settle();
+}
+
+void t_window_placement::settle()
+{
+    // Before the window is shown Qt knows no frame, so the outer bounds were
+    // set as the inside's. Once the window manager has framed the window, the
+    // inside is made smaller by the frame; without a window manager there is
+    // no frame and nothing to do.
+    if (!pending_ || !window_.isVisible() || window_.windowState() != Qt::WindowNoState) {
+        if (timer_)
+            timer_->stop();
+        return;
+    }
+    const QSize frame = window_.frameGeometry().size() - window_.size();
+    if (!frame.isNull()) {
+        window_.setMinimumSize(min_outer_.width() - frame.width(), min_outer_.height() - frame.height());
+        if (window_.frameGeometry() == wanted_outer_) {
+            pending_ = false;
+        } else {
+            placed_inner_ = wanted_outer_.size() - frame;
+            window_.resize(placed_inner_);
+            window_.move(wanted_outer_.topLeft());
+        }
+    }
+    if (clock_.elapsed() > placement_watch_ms)
+        pending_ = false;
+    if (!pending_)
+        timer_->stop();
+}
+
+void t_window_placement::state_changed()
+{
+    if (window_.windowState() == Qt::WindowNoState && pending_)
+        watch();
+}
+
+void t_window_placement::resized(QSize inner)
+{
+    // A window in its normal state resized by anyone but the placement
+    // keeps that size: the placement's watch for the window manager's frame
+    // must not undo it (with a frame that came late it did, within the
+    // watch's seconds). Maximising and restoring are the window manager's
+    // own and leave the watch on.
+    if (pending_ && window_.windowState() == Qt::WindowNoState && inner != placed_inner_)
+        pending_ = false;
+}
+
+std::vector<QRect> t_window_placement::available_areas()
+{
+    std::vector<QRect> areas;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        areas.push_back(primary->availableGeometry());
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen())
+            areas.push_back(s->availableGeometry());
+    return areas;
+}
+
+}  // namespace app
