@@ -70,6 +70,8 @@ constexpr int message_edit_margin = 3;
 constexpr int min_outer_width = 2 * date_time_panel_width;
 constexpr int min_outer_height = 3 * button_panel_height;
 constexpr const char* unable_to_run_editor = "Unable to run NotePad";
+// How long a notice stands in the hint line's place.
+constexpr int notice_ms = 10'000;
 // Shift+arrows move by a fifth of the paint box.
 constexpr double shift_step = 0.2;
 
@@ -257,6 +259,13 @@ void TMainForm::build_controls()
     ZoomTimer = new QTimer(this);
     ZoomTimer->setInterval(500);
     connect(ZoomTimer, &QTimer::timeout, this, &TMainForm::ZoomTimerTimer);
+
+    notice_timer_ = new QTimer(this);
+    notice_timer_->setSingleShot(true);
+    connect(notice_timer_, &QTimer::timeout, this, [this] {
+        notice_.clear();
+        CalendarPaintBox->update();
+    });
 
     PresentTimer = new QTimer(this);
     PresentTimer->setSingleShot(true);
@@ -541,7 +550,8 @@ void TMainForm::CalendarPaintBoxPaint()
                                                                    CalendarPaintBox->height() + 2,
                                                                    use_24_hr_clock_,
                                                                    ZoomTimer->isActive(),
-                                                                   hinter_.get()};
+                                                                   hinter_.get(),
+                                                                   notice_};
                                  result = calendar::paint_calendar(in, *block_mover_);
                              });
         painter.end();
@@ -609,6 +619,13 @@ void TMainForm::ZoomTimerTimer()
         navigation::zoom_step(*block_mover_);
         CalendarPaintBox->update();
     });
+}
+
+void TMainForm::show_notice(const std::string& text)
+{
+    notice_ = text;
+    notice_timer_->start(notice_ms);
+    CalendarPaintBox->update();
 }
 
 void TMainForm::arm_present_timer()

@@ -124,6 +124,11 @@ public:
     const app::t_save_schedule& save_schedule() const { return session_->schedule(); }
     void PresentTimerTimer();
 
+    // Shows a one-line notice in the hint line's place for a few seconds,
+    // whether or not hints are on; then the line shows what it showed before.
+    void show_notice(const std::string& text);
+    const std::string& notice() const { return notice_; }
+
 protected:
     void setVisible(bool visible) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -197,6 +202,8 @@ private:
     std::set<QKeySequence> menu_keys_;
     bool shown_ = false;
     bool closed_ = false;
+    std::string notice_;
+    QTimer* notice_timer_ = nullptr;
 
     std::unique_ptr<app::t_window_placement> placement_;
 };

@@ -65,7 +65,9 @@ t_paint_result paint_calendar(const t_paint_inputs& in, navigation::t_block_move
 
     if (!in.zoom_timer_enabled) {
         draw_crosshair(in.canvas, in.settings, in.paint_w, in.paint_h);
-        if (in.hinter)
+        if (!in.notice.empty())
+            settings::draw_hint_line(in.canvas, in.paint_w, in.paint_h, in.settings, in.notice);
+        else if (in.hinter)
             in.hinter->display_next(in.canvas, in.paint_w, in.paint_h, in.settings);
     }
     in.canvas.flush();

@@ -8,7 +8,7 @@
 #include "calendar/block_key.h"
 #include "messages/mess_list.h"
 #include "navigation/block_mover.h"
-#include "platform/canvas.h"
+#include "canvas/canvas.h"
 #include "settings/settings.h"
 
 namespace settings { class t_hinter; }
@@ -41,6 +41,9 @@ struct t_paint_inputs {
     bool use_24_hr_clock = false;
     bool zoom_timer_enabled = false;  // auto-zoom leaves out the crosshair and the hint
     settings::t_hinter* hinter = nullptr;  // null while hints are off
+    // A notice for the user, shown in the hint line's place (hints on or off)
+    // while it is not empty.
+    std::string notice = {};
 };
 
 struct t_paint_result {

@@ -45,13 +45,6 @@ t_hinter::t_hinter(t_hint_state& state) : state_(state)
 
 void t_hinter::display_next(platform::t_canvas& canvas, int paint_w, int paint_h, const t_settings& settings)
 {
-    canvas.brush.color = settings.background_colour;
-    canvas.brush.style = platform::t_brush_style::solid;
-    canvas.font.color = platform::cl_window_text;
-    canvas.font.size = settings.messages_font_size;
-    canvas.font.name = hint_font_name;
-    canvas.font.style = platform::fs_italic;
-
     // A hint index damaged from outside still names one of the ten texts.
     const int index = ((state_.hint_index % hint_count) + hint_count) % hint_count;
     const std::string text = hints[index];
@@ -63,6 +56,18 @@ void t_hinter::display_next(platform::t_canvas& canvas, int paint_w, int paint_h
         state_.hint_minute = minute;
         state_.hint_index = (index + 1) % hint_count;
     }
+    draw_hint_line(canvas, paint_w, paint_h, settings, text);
+}
+
+void draw_hint_line(platform::t_canvas& canvas, int paint_w, int paint_h, const t_settings& settings,
+                    const std::string& text)
+{
+    canvas.brush.color = settings.background_colour;
+    canvas.brush.style = platform::t_brush_style::solid;
+    canvas.font.color = platform::cl_window_text;
+    canvas.font.size = settings.messages_font_size;
+    canvas.font.name = hint_font_name;
+    canvas.font.style = platform::fs_italic;
 
     const int w = canvas.text_width(text);
     const int h = canvas.text_height(text);

@@ -1,6 +1,8 @@
 #pragma once
 // The rotating hint line at the bottom of the calendar area.
-#include "platform/canvas.h"
+#include <string>
+
+#include "canvas/canvas.h"
 #include "settings/settings.h"
 
 namespace settings {
@@ -12,6 +14,11 @@ struct t_hint_state {
     int hint_index = 0;
     int hint_minute = 0;
 };
+
+// Draws text as the hint line: centred at the bottom of the calendar area, in
+// the hint's face over the background colour. Notices take the same place.
+void draw_hint_line(platform::t_canvas& canvas, int paint_w, int paint_h, const t_settings& settings,
+                    const std::string& text);
 
 class t_hinter {
 public:

@@ -45,7 +45,8 @@ struct t_paint_fixture {
         navigation::t_block_mover mover(settings, x, y, s, s, paint_w / 2, paint_h / 2);
         canvas.clear();
         const t_paint_inputs in{canvas,         settings,           mess_list, paint_w, paint_h,
-                                paint_w + 2,    paint_h + 2,        use_24,    zoom_timer_enabled, hinter};
+                                paint_w + 2,    paint_h + 2,        use_24,    zoom_timer_enabled, hinter,
+                                notice};
         return paint_calendar(in, mover);
     }
 
@@ -78,6 +79,7 @@ struct t_paint_fixture {
     bool zoom_timer_enabled = false;
     bool use_24 = false;
     settings::t_hinter* hinter = nullptr;
+    std::string notice;
 };
 
 // The level of a drawn title on the 12-hour clock; -1 for "Years".
@@ -384,6 +386,28 @@ TEST(PaintCalendar, HintLineComesLastAndNotDuringAutoZoom)
     f.zoom_timer_enabled = true;
     f.paint(229, 83, 175);
     EXPECT_EQ(f.canvas.count("fill_rect"), 0);
+}
+
+TEST(PaintCalendar, ANoticeTakesTheHintLinesPlaceWithHintsOnOrOff)
+{
+    t_fixed_moment moment(1997, 1, 5, 10, 7);
+    settings::t_hint_state state;
+    settings::t_hinter hinter(state);
+    for (settings::t_hinter* hints : {&hinter, static_cast<settings::t_hinter*>(nullptr)}) {
+        t_paint_fixture f;
+        f.hinter = hints;
+        f.notice = "The message file was changed by another program";
+        f.paint(229, 83, 175);
+        const auto drawn = f.canvas.drawing();
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_EQ(drawn.back().op, "text_rect");
+        EXPECT_EQ(drawn.back().text, f.notice);
+        for (const auto& c : drawn)
+            EXPECT_NE(c.text.rfind("HINT:", 0), 0u) << "no hint beside the notice";
+        // Drawn where the hint is: on the bottom edge of the calendar area.
+        ASSERT_EQ(drawn[drawn.size() - 2].args.size(), 4u);
+        EXPECT_EQ(drawn[drawn.size() - 2].args[3], paint_h);
+    }
 }
 
 TEST(PaintCalendar, TimeTitlesFollowTheClockOfTheInputs)
