@@ -10,6 +10,10 @@ namespace navigation {
 
 namespace {
 
+// The distance a block is measured against before any other: one as far
+// away or farther is never taken.
+constexpr double no_block_yet = 1e10;
+
 // Whether the key's components down to the parent's level are the parent's.
 bool lies_in(const calendar::t_block_key& key, const calendar::t_block_key& parent, int parent_level)
 {
@@ -49,7 +53,7 @@ const t_vis_block_processor::t_offer* t_vis_block_processor::nearest_inside(int 
         if (parent && !lies_in(o.key, parent->key, level - 1))
             continue;
         // Strictly nearer: of equally near blocks the first offered stays.
-        if (!best || o.dist < best->dist)
+        if (o.dist < (best ? best->dist : no_block_yet))
             best = &o;
     }
     return best;

@@ -152,7 +152,7 @@ TEST_F(SessionWindow, ClosesThatKeepFailingAskWhetherToEndWithoutSaving)
     EXPECT_TRUE(fs::exists(folder_ / "quillmer.ini")) << "the settings are still written";
 }
 
-TEST_F(SessionWindow, AClockThreeYearsAheadLeavesEveryRecordInTheArchive)
+TEST_F(SessionWindow, AClockThreeYearsAheadLosesNothingOnceItIsRight)
 {
     std::string twelve;
     for (int month = 1; month <= 12; ++month) {
@@ -168,13 +168,17 @@ TEST_F(SessionWindow, AClockThreeYearsAheadLeavesEveryRecordInTheArchive)
     EXPECT_EQ(read_file(folder_ / "quillmer.dat"), "");
     EXPECT_EQ(read_file(folder_ / "quillmer.old"), twelve);
 
-    // The clock put right: a normal start backs up the emptied file, and the
-    // archive is never read nor added to.
+    // The clock put right: the start backs up the emptied file, and the
+    // records that have not expired by this clock leave the archive for the
+    // message file.
     platform::set_test_clock(test_now());
     show();
+    EXPECT_EQ(read_file(folder_ / "quillmer.dat"), twelve);
+    EXPECT_EQ(read_file(folder_ / "quillmer.old"), "");
     form_->close();
     EXPECT_EQ(read_file(folder_ / "quillmer.bak"), "");
-    EXPECT_EQ(read_file(folder_ / "quillmer.old"), twelve);
+    EXPECT_EQ(read_file(folder_ / "quillmer.dat"), twelve);
+    EXPECT_EQ(read_file(folder_ / "quillmer.old"), "");
     EXPECT_TRUE(errors_.empty());
 }
 
