@@ -14,8 +14,11 @@ namespace caldav_sync {
 inline constexpr const char* vdirsyncer_program = "vdirsyncer";
 inline constexpr const char* vdirsyncer_missing =
     "vdirsyncer is not installed: install the Debian package vdirsyncer (sudo apt-get install vdirsyncer)";
-// A run of vdirsyncer that takes longer is stopped and counts as failed.
-inline constexpr int vdirsyncer_time_limit_ms = 120'000;
+// A run of vdirsyncer that takes longer is stopped and counts as failed; the
+// next run goes on from what vdirsyncer's status says it has done. A first
+// sync of thousands of events takes minutes on a small server.
+inline constexpr int vdirsyncer_time_limit_ms = 10 * 60 * 1000;
+inline constexpr int command_time_limit_ms = 60 * 60 * 1000;
 
 // The words of a command line as a POSIX shell splits them: blanks between
 // words, '...' taken as it stands, "..." with \" \\ \$ \` escapes, and a

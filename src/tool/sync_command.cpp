@@ -194,7 +194,7 @@ int run_sync(const t_folder_files& files, const caldav_sync::t_sync_paths& paths
         throw platform::t_error(files.message_path() + " is damaged (" + *m.reading.error +
                                 "): nothing was synced");
     const caldav_sync::t_summary sent = caldav_sync::merge_out(paths, m.reading.mess_list, platform::now());
-    const caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "sync");
+    const caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "sync", caldav_sync::command_time_limit_ms);
     if (!run.ok)
         throw platform::t_error("the sync failed: " + run.failure +
                                 ". Nothing is lost: the next sync tries again.");
