@@ -26,6 +26,7 @@
 #include "messages/activity_log.h"
 #include "app/message_session.h"
 #include "app/session_texts.h"
+#include "app/sync_runner.h"
 #include "app/window_placement.h"
 #include "app/present_clock.h"
 #include "calendar/level.h"
@@ -360,6 +361,15 @@ void TMainForm::FormCreate()
     settings_ = settings::default_settings(program_folder_);
     session_ = std::make_unique<app::t_message_session>(*this, message_path_, archive_path_);
     session_->set_notice([this](const std::string& text) { show_notice(text); });
+    sync_runner_ = new app::t_sync_runner(
+        this, program_folder_,
+        {[this] { return session_->list(); },
+         [this](const auto& changes) {
+             CalendarPaintBox->update();
+             ViewItm->setEnabled(true);
+             return app::apply_sync_changes(*session_, log_path_, changes);
+         },
+         [this](const std::string& text) { show_notice(text); }});
 }
 
 QSize TMainForm::settled_paint_box_size()
@@ -385,8 +395,10 @@ void TMainForm::setVisible(bool visible)
         FormShow();
     }
     QMainWindow::setVisible(visible);
-    if (first)
+    if (first) {
         placement_->watch();
+        sync_runner_->start();
+    }
 }
 
 void TMainForm::changeEvent(QEvent* event)
@@ -497,6 +509,7 @@ int TMainForm::end_session_quietly()
         return 0;
     closed_ = true;
     ZoomTimer->stop();
+    sync_runner_->stop();
     std::string report;
     int status = session_->end_quietly(report);
     if (block_mover_) {
@@ -519,6 +532,7 @@ void TMainForm::tell_if_folder_unwritable()
 
 void TMainForm::FormDestroy()
 {
+    sync_runner_->stop();
     platform::guard(this, [&] {
         if (block_mover_)
             settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_);
@@ -743,6 +757,7 @@ void TMainForm::enter_message()
     if (!messages::enter_message(*session_->list(), centre_blk_key_, text))
         return;  // no block at the centre: nothing to store or log
     note_change(text.empty());
+    sync_runner_->user_changed();
     messages::note_entry(session_->unread(), centre_blk_key_);
     ViewItm->setEnabled(true);
     messages::log_message(log_path_, centre_blk_key_, text);

@@ -23,7 +23,7 @@ class QLineEdit;
 class QMenu;
 class QTimer;
 
-namespace app { class t_window_placement; }
+namespace app { class t_window_placement; class t_sync_runner; }
 namespace messages { class t_mess_list; }
 namespace navigation { class t_block_mover; }
 namespace platform {
@@ -206,4 +206,5 @@ private:
     QTimer* notice_timer_ = nullptr;
 
     std::unique_ptr<app::t_window_placement> placement_;
+    app::t_sync_runner* sync_runner_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "tool/ical_export.h"
 #include "tool/ical_import.h"
 #include "tool/import_merge.h"
+#include "tool/sync_command.h"
 #include "tool/text_forms.h"
 
 namespace tool {
@@ -37,6 +38,7 @@ constexpr const char* overview_help =
     "                                                  the messages holding TEXT, ignoring case\n"
     "  export FILE.ics                                 every message as an iCalendar event\n"
     "  import FILE.ics [--dry-run]                     the events of an iCalendar file as messages\n"
+    "  sync [--setup URL ... | --off]                  two-way sync with a CalDAV server\n"
     "\n"
     "'quillmere-messages COMMAND --help' tells more. Exit status: 0 done, 1 error, 2 wrong usage.\n";
 
@@ -363,6 +365,8 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
 
 int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    if (is_sync_command(args))
+        return run_sync_tool(args, out, err);
     t_options o;
     try {
         o = parse(args);
