@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,11 @@
 #include "app/session_texts.h"
 #include "app/window_placement.h"
 #include "app/present_clock.h"
+#include "app/notifier.h"
+#include "app/reminder_desk.h"
+#include "app/reminders_dialog.h"
+#include "navigation/block_place.h"
+#include "reminders/given_reminders.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
 #include "messages/activity_log.h"
@@ -338,6 +344,7 @@ void TMainForm::build_menu()
                                 &TMainForm::GraphicsLevelItmClick);
     ExpiryDays =
         add_item(options_menu, "&Expiry Days...", QKeySequence(Qt::CTRL | Qt::Key_E), &TMainForm::ExpiryDaysClick);
+    RemindersItm = add_item(options_menu, "&Reminders...", {}, &TMainForm::RemindersItmClick);
 
     QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     TutorialItm = add_item(help_menu, "&Tutorial...", {}, &TMainForm::TutorialItmClick);
@@ -359,6 +366,11 @@ void TMainForm::FormCreate()
     help_viewer_->set_help_file(help_file_);
     settings_ = settings::default_settings(program_folder_);
     session_ = std::make_unique<app::t_message_session>(*this, message_path_, archive_path_);
+    notifier_ = app::make_notifier();
+    reminders_ = std::make_unique<app::t_reminder_desk>(
+        program_folder_ + reminders::given_file_name, *notifier_,
+        app::t_reminder_desk::t_hooks{[this](const std::string& text) { show_notice(text); },
+                                      [this](const calendar::t_block_key& key) { show_reminded_block(key); }});
 }
 
 QSize TMainForm::settled_paint_box_size()
@@ -425,6 +437,10 @@ void TMainForm::FormShow()
             hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
     });
     platform::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
+    platform::guard(this, [&] {
+        if (session_->list())
+            reminders_->open(*session_->list(), settings_, platform::now());
+    });
     arm_present_timer();
 }
 
@@ -630,7 +646,29 @@ void TMainForm::show_notice(const std::string& text)
 
 void TMainForm::arm_present_timer()
 {
-    PresentTimer->start(app::ms_to_present_check(platform::now()));
+    // The next look at the clock, or the next reminder when it comes first.
+    const platform::t_date_time now = platform::now();
+    PresentTimer->start(std::min(app::ms_to_present_check(now), reminders_->ms_to_next(now).value_or(INT_MAX)));
+}
+
+void TMainForm::follow_reminders()
+{
+    if (session_->list())
+        reminders_->follow(*session_->list(), settings_, platform::now());
+    arm_present_timer();
+}
+
+void TMainForm::show_reminded_block(const calendar::t_block_key& key)
+{
+    platform::guard(this, [&] {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+        if (block_mover_ &&
+            navigation::centre_block(*block_mover_, key, platform::decode_date(platform::now()).year))
+            CalendarPaintBox->update();
+    });
 }
 
 void TMainForm::PresentTimerTimer()
@@ -640,6 +678,7 @@ void TMainForm::PresentTimerTimer()
     present_repaint_ = true;
     platform::guard(this, [&] { CalendarPaintBox->repaint(); });
     present_repaint_ = false;
+    platform::guard(this, [&] { reminders_->check(platform::now()); });
     arm_present_timer();
 }
 
@@ -742,6 +781,7 @@ void TMainForm::enter_message()
     messages::note_entry(session_->unread(), centre_blk_key_);
     ViewItm->setEnabled(true);
     messages::log_message(log_path_, centre_blk_key_, text);
+    follow_reminders();
 }
 
 void TMainForm::ViewItmClick()
@@ -767,6 +807,12 @@ void TMainForm::ExpiryDaysClick()
         }
         platform::show_message(this, messages::expiry_days_rejected);
     }
+}
+
+void TMainForm::RemindersItmClick()
+{
+    if (app::set_reminders(this, settings_))
+        follow_reminders();
 }
 
 // ---------------------------------------------------------------- options
