@@ -40,7 +40,20 @@ std::string storable_path(const std::string& path)
     return path;
 }
 
+void read_reminders(const platform::t_ini_text& ini, t_settings& s)
+{
+    const t_settings d;
+    s.reminders_on = ini.read_bool(reminders_section, "On", d.reminders_on);
+    s.reminder_minutes_before = std::clamp(
+        ini.read_integer(reminders_section, "Minutes Before", d.reminder_minutes_before), 0, max_reminder_minutes);
+}
+
 }  // namespace
+
+void load_reminder_settings(const std::string& path, t_settings& settings)
+{
+    read_reminders(platform::t_ini_file(path).load_for_reading(), settings);
+}
 
 navigation::t_view default_view(double paint_box_width, double paint_box_height)
 {
@@ -110,9 +123,7 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
         std::clamp(ini.read_integer(options_section, "Graphics Level", d.graphics_level), 0, max_graphics_level));
     s.expiry_days = std::clamp(ini.read_integer(options_section, "Expiry Days", d.expiry_days), 0, max_expiry_days);
 
-    s.reminders_on = ini.read_bool(reminders_section, "On", d.reminders_on);
-    s.reminder_minutes_before = std::clamp(
-        ini.read_integer(reminders_section, "Minutes Before", d.reminder_minutes_before), 0, max_reminder_minutes);
+    read_reminders(ini, s);
 
     navigation::t_view view;
     view.cen_x = ini.read_float(top_block_section, "Centre X", fresh.cen_x);

@@ -61,6 +61,10 @@ inline constexpr const char* settings_file_name = "quillmer.ini";
 navigation::t_view load_settings(const std::string& path, const std::string& program_folder,
                                  t_settings_window& window, t_settings& settings);
 
+// The reminders' keys alone, read as load_settings reads them: for the
+// companion command, which needs no window.
+void load_reminder_settings(const std::string& path, t_settings& settings);
+
 // Writes every key in the fixed order, keeping every other line of the file.
 // The new text is built whole and then put in place at once, so a failure
 // leaves the old file as it was; it raises t_error("Unable to write to " +

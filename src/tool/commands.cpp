@@ -12,6 +12,7 @@
 #include "platform/text_file.h"
 #include "settings/settings_file.h"
 #include "tool/block_words.h"
+#include "tool/due_command.h"
 #include "tool/folder_messages.h"
 #include "tool/ical_export.h"
 #include "tool/ical_import.h"
@@ -362,6 +363,8 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
 
 int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    if (const std::optional<int> status = run_due_if_asked(args, out, err))
+        return *status;
     t_options o;
     try {
         o = parse(args);
