@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,14 +24,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "messages/activity_log.h"
 #include "app/message_session.h"
+#include "app/notifier.h"
+#include "app/present_clock.h"
+#include "app/reminder_desk.h"
+#include "app/reminders_dialog.h"
 #include "app/session_texts.h"
 #include "app/sync_runner.h"
 #include "app/window_placement.h"
-#include "app/present_clock.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
+#include "canvas/qt_canvas.h"
 #include "messages/activity_log.h"
 #include "messages/mess_list.h"
 #include "messages/message_entry.h"
@@ -38,22 +42,23 @@
 #include "messages/one_line.h"
 #include "navigation/Zoom.h"
 #include "navigation/block_mover.h"
+#include "navigation/block_place.h"
+#include "platform/locale_names.h"
+#include "platform/program_folder.h"
+#include "platform/session_files.h"
+#include "platform/text_file.h"
+#include "reminders/given_reminders.h"
+#include "settings/About.h"
+#include "settings/appearance.h"
+#include "settings/placement.h"
+#include "settings/settings_file.h"
 #include "widgets/colour_dialog.h"
 #include "widgets/dialogs.h"
 #include "widgets/font_dialog.h"
 #include "widgets/help_viewer.h"
 #include "widgets/icon.h"
-#include "platform/locale_names.h"
-#include "platform/program_folder.h"
-#include "canvas/qt_canvas.h"
 #include "widgets/question.h"
-#include "platform/session_files.h"
-#include "platform/text_file.h"
 #include "widgets/top_level.h"
-#include "settings/About.h"
-#include "settings/appearance.h"
-#include "settings/placement.h"
-#include "settings/settings_file.h"
 
 namespace {
 
@@ -339,6 +344,7 @@ void TMainForm::build_menu()
                                 &TMainForm::GraphicsLevelItmClick);
     ExpiryDays =
         add_item(options_menu, "&Expiry Days...", QKeySequence(Qt::CTRL | Qt::Key_E), &TMainForm::ExpiryDaysClick);
+    RemindersItm = add_item(options_menu, "&Reminders...", {}, &TMainForm::RemindersItmClick);
 
     QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     TutorialItm = add_item(help_menu, "&Tutorial...", {}, &TMainForm::TutorialItmClick);
@@ -370,6 +376,11 @@ void TMainForm::FormCreate()
              return app::apply_sync_changes(*session_, log_path_, changes);
          },
          [this](const std::string& text) { show_notice(text); }});
+    notifier_ = app::make_notifier();
+    reminders_ = std::make_unique<app::t_reminder_desk>(
+        program_folder_ + reminders::given_file_name, *notifier_,
+        app::t_reminder_desk::t_hooks{[this](const std::string& text) { show_notice(text); },
+                                      [this](const calendar::t_block_key& key) { show_reminded_block(key); }});
 }
 
 QSize TMainForm::settled_paint_box_size()
@@ -438,6 +449,10 @@ void TMainForm::FormShow()
             hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
     });
     platform::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
+    platform::guard(this, [&] {
+        if (session_->list())
+            reminders_->open(*session_->list(), settings_, platform::now());
+    });
     arm_present_timer();
 }
 
@@ -648,7 +663,29 @@ void TMainForm::show_notice(const std::string& text)
 
 void TMainForm::arm_present_timer()
 {
-    PresentTimer->start(app::ms_to_present_check(platform::now()));
+    // The next look at the clock, or the next reminder when it comes first.
+    const platform::t_date_time now = platform::now();
+    PresentTimer->start(std::min(app::ms_to_present_check(now), reminders_->ms_to_next(now).value_or(INT_MAX)));
+}
+
+void TMainForm::follow_reminders()
+{
+    if (session_->list())
+        reminders_->follow(*session_->list(), settings_, platform::now());
+    arm_present_timer();
+}
+
+void TMainForm::show_reminded_block(const calendar::t_block_key& key)
+{
+    platform::guard(this, [&] {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+        if (block_mover_ &&
+            navigation::centre_block(*block_mover_, key, platform::decode_date(platform::now()).year))
+            CalendarPaintBox->update();
+    });
 }
 
 void TMainForm::PresentTimerTimer()
@@ -658,6 +695,7 @@ void TMainForm::PresentTimerTimer()
     present_repaint_ = true;
     platform::guard(this, [&] { CalendarPaintBox->repaint(); });
     present_repaint_ = false;
+    platform::guard(this, [&] { reminders_->check(platform::now()); });
     arm_present_timer();
 }
 
@@ -761,6 +799,7 @@ void TMainForm::enter_message()
     messages::note_entry(session_->unread(), centre_blk_key_);
     ViewItm->setEnabled(true);
     messages::log_message(log_path_, centre_blk_key_, text);
+    follow_reminders();
 }
 
 void TMainForm::ViewItmClick()
@@ -786,6 +825,12 @@ void TMainForm::ExpiryDaysClick()
         }
         platform::show_message(this, messages::expiry_days_rejected);
     }
+}
+
+void TMainForm::RemindersItmClick()
+{
+    if (app::set_reminders(this, settings_))
+        follow_reminders();
 }
 
 // ---------------------------------------------------------------- options

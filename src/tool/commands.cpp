@@ -13,6 +13,7 @@
 #include "platform/text_file.h"
 #include "settings/settings_file.h"
 #include "tool/block_words.h"
+#include "tool/due_command.h"
 #include "tool/folder_messages.h"
 #include "tool/ical_export.h"
 #include "tool/ical_import.h"
@@ -367,6 +368,8 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
 {
     if (is_sync_command(args))
         return run_sync_tool(args, out, err);
+    if (const std::optional<int> status = run_due_if_asked(args, out, err))
+        return *status;
     t_options o;
     try {
         o = parse(args);
