@@ -232,7 +232,7 @@ public:
     {
         std::erase_if(entries_, [&](const t_event_entry& entry) {
             const std::string key = version_key(entry.event);
-            if (key.empty() || newest_.at(key) == entry.event)
+            if (key.empty() || !newer_version(newest_.at(key), entry.event))
                 return false;
             ++out_.skip(t_skip_reason::superseded);
             return true;
@@ -248,8 +248,12 @@ public:
         own_.resize(entries_.size());
         for (size_t i = 0; i < entries_.size(); ++i) {
             icalcomponent* e = entries_[i].event;
-            if ((own_[i] = own_record(entries_[i]))) {
-                ++total;
+            if (const auto own = own_record(entries_[i])) {
+                t_event_result& r = results[i].emplace();
+                if (keep_block(r, own->key)) {
+                    own_[i] = own;
+                    ++total;
+                }
                 continue;
             }
             t_event_result& r = results[i].emplace();
@@ -287,16 +291,8 @@ private:
     void gather(std::vector<std::optional<t_event_result>>& results, const std::vector<std::string>& texts)
     {
         for (size_t i = 0; i < entries_.size(); ++i) {
-            if (own_[i]) {
-                if (static_cast<long long>(out_.candidates.size()) >= max_import_messages) {
-                    out_.events_not_read += static_cast<long long>(entries_.size() - i);
-                    return;
-                }
-                out_.candidates.push_back(*own_[i]);
-                continue;
-            }
-            if (!results[i] ||
-                static_cast<long long>(out_.candidates.size() + results[i]->occurrences.size()) > max_import_messages) {
+            const size_t adds = own_[i] ? 1 : results[i] ? results[i]->occurrences.size() : 0;
+            if (!results[i] || static_cast<long long>(out_.candidates.size() + adds) > max_import_messages) {
                 out_.events_not_read += static_cast<long long>(entries_.size() - i);
                 return;
             }
@@ -305,6 +301,8 @@ private:
                 out_.skipped[k] += r.skipped[k];
             out_.in_local_time += r.in_local_time;
             out_.over_limit_is_lower_bound = out_.over_limit_is_lower_bound || r.lower_bound;
+            if (own_[i])
+                out_.candidates.push_back(*own_[i]);
             for (const auto& o : r.occurrences)
                 out_.candidates.push_back({o.key, texts[i], std::nullopt, o.start});
         }
@@ -411,23 +409,30 @@ private:
             ++r.skip(t_skip_reason::out_of_range);
             return;
         }
+        if (keep_block(r, *key))
+            r.occurrences.push_back({*key, date_time_of(*local_moment(occurrence))});
+    }
+
+    // Whether the block is one to import: it has not begun and lies within the dates asked for.
+    bool keep_block(t_event_result& r, const t_block_key& key)
+    {
         platform::t_date_time start, end;
         try {
-            start = calendar::block_start_time(*key);
-            end = calendar::block_end_time(*key);
+            start = calendar::block_start_time(key);
+            end = calendar::block_end_time(key);
         } catch (const platform::t_error&) {
             ++r.skip(t_skip_reason::out_of_range);  // a day 30 of February, a month 13
-            return;
+            return false;
         }
         if (!(start > options_.now)) {
             ++r.skip(t_skip_reason::begun);
-            return;
+            return false;
         }
         if ((options_.from && start < *options_.from) || (options_.to_end && end > *options_.to_end)) {
             ++r.skip(t_skip_reason::outside_dates);
-            return;
+            return false;
         }
-        r.occurrences.push_back({*key, date_time_of(*local_moment(occurrence))});
+        return true;
     }
 
     // The times of a property kind (RDATE, EXDATE) with their zones.

@@ -94,27 +94,36 @@ t_component_ptr parse_ical(std::string_view bytes)
     const t_quiet_stderr quiet;
     icalparser* parser = icalparser_new();
     std::vector<icalcomponent*> roots;
-    int depth = 0;
+    std::vector<std::string> open;  // the components begun and not yet ended
+    const auto add = [&](std::string& line) {
+        if (icalcomponent* done = icalparser_add_line(parser, line.data()))
+            roots.push_back(done);
+    };
     try {
         for_each_line(bytes, [&](std::string& line) {
-            if (starts_with_ignoring_case(line, "BEGIN:") && ++depth > max_component_depth)
-                throw platform::t_error("not read: its components are nested more than " +
-                                        std::to_string(max_component_depth) + " deep");
-            if (starts_with_ignoring_case(line, "END:") && depth > 0)
-                --depth;
+            if (starts_with_ignoring_case(line, "BEGIN:")) {
+                open.push_back(line.substr(6));
+                if (open.size() > static_cast<size_t>(max_component_depth))
+                    throw platform::t_error("not read: its components are nested more than " +
+                                            std::to_string(max_component_depth) + " deep");
+            } else if (starts_with_ignoring_case(line, "END:") && !open.empty()) {
+                open.pop_back();
+            }
             mark_summary_blanks(line);
-            if (icalcomponent* done = icalparser_add_line(parser, line.data()))
-                roots.push_back(done);
+            add(line);
         });
+        // A file cut short: what was read so far still counts.
+        while (!open.empty()) {
+            std::string end = "END:" + open.back();
+            open.pop_back();
+            add(end);
+        }
     } catch (...) {
         for (icalcomponent* c : roots)
             icalcomponent_free(c);
         icalparser_free(parser);
         throw;
     }
-    // A file cut short: what was read so far still counts.
-    if (icalcomponent* rest = icalparser_clean(parser))
-        roots.push_back(rest);
     icalparser_free(parser);
     if (roots.size() <= 1)
         return t_component_ptr(roots.empty() ? nullptr : roots.front());

@@ -252,14 +252,14 @@ TEST_F(commands, a_failed_import_leaves_the_message_file_as_it_was)
     write_bytes(dat(), before);
     const std::string big = outside.file("big.ics");
     write_bytes(big, "BEGIN:VCALENDAR\r\n");
-    std::filesystem::resize_file(big, 50LL * 1024 * 1024);  // 50 MB, sparse
+    std::filesystem::resize_file(big, 600LL * 1024 * 1024);  // 600 MB, sparse
     write_bytes(outside.file("text.ics"), "Dentist on Tuesday\r\n");
     struct t_case {
         std::string path;
         const char* says;
     };
     const std::vector<t_case> cases = {
-        {big, "50 MB is more than an iCalendar file this reads"},
+        {big, "600 MB is more than an iCalendar file this reads"},
         {outside.file("text.ics"), "not an iCalendar file"},
         {outside.file("missing.ics"), "missing.ics: "},
         {"/dev/zero", "/dev/zero: not a regular file"},
