@@ -103,6 +103,10 @@ public:
     int outer_width() const override { return f_.frameGeometry().width(); }
     void set_outer_width(int value) override { f_.resize(value - frame_width(), f_.height()); }
     int outer_height() const override { return f_.frameGeometry().height(); }
+    int normal_left() const override { return f_.placement_->normal_outer().x(); }
+    int normal_top() const override { return f_.placement_->normal_outer().y(); }
+    int normal_outer_width() const override { return f_.placement_->normal_outer().width(); }
+    int normal_outer_height() const override { return f_.placement_->normal_outer().height(); }
     void set_outer_height(int value) override { f_.resize(f_.width(), value - frame_height()); }
     void set_bounds(int left, int top, int outer_width, int outer_height) override
     {
@@ -435,6 +439,13 @@ void TMainForm::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     placement_->resized(event->size());
     platform::guard(this, [&] { FormResize(); });
+    placement_->bounds_changed();
+}
+
+void TMainForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    placement_->bounds_changed();
 }
 
 void TMainForm::FormResize()

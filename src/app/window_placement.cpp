@@ -1,5 +1,7 @@
 #include "app/window_placement.h"
 
+#include <cstdlib>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -13,6 +15,20 @@ namespace {
 // its frame to put its outer bounds right.
 constexpr int placement_watch_ms = 3000;
 constexpr int placement_poll_ms = 50;
+// At a fractional scale a size comes back from the device pixels rounded, a
+// logical pixel off what was asked.
+constexpr int rounding_slack = 1;
+
+bool about(const QRect& a, const QRect& b)
+{
+    return std::abs(a.x() - b.x()) <= rounding_slack && std::abs(a.y() - b.y()) <= rounding_slack &&
+           std::abs(a.width() - b.width()) <= rounding_slack && std::abs(a.height() - b.height()) <= rounding_slack;
+}
+
+bool about(QSize a, QSize b)
+{
+    return about(QRect(QPoint(), a), QRect(QPoint(), b));
+}
 
 }  // namespace
 
@@ -21,6 +37,7 @@ t_window_placement::t_window_placement(QWidget& window, QSize min_outer) : windo
 void t_window_placement::place_outer(const QRect& outer)
 {
     wanted_outer_ = outer;
+    normal_outer_ = outer;
     pending_ = true;
     // A top-level window's position is its frame's; its size is the inside's.
     const QSize frame = window_.frameGeometry().size() - window_.size();
@@ -57,7 +74,7 @@ void t_window_placement::settle()
     const QSize frame = window_.frameGeometry().size() - window_.size();
     if (!frame.isNull()) {
         window_.setMinimumSize(min_outer_.width() - frame.width(), min_outer_.height() - frame.height());
-        if (window_.frameGeometry() == wanted_outer_) {
+        if (about(window_.frameGeometry(), wanted_outer_)) {
             pending_ = false;
         } else {
             placed_inner_ = wanted_outer_.size() - frame;
@@ -84,8 +101,16 @@ void t_window_placement::resized(QSize inner)
     // must not undo it (with a frame that came late it did, within the
     // watch's seconds). Maximising and restoring are the window manager's
     // own and leave the watch on.
-    if (pending_ && window_.windowState() == Qt::WindowNoState && inner != placed_inner_)
+    if (pending_ && window_.windowState() == Qt::WindowNoState && !about(inner, placed_inner_))
         pending_ = false;
+}
+
+void t_window_placement::bounds_changed()
+{
+    // While the placement is still putting the frame right, the bounds it
+    // was given stand for the normal ones.
+    if (!pending_ && window_.isVisible() && window_.windowState() == Qt::WindowNoState)
+        normal_outer_ = window_.frameGeometry();
 }
 
 std::vector<QRect> t_window_placement::available_areas()

@@ -10,6 +10,8 @@ struct t_fake_settings_window : settings::t_settings_window {
     int state = 0;
     // The normal-state placement before the settings are applied.
     int x = 150, y = 30, width = 642, height = 446;
+    // The normal bounds it reports while maximised or minimised.
+    int normal_x = 200, normal_y = 40, normal_width = 700, normal_height = 500;
     bool hints = false;
     int screen_w = 1366, screen_h = 768;
     // Frame, menu and the panels under the calendar.
@@ -25,6 +27,10 @@ struct t_fake_settings_window : settings::t_settings_window {
     void set_outer_width(int v) override { width = v; }
     int outer_height() const override { return height; }
     void set_outer_height(int v) override { height = v; }
+    int normal_left() const override { return normal_x; }
+    int normal_top() const override { return normal_y; }
+    int normal_outer_width() const override { return normal_width; }
+    int normal_outer_height() const override { return normal_height; }
     double paint_box_width() const override { return width - frame_width; }
     double paint_box_height() const override { return height - frame_height; }
     bool hints_checked() const override { return hints; }
