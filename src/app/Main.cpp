@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "app/session_texts.h"
 #include "app/window_placement.h"
 #include "app/present_clock.h"
+#include "app/typed_text.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
 #include "messages/activity_log.h"
@@ -37,6 +39,7 @@
 #include "messages/one_line.h"
 #include "navigation/Zoom.h"
 #include "navigation/block_mover.h"
+#include "navigation/present_block.h"
 #include "widgets/colour_dialog.h"
 #include "widgets/dialogs.h"
 #include "widgets/font_dialog.h"
@@ -151,6 +154,13 @@ void TCalendarPaintBox::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     form_->CalendarPaintBoxMouseDown(event->button(), event->modifiers() & Qt::ControlModifier, p.x(), p.y());
+}
+
+void TCalendarPaintBox::wheelEvent(QWheelEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    form_->CalendarPaintBoxWheel(event->angleDelta(), mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
+    event->accept();
 }
 
 void TCalendarPaintBox::mouseReleaseEvent(QMouseEvent*)
@@ -477,18 +487,42 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (session_->closing()) {
+    if (session_->closing() || asking_typed_text_) {
         // A second close while this one's box is open waits for its answer.
         event->ignore();
         return;
     }
-    if (!session_->close()) {
+    if (!settle_typed_text() || !session_->close()) {
         event->ignore();
         return;
     }
     closed_ = true;
     event->accept();
     FormDestroy();
+}
+
+bool TMainForm::settle_typed_text()
+{
+    // Taken before the question: a repaint behind the box would put the
+    // block's own message back into the edit line.
+    const QString typed = MessageEdit->text();
+    const calendar::t_block_key key = centre_blk_key_;
+    if (!session_->list())
+        return true;
+    // Against the list, not the last pass: text stored by an earlier answer
+    // of this close is not asked about again.
+    bool has_inner = false;
+    std::string stored;
+    session_->list()->find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, stored);
+    if (!app::typed_text_unconfirmed(MessageEdit->isVisible(), typed.toStdString(), qs(stored).toStdString()))
+        return true;
+    asking_typed_text_ = true;
+    const auto answer = platform::ask_yes_no_cancel(this, app::store_typed_text_question(key));
+    asking_typed_text_ = false;
+    if (answer == platform::t_answer::cancel)
+        return false;
+    // A store that fails keeps the window, as a failed save does.
+    return answer == platform::t_answer::no || platform::guard(this, [&] { enter_message(typed, key); });
 }
 
 void TMainForm::note_change(bool deletion)
@@ -614,6 +648,28 @@ void TMainForm::CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int
     });
 }
 
+void TMainForm::CalendarPaintBoxWheel(QPoint angle_delta, bool shift, bool ctrl)
+{
+    platform::guard(this, [&] {
+        if (!block_mover_)
+            return;
+        const int along = wheel_along_.add(angle_delta.y());
+        const int across = wheel_across_.add(angle_delta.x());
+        // Notch by notch as the keys do: a zoom step from the base factor
+        // afresh, or a level jump with Ctrl; Shift moves as the arrows do.
+        // Up and left are positive.
+        for (int n = 0; n < std::abs(along); ++n) {
+            if (shift)
+                FormKeyDown(along > 0 ? Qt::Key_Up : Qt::Key_Down, true, false);
+            else
+                start_zoom(along > 0, ctrl);
+        }
+        for (int n = 0; n < std::abs(across); ++n)
+            FormKeyDown(across > 0 ? Qt::Key_Left : Qt::Key_Right, true, false);
+        CalendarPaintBox->update();
+    });
+}
+
 void TMainForm::ButtonMouseUp()
 {
     platform::guard(this, [&] {
@@ -680,6 +736,11 @@ void TMainForm::FormKeyDown(int key, bool shift, bool ctrl)
         case Qt::Key_Down:
             block_mover_->click(w * 0.5, h * 0.5 + h * shift_step);
             break;
+        case Qt::Key_Home:
+            if (ctrl)
+                return;
+            navigation::bring_present_to_middle(*block_mover_, centre_blk_key_, platform::now());
+            break;
         default:
             return;
         }
@@ -736,23 +797,22 @@ void TMainForm::MessageEditKeyDown(int key)
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
     platform::guard(this, [&] {
-        enter_message();
+        enter_message(MessageEdit->text(), centre_blk_key_);
         CalendarPaintBox->update();
     });
 }
 
-void TMainForm::enter_message()
+void TMainForm::enter_message(const QString& typed, const calendar::t_block_key& key)
 {
     // A stored text that is not valid UTF-8 shows with stand-in characters;
     // entered again unchanged, it keeps its own bytes.
-    const QString typed = MessageEdit->text();
     const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
-    if (!messages::enter_message(*session_->list(), centre_blk_key_, text))
+    if (!messages::enter_message(*session_->list(), key, text))
         return;  // no block at the centre: nothing to store or log
     note_change(text.empty());
-    messages::note_entry(session_->unread(), centre_blk_key_);
+    messages::note_entry(session_->unread(), key);
     ViewItm->setEnabled(true);
-    messages::log_message(log_path_, centre_blk_key_, text);
+    messages::log_message(log_path_, key, text);
 }
 
 void TMainForm::ViewItmClick()

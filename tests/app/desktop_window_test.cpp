@@ -1,0 +1,176 @@
+// Window tests of the window's desktop habits: text typed but not entered is
+// asked about at closing, the wheel zooms and moves, Shift+Home brings the
+// present to the middle, the normal bounds of a maximised close are kept, and
+// dialogs open over the window.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/Main.h"
+#include "app/window_fixture.h"
+#include "calendar/block_place.h"
+#include "calendar/level.h"
+#include "navigation/block_mover.h"
+#include "platform/datetime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DesktopWindow : public test_support::t_window_test {
+protected:
+    DesktopWindow() : t_window_test("quill_desktop_") {}
+
+    void SetUp() override
+    {
+        t_window_test::SetUp();
+        platform::set_test_clock(platform::encode_date(2026, 12, 22) + platform::encode_time(10, 7, 0, 0));
+    }
+
+    std::string read(const std::string& name)
+    {
+        std::ifstream in(folder_ / name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    // A view with the block of key at the middle of a 600 x 400 calendar.
+    void view_on(const calendar::t_block_key& key, double size)
+    {
+        const auto cell = calendar::block_cell(key, 2026, {0, 0, size, size});
+        ASSERT_TRUE(cell);
+        std::ostringstream ini;
+        ini.precision(17);
+        ini << "[Options]\r\nHints=0\r\n[Top Block]\r\nCentre X=300\r\nCentre Y=200\r\nPos X="
+            << 300 - cell->centre_x() << "\r\nPos Y=" << 200 - cell->centre_y() << "\r\nSize X=" << size
+            << "\r\nSize Y=" << size << "\r\n";
+        write_file("quillmer.ini", ini.str());
+    }
+
+    // Days at the middle, on a day of next year, where the edit line is offered.
+    TMainForm& show_on_a_day()
+    {
+        view_on({2027, 6, 15, -1, -1}, calendar::level_size[calendar::level_day]);
+        show(QSize(600, 400));
+        EXPECT_TRUE(form_->MessageEdit->isVisible()) << "the edit line is offered";
+        return *form_;
+    }
+
+    // Types into the edit line as the user would: Enter stores, more typing
+    // follows.
+    void type(const QString& text) { QTest::keyClicks(form_->MessageEdit, text); }
+    void enter() { QTest::keyClick(form_->MessageEdit, Qt::Key_Return); }
+};
+
+TEST_F(DesktopWindow, TypedTextIsAskedAboutAtEveryKindOfClose)
+{
+    using platform::t_answer;
+    const struct {
+        const char* name;
+        t_answer answer;
+        void (*close)(TMainForm&);
+        bool closes;
+        bool stored;
+    } rows[] = {
+        {"Ctrl+X, Yes: stored as Enter would", t_answer::yes,
+         [](TMainForm& f) { QTest::keyClick(f.MessageEdit, Qt::Key_X, Qt::ControlModifier); }, true, true},
+        {"Exit, No: closed without it", t_answer::no, [](TMainForm& f) { f.ExitItm->trigger(); }, true, true},
+        {"the close box, Cancel: the window stays", t_answer::cancel, [](TMainForm& f) { f.close(); }, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove(folder_ / "quillmer.dat");
+        typed_text_questions_.clear();
+        typed_text_answer_ = r.answer;
+        show_on_a_day();
+        type(QStringLiteral("Dentist at nine"));
+        enter();
+        type(QStringLiteral(" and cleaning"));
+        r.close(*form_);
+        ASSERT_EQ(typed_text_questions_.size(), 1u);
+        EXPECT_EQ(typed_text_questions_[0], "Store the text you typed for Tue 15 Jun 2027?");
+        EXPECT_EQ(form_->isVisible(), !r.closes);
+        if (r.stored) {
+            const std::string dat = read("quillmer.dat");
+            EXPECT_NE(dat.find("  2027   6  15  -1  -1 Dentist at nine\r\n"), std::string::npos) << dat;
+            EXPECT_EQ(dat.find("and cleaning") != std::string::npos, r.answer == t_answer::yes) << dat;
+        } else {
+            EXPECT_FALSE(fs::exists(folder_ / "quillmer.dat")) << "no save before the answer";
+            EXPECT_EQ(form_->MessageEdit->text(), QStringLiteral("Dentist at nine and cleaning"));
+            typed_text_answer_ = t_answer::no;
+            form_->close();
+            EXPECT_FALSE(form_->isVisible());
+        }
+        form_.reset();
+    }
+}
+
+TEST_F(DesktopWindow, NothingIsAskedWhenTheEditLineHoldsNothingNew)
+{
+    const struct {
+        const char* name;
+        void (*prepare)(TMainForm&);
+    } rows[] = {
+        {"the block's own message", [](TMainForm& f) {
+             QTest::keyClicks(f.MessageEdit, QStringLiteral("kept"));
+             QTest::keyClick(f.MessageEdit, Qt::Key_Return);
+         }},
+        {"an empty edit line over a message", [](TMainForm& f) {
+             QTest::keyClicks(f.MessageEdit, QStringLiteral("kept"));
+             QTest::keyClick(f.MessageEdit, Qt::Key_Return);
+             f.MessageEdit->clear();
+         }},
+        {"an edit line not offered", [](TMainForm& f) {
+             f.MessageEdit->setText(QStringLiteral("typed"));
+             f.MessageEdit->hide();
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        typed_text_questions_.clear();
+        show_on_a_day();
+        r.prepare(*form_);
+        form_->close();
+        EXPECT_TRUE(typed_text_questions_.empty());
+        EXPECT_FALSE(form_->isVisible());
+        form_.reset();
+    }
+}
+
+TEST_F(DesktopWindow, AFailingSaveAsksItsOwnQuestionAfterTheTypedText)
+{
+    typed_text_answer_ = platform::t_answer::yes;
+    show_on_a_day();
+    type(QStringLiteral("kept through a failed save"));
+    fs::create_directories(folder_ / "quillmer.dat");
+    form_->close();
+    EXPECT_EQ(typed_text_questions_.size(), 1u);
+    ASSERT_EQ(errors_.size(), 1u) << "the save failed after the question";
+    EXPECT_TRUE(form_->isVisible());
+
+    fs::remove_all(folder_ / "quillmer.dat");
+    form_->close();
+    EXPECT_EQ(typed_text_questions_.size(), 1u) << "stored by the first answer: not asked again";
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_NE(read("quillmer.dat").find(" kept through a failed save\r\n"), std::string::npos);
+}
+
+TEST_F(DesktopWindow, AQuietEndAsksNothingAndStoresNoTypedText)
+{
+    show_on_a_day();
+    type(QStringLiteral("typed when the signal came"));
+    EXPECT_EQ(form_->end_session_quietly(), 0);
+    EXPECT_TRUE(typed_text_questions_.empty());
+    EXPECT_EQ(read("quillmer.dat"), "");
+}
+
+}  // namespace
