@@ -6,11 +6,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +175,97 @@ TEST_F(DesktopWindow, AQuietEndAsksNothingAndStoresNoTypedText)
     EXPECT_EQ(form_->end_session_quietly(), 0);
     EXPECT_TRUE(typed_text_questions_.empty());
     EXPECT_EQ(read("quillmer.dat"), "");
+}
+
+void wheel(QWidget* at, QPoint angle_delta, Qt::KeyboardModifiers mods = {})
+{
+    const QPointF middle(at->width() / 2.0, at->height() / 2.0);
+    QWheelEvent event(middle, at->mapToGlobal(middle), QPoint(), angle_delta, Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(at, &event);
+}
+
+TEST_F(DesktopWindow, TheWheelZoomsAboutTheCentreAndMovesWithShiftOrSideways)
+{
+    const struct {
+        const char* name;
+        int magnification;
+        std::vector<QPoint> deltas;
+        Qt::KeyboardModifiers mods;
+        double size_ratio, dx, dy;
+    } rows[] = {
+        {"a notch up zooms in by one auto-zoom step", 0, {{0, 120}}, {}, 1.2, 0, 0},
+        {"a notch down zooms out", 0, {{0, -120}}, {}, 1 / 1.2, 0, 0},
+        {"the magnification setting's step", 9, {{0, 120}}, {}, 1.8, 0, 0},
+        {"two notches: two steps, not accelerated", 0, {{0, 240}}, {}, 1.2 * 1.2, 0, 0},
+        {"a touchpad's small deltas make a notch", 0, {{0, 40}, {0, 40}, {0, 40}}, {}, 1.2, 0, 0},
+        {"less than a notch does nothing", 0, {{0, 100}}, {}, 1, 0, 0},
+        {"Shift moves as Shift+Up", 0, {{0, 120}}, Qt::ShiftModifier, 1, 0, 68},
+        {"Shift down moves as Shift+Down", 0, {{0, -120}}, Qt::ShiftModifier, 1, 0, -68},
+        {"a sideways wheel moves as Shift+Left", 0, {{120, 0}}, {}, 1, 126.4, 0},
+        {"and to the right as Shift+Right", 0, {{-120, 0}}, {}, 1, -126.4, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        show(QSize(632, 340));
+        form_->settings().zoom_magnification = r.magnification;
+        auto& m = *form_->block_mover();
+        const double size = m.get_size_x();
+        // The corner's distance from the centre grows with the size: the zoom is about the centre.
+        const double corner_x = m.get_cen_x() - m.get_pos_x(), corner_y = m.get_cen_y() - m.get_pos_y();
+        const double x = m.get_pos_x(), y = m.get_pos_y();
+        for (QPoint d : r.deltas)
+            wheel(form_->CalendarPaintBox, d, r.mods);
+        EXPECT_NEAR(m.get_size_x(), size * r.size_ratio, 1e-9);
+        EXPECT_NEAR(m.get_size_y(), size * r.size_ratio, 1e-9);
+        if (r.size_ratio != 1) {
+            EXPECT_NEAR(m.get_cen_x() - m.get_pos_x(), corner_x * r.size_ratio, 1e-9);
+            EXPECT_NEAR(m.get_cen_y() - m.get_pos_y(), corner_y * r.size_ratio, 1e-9);
+        } else {
+            EXPECT_NEAR(m.get_pos_x() - x, r.dx, 1e-9);
+            EXPECT_NEAR(m.get_pos_y() - y, r.dy, 1e-9);
+        }
+        EXPECT_FALSE(form_->ZoomTimer->isActive());
+        form_.reset();
+    }
+}
+
+TEST_F(DesktopWindow, CtrlWheelJumpsALevelAndTheLimitsHold)
+{
+    show();
+    auto& m = *form_->block_mover();
+    wheel(form_->CalendarPaintBox, {0, 120}, Qt::ControlModifier);
+    EXPECT_EQ(m.get_size_x(), 175);
+    wheel(form_->CalendarPaintBox, {0, 240}, Qt::ControlModifier);
+    EXPECT_EQ(m.get_size_x(), 4800);
+    wheel(form_->CalendarPaintBox, {0, -120}, Qt::ControlModifier);
+    EXPECT_EQ(m.get_size_x(), 500);
+
+    form_->QtrhrItm->trigger();
+    for (int i = 0; i < 20; ++i)
+        wheel(form_->CalendarPaintBox, {0, 120});
+    const double top = m.get_size_x();
+    EXPECT_GT(top, m.upper_size_limit());
+    wheel(form_->CalendarPaintBox, {0, 120});
+    EXPECT_EQ(m.get_size_x(), top) << "no step beyond the upper limit";
+    for (int i = 0; i < 80; ++i)
+        wheel(form_->CalendarPaintBox, {0, -120});
+    EXPECT_EQ(m.get_size_x(), m.lower_size_limit());
+}
+
+TEST_F(DesktopWindow, ShiftHomeBringsTodayToTheMiddleAndStillReachesTheEditLine)
+{
+    show_on_a_day();
+    const double size = form_->block_mover()->get_size_x();
+    form_->MessageEdit->setText(QStringLiteral("typed"));
+    form_->MessageEdit->setCursorPosition(5);
+    QTest::keyClick(form_->MessageEdit, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(form_->MessageEdit->selectedText(), QStringLiteral("typed")) << "the key is not consumed";
+    form_->CalendarPaintBox->repaint();
+    EXPECT_EQ(form_->block_mover()->get_size_x(), size);
+    EXPECT_EQ(form_->DayLabel->text(), QStringLiteral("Tue 22"));
+    EXPECT_EQ(form_->MonthLabel->text(), QStringLiteral("Dec"));
+    EXPECT_EQ(form_->YearLabel->text(), QStringLiteral("2026"));
 }
 
 }  // namespace
