@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+
+#include "widgets/dialog_place.h"
 #include <QWidget>
 
 namespace app {
@@ -115,13 +117,7 @@ void t_window_placement::bounds_changed()
 
 std::vector<QRect> t_window_placement::available_areas()
 {
-    std::vector<QRect> areas;
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        areas.push_back(primary->availableGeometry());
-    for (const QScreen* s : QGuiApplication::screens())
-        if (s != QGuiApplication::primaryScreen())
-            areas.push_back(s->availableGeometry());
-    return areas;
+    return platform::available_areas();
 }
 
 }  // namespace app

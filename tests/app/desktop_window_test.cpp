@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -266,6 +268,48 @@ TEST_F(DesktopWindow, ShiftHomeBringsTodayToTheMiddleAndStillReachesTheEditLine)
     EXPECT_EQ(form_->DayLabel->text(), QStringLiteral("Tue 22"));
     EXPECT_EQ(form_->MonthLabel->text(), QStringLiteral("Dec"));
     EXPECT_EQ(form_->YearLabel->text(), QStringLiteral("2026"));
+}
+
+TEST_F(DesktopWindow, EveryDialogOpensCentredOnTheWindowAndOnItsScreen)
+{
+    // Resized once shown, so that the placement of the first showing is over
+    // and the window stays where the test moves it.
+    show(QSize(400, 300));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QAction* TMainForm::*item;
+    } dialogs[] = {
+        {"About", &TMainForm::AboutItm},           {"Graphics", &TMainForm::GraphicsLevelItm},
+        {"Zoom Controls", &TMainForm::ZoomControlsItm}, {"Expiry Days", &TMainForm::ExpiryDays},
+        {"the colour dialog", &TMainForm::BlocksItm},    {"the font dialog", &TMainForm::TitlesFontItm},
+    };
+    // The window in the screen's middle, and off its bottom right corner.
+    for (const QPoint at : {QPoint(screen.width() / 2 - 230, screen.height() / 2 - 200),
+                            QPoint(screen.right() - 150, screen.bottom() - 100)}) {
+        form_->move(at);
+        QApplication::processEvents();
+        for (const auto& d : dialogs) {
+            SCOPED_TRACE(d.name);
+            QRect shown;
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                shown = dialog->frameGeometry();
+                dialog->close();
+            });
+            (form_.get()->*d.item)->trigger();
+            ASSERT_FALSE(shown.isNull());
+            const QRect window = form_->frameGeometry();
+            EXPECT_TRUE(screen.contains(shown)) << "on the screen";
+            if (screen.contains(window)) {
+                EXPECT_LE(std::abs(shown.center().x() - window.center().x()), 1);
+                EXPECT_LE(std::abs(shown.center().y() - window.center().y()), 1);
+            } else {
+                EXPECT_TRUE(shown.intersects(window)) << "over the window still";
+            }
+        }
+    }
 }
 
 }  // namespace
