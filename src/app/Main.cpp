@@ -30,6 +30,7 @@
 #include "app/window_placement.h"
 #include "app/present_clock.h"
 #include "app/typed_text.h"
+#include "app/date_time_panel.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
 #include "messages/activity_log.h"
@@ -470,6 +471,11 @@ void TMainForm::FormResize()
     // The bottom panel spans the client area; its own geometry may not have
     // followed the window yet while this runs.
     MessageEdit->resize(width() - 2 * message_edit_margin, MessageEdit->height());
+    centre_date_time_panel();
+}
+
+void TMainForm::centre_date_time_panel()
+{
     // Centred on the window's outer width, not on the bottom panel's.
     DateTimePanel->move(frameGeometry().width() / 2 - DateTimePanel->width() / 2, DateTimePanel->y());
 }
@@ -604,6 +610,8 @@ void TMainForm::CalendarPaintBoxPaint()
         MonthLabel->setText(qs(result.centre.month_label));
         DayLabel->setText(qs(result.centre.day_label));
         HourLabel->setText(qs(result.centre.hour_label));
+        app::lay_out_date_time_panel(*DateTimePanel, {HourLabel, DayLabel, MonthLabel, YearLabel});
+        centre_date_time_panel();
         // A repaint for the present moment alone keeps what is being typed,
         // as long as it is typed for the same block.
         const bool keep_typed = present_repaint_ && result.centre.centre_blk_key == centre_blk_key_;

@@ -150,6 +150,7 @@ private:
     void FormShow();
     void FormResize();
     void FormDestroy();
+    void centre_date_time_panel();
 
     void ViewItmClick();
     void ExitItmClick();

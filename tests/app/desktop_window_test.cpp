@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
+#include "app/date_time_panel.h"
 #include "app/window_fixture.h"
 #include "calendar/block_place.h"
 #include "calendar/level.h"
@@ -310,6 +312,34 @@ TEST_F(DesktopWindow, EveryDialogOpensCentredOnTheWindowAndOnItsScreen)
             }
         }
     }
+}
+
+TEST_F(DesktopWindow, ThePanelsLabelsNeverOverlapInEitherDirection)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        QApplication::setLayoutDirection(direction);
+        view_on({2027, 9, 8, 10, 15}, calendar::level_size[calendar::level_qtr_hour]);
+        show(QSize(600, 400));
+        QLabel* labels[] = {form_->HourLabel, form_->DayLabel, form_->MonthLabel, form_->YearLabel};
+        ASSERT_EQ(form_->HourLabel->text(), QStringLiteral("10:15 am"));
+        ASSERT_EQ(form_->DayLabel->text(), QStringLiteral("Wed 8"));
+        // A longer text than the design's room, as some locales' names are.
+        form_->MonthLabel->setText(QStringLiteral("September, a long month"));
+        app::lay_out_date_time_panel(*form_->DateTimePanel, {labels[0], labels[1], labels[2], labels[3]});
+        for (int i = 0; i + 1 < 4; ++i) {
+            const QRect a = labels[i]->geometry(), b = labels[i + 1]->geometry();
+            EXPECT_GE(a.width(), labels[i]->fontMetrics().horizontalAdvance(labels[i]->text())) << i;
+            if (direction == Qt::LeftToRight)
+                EXPECT_LT(a.right(), b.left()) << i;
+            else
+                EXPECT_LT(b.right(), a.left()) << i;
+        }
+        for (QLabel* l : labels)
+            EXPECT_TRUE(form_->DateTimePanel->rect().contains(l->geometry())) << l->objectName().toStdString();
+        form_.reset();
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 }  // namespace
