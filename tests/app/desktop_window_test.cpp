@@ -342,4 +342,32 @@ TEST_F(DesktopWindow, ThePanelsLabelsNeverOverlapInEitherDirection)
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
+TEST_F(DesktopWindow, AWindowClosedMaximisedRestoresToTheBoundsItHadBefore)
+{
+    write_file("quillmer.ini", "[Window]\r\nX=0\r\nY=0\r\nSize X=800\r\nSize Y=600\r\nState=2\r\n"
+                               "Normal X=60\r\nNormal Y=50\r\nNormal Size X=500\r\nNormal Size Y=350\r\n");
+    show();
+    EXPECT_TRUE(form_->isMaximized());
+    form_->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(form_->frameGeometry(), QRect(60, 50, 500, 350));
+
+    // Moved and resized by the user, then maximised and closed.
+    form_->resize(form_->size() + QSize(20, 10));
+    form_->move(70, 40);
+    QApplication::processEvents();
+    const QRect normal = form_->frameGeometry();
+    form_->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(form_->isMaximized());
+    form_->close();
+    const std::string ini = read("quillmer.ini");
+    const std::string expected = "State=2\r\nNormal X=" + std::to_string(normal.x()) +
+                                 "\r\nNormal Y=" + std::to_string(normal.y()) +
+                                 "\r\nNormal Size X=" + std::to_string(normal.width()) +
+                                 "\r\nNormal Size Y=" + std::to_string(normal.height()) + "\r\n";
+    EXPECT_NE(ini.find(expected), std::string::npos) << ini;
+    EXPECT_EQ(normal.size(), QSize(520, 360));
+}
+
 }  // namespace
