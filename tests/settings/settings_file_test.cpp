@@ -89,6 +89,7 @@ TEST_F(settings_file, save_on_a_fresh_file_writes_every_key_in_order)
     s.zoom_frame_rate = 3;
     window = {};
     window.state = 2;
+    window.normal = QRect(200, 40, 700, 500);
     window.hints = true;
     settings::save_settings(path, window, s, navigation::t_view{316.5, -50, 1e15, 2.5e-5, 95000.25, 100});
     EXPECT_EQ(read_bytes(path),
@@ -268,6 +269,7 @@ TEST_F(settings_file, the_normal_bounds_of_a_maximised_close_come_back_and_a_nor
     EXPECT_EQ(read_bytes(path).find("Normal"), std::string::npos);
 
     window.state = 2;
+    window.normal = QRect(200, 40, 700, 500);
     window.x = 0, window.y = 0, window.width = 1366, window.height = 768;
     settings::save_settings(path, window, s, navigation::t_view{});
     t_fake_settings_window fresh;
