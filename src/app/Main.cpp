@@ -374,6 +374,7 @@ void TMainForm::FormCreate()
     help_viewer_->set_help_file(help_file_);
     settings_ = settings::default_settings(program_folder_);
     session_ = std::make_unique<app::t_message_session>(*this, message_path_, archive_path_);
+    session_->set_notice([this](const std::string& text) { show_notice(text); });
 }
 
 QSize TMainForm::settled_paint_box_size()
@@ -584,6 +585,9 @@ void TMainForm::CalendarPaintBoxPaint()
 {
     if (!block_mover_ || !session_->list())
         return;  // before the first showing or after closing: nothing to show
+    // A save whose time has come does not wait for a long pass to be drawn.
+    if (session_->save_overdue())
+        session_->save_due();
     platform::guard(this, [&] {
         // One canvas for the window's life, drawing onto the paint box's
         // backing store or through an image: its fonts, texts and corner

@@ -8,6 +8,7 @@
 #include "messages/activity_log.h"
 #include "platform/error.h"
 #include "platform/folder_lock.h"
+#include "platform/program_lock.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "settings/settings_file.h"
@@ -199,7 +200,7 @@ void warn_if_damaged(const t_folder_files& files, const t_folder_messages& m, co
 // the program is running on the folder.
 t_folder_messages read_for_reading(const t_folder_files& files, std::ostream& err)
 {
-    if (platform::folder_is_locked(files.folder))
+    if (platform::program_is_locked(files.folder, {files.message_path()}))
         err << program_name << ": " << text_running_read << "\n";
     t_folder_messages m = read_folder_messages(files);
     warn_if_damaged(files, m, "the records after the damage are left out", err);
@@ -324,8 +325,8 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
 
     // The lock is held from the reading of the message file to the last log
     // line, so that the program cannot start on the folder in between.
-    platform::t_folder_lock lock;
-    switch (lock.acquire(files.folder)) {
+    platform::t_program_lock lock;
+    switch (lock.acquire(files.folder, {files.message_path()})) {
     case platform::t_folder_lock::t_result::held:
         break;
     case platform::t_folder_lock::t_result::busy:
