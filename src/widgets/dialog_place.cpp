@@ -38,7 +38,14 @@ private:
         // The dialog's frame is not known before it is first shown: the
         // owner's, drawn by the same window manager, stands for it.
         const QSize frame = owner->frameGeometry().size() - owner->size();
-        dialog_.move(settings::centred_placement(owner->frameGeometry(), dialog_.size() + frame, available_areas()));
+        const QPoint outer =
+            settings::centred_placement(owner->frameGeometry(), dialog_.size() + frame, available_areas());
+        // Until the window system has framed the dialog once, a move places
+        // its inside, not its frame: the inside goes where the frame's
+        // left and top edges will leave it.
+        const bool framed = dialog_.frameGeometry() != dialog_.geometry();
+        const QPoint inside_offset = owner->geometry().topLeft() - owner->frameGeometry().topLeft();
+        dialog_.move(framed ? outer : outer + inside_offset);
     }
 
     QWidget& dialog_;

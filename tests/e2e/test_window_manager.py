@@ -11,7 +11,8 @@ Xvfb), which draws frames and close boxes and maximises windows:
   default placement (half the screen, centred) for a file without them;
 - the smallest outer size holds when the window manager resizes;
 - bounds partly or wholly off the screen, or too large for it, are brought
-  onto the screen, and bounds within it stay as saved."""
+  onto the screen, and bounds within it stay as saved;
+- dialogs open centred on the window, frame included, and on the screen."""
 
 import os
 import sys
@@ -190,8 +191,35 @@ def case_out_of_reach(program_dir):
             h.check_equal(saved_bounds(s)[:4], want, "%s: the bounds saved" % name)
 
 
+def case_dialogs_over_the_window(program_dir):
+    # The window in the middle of the screen, then near its bottom right corner.
+    rows = [("in the middle", (400, 300, 640, 480)), ("near the corner", (SW - 500, SH - 300, 640, 480))]
+    with h.Session(program_dir, "wm_dialogs", window_manager=True) as s:
+        for name, bounds in rows:
+            v = h.plain_options()
+            v.update({("Window", k): str(n) for k, n in zip(("X", "Y", "Size X", "Size Y"), bounds)})
+            s.write("quillmer.ini", h.make_ini(v))
+            s.start()
+            window = s.wait_outer(bounds)
+            for keys, title in (("ctrl+a", "^About$"), ("ctrl+z", "^Zoom Controls$"), ("ctrl+e", "^Expiry Days$")):
+                s.key(keys)
+                w = s.wait_window(title)
+                s.settle(0.5)
+                x, y, wd, ht = s.outer_geometry(w)
+                h.log("%s: %s opens at %r over the window at %r" % (name, title, (x, y, wd, ht), window))
+                h.check(x >= 0 and y >= 0 and x + wd <= SW and y + ht <= SH, "%s: %s on the screen" % (name, title))
+                if name == "in the middle":
+                    wx, wy, ww, wh = window
+                    h.check(abs((x + wd / 2) - (wx + ww / 2)) <= 2 and abs((y + ht / 2) - (wy + wh / 2)) <= 2,
+                            "%s: %s centred on the window" % (name, title))
+                s.key("Escape", wid=w)
+                s.wait_gone(w, timeout=5)
+            h.check_equal(s.close(), 0, "exit code")
+
+
 def main(program_dir):
-    for case in (case_three_starts, case_close_box, case_maximised, case_minimum_size, case_out_of_reach):
+    for case in (case_three_starts, case_close_box, case_maximised, case_minimum_size, case_out_of_reach,
+                 case_dialogs_over_the_window):
         h.log("--", case.__name__)
         case(program_dir)
 
