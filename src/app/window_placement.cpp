@@ -40,6 +40,7 @@ void t_window_placement::place_outer(const QRect& outer)
 {
     wanted_outer_ = outer;
     normal_outer_ = outer;
+    before_normal_outer_ = QRect();
     pending_ = true;
     // A top-level window's position is its frame's; its size is the inside's.
     const QSize frame = window_.frameGeometry().size() - window_.size();
@@ -90,8 +91,23 @@ void t_window_placement::settle()
         timer_->stop();
 }
 
+bool t_window_placement::fills_screen(const QRect& outer) const
+{
+    const QScreen* screen = window_.screen();
+    if (!screen)
+        return false;
+    const QSize area = screen->availableGeometry().size();
+    return outer.width() >= area.width() - rounding_slack && outer.height() >= area.height() - rounding_slack;
+}
+
 void t_window_placement::state_changed()
 {
+    // The window manager may report the maximised bounds a moment before the
+    // state that goes with them: bounds that fill the screen, taken just as
+    // the window is maximised, are not the normal ones.
+    if ((window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && before_normal_outer_.isValid() &&
+        window_.frameGeometry() == normal_outer_ && fills_screen(normal_outer_))
+        normal_outer_ = before_normal_outer_;
     if (window_.windowState() == Qt::WindowNoState && pending_)
         watch();
 }
@@ -111,8 +127,11 @@ void t_window_placement::bounds_changed()
 {
     // While the placement is still putting the frame right, the bounds it
     // was given stand for the normal ones.
-    if (!pending_ && window_.isVisible() && window_.windowState() == Qt::WindowNoState)
+    if (!pending_ && window_.isVisible() && window_.windowState() == Qt::WindowNoState &&
+        window_.frameGeometry() != normal_outer_) {
+        before_normal_outer_ = normal_outer_;
         normal_outer_ = window_.frameGeometry();
+    }
 }
 
 std::vector<QRect> t_window_placement::available_areas()

@@ -41,11 +41,14 @@ public:
 
 private:
     void settle();
+    bool fills_screen(const QRect& outer) const;
 
     QWidget& window_;
     QSize min_outer_;
     QRect wanted_outer_;
     QRect normal_outer_;
+    // What normal_outer_ held before its last change.
+    QRect before_normal_outer_;
     bool pending_ = false;
     // The inside size the placement last asked for: a resize to any other
     // (the user's, or the window's own snap-back) ends the placement.
