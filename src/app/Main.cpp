@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -27,10 +28,12 @@
 #include "app/message_session.h"
 #include "app/notifier.h"
 #include "app/present_clock.h"
+#include "app/date_time_panel.h"
 #include "app/reminder_desk.h"
 #include "app/reminders_dialog.h"
 #include "app/session_texts.h"
 #include "app/sync_runner.h"
+#include "app/typed_text.h"
 #include "app/window_placement.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
@@ -43,6 +46,7 @@
 #include "navigation/Zoom.h"
 #include "navigation/block_mover.h"
 #include "navigation/block_place.h"
+#include "navigation/present_block.h"
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
 #include "platform/session_files.h"
@@ -109,6 +113,10 @@ public:
     int outer_width() const override { return f_.frameGeometry().width(); }
     void set_outer_width(int value) override { f_.resize(value - frame_width(), f_.height()); }
     int outer_height() const override { return f_.frameGeometry().height(); }
+    int normal_left() const override { return f_.placement_->normal_outer().x(); }
+    int normal_top() const override { return f_.placement_->normal_outer().y(); }
+    int normal_outer_width() const override { return f_.placement_->normal_outer().width(); }
+    int normal_outer_height() const override { return f_.placement_->normal_outer().height(); }
     void set_outer_height(int value) override { f_.resize(f_.width(), value - frame_height()); }
     void set_bounds(int left, int top, int outer_width, int outer_height) override
     {
@@ -153,6 +161,13 @@ void TCalendarPaintBox::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     form_->CalendarPaintBoxMouseDown(event->button(), event->modifiers() & Qt::ControlModifier, p.x(), p.y());
+}
+
+void TCalendarPaintBox::wheelEvent(QWheelEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    form_->CalendarPaintBoxWheel(event->angleDelta(), mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
+    event->accept();
 }
 
 void TCalendarPaintBox::mouseReleaseEvent(QMouseEvent*)
@@ -463,6 +478,13 @@ void TMainForm::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     placement_->resized(event->size());
     platform::guard(this, [&] { FormResize(); });
+    placement_->bounds_changed();
+}
+
+void TMainForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    placement_->bounds_changed();
 }
 
 void TMainForm::FormResize()
@@ -477,6 +499,11 @@ void TMainForm::FormResize()
     // The bottom panel spans the client area; its own geometry may not have
     // followed the window yet while this runs.
     MessageEdit->resize(width() - 2 * message_edit_margin, MessageEdit->height());
+    centre_date_time_panel();
+}
+
+void TMainForm::centre_date_time_panel()
+{
     // Centred on the window's outer width, not on the bottom panel's.
     DateTimePanel->move(frameGeometry().width() / 2 - DateTimePanel->width() / 2, DateTimePanel->y());
 }
@@ -494,18 +521,42 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (session_->closing()) {
+    if (session_->closing() || asking_typed_text_) {
         // A second close while this one's box is open waits for its answer.
         event->ignore();
         return;
     }
-    if (!session_->close()) {
+    if (!settle_typed_text() || !session_->close()) {
         event->ignore();
         return;
     }
     closed_ = true;
     event->accept();
     FormDestroy();
+}
+
+bool TMainForm::settle_typed_text()
+{
+    // Taken before the question: a repaint behind the box would put the
+    // block's own message back into the edit line.
+    const QString typed = MessageEdit->text();
+    const calendar::t_block_key key = centre_blk_key_;
+    if (!session_->list())
+        return true;
+    // Against the list, not the last pass: text stored by an earlier answer
+    // of this close is not asked about again.
+    bool has_inner = false;
+    std::string stored;
+    session_->list()->find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, stored);
+    if (!app::typed_text_unconfirmed(MessageEdit->isVisible(), typed.toStdString(), qs(stored).toStdString()))
+        return true;
+    asking_typed_text_ = true;
+    const auto answer = platform::ask_yes_no_cancel(this, app::store_typed_text_question(key));
+    asking_typed_text_ = false;
+    if (answer == platform::t_answer::cancel)
+        return false;
+    // A store that fails keeps the window, as a failed save does.
+    return answer == platform::t_answer::no || platform::guard(this, [&] { enter_message(typed, key); });
 }
 
 void TMainForm::note_change(bool deletion)
@@ -592,6 +643,8 @@ void TMainForm::CalendarPaintBoxPaint()
         MonthLabel->setText(qs(result.centre.month_label));
         DayLabel->setText(qs(result.centre.day_label));
         HourLabel->setText(qs(result.centre.hour_label));
+        app::lay_out_date_time_panel(*DateTimePanel, {HourLabel, DayLabel, MonthLabel, YearLabel});
+        centre_date_time_panel();
         // A repaint for the present moment alone keeps what is being typed,
         // as long as it is typed for the same block.
         const bool keep_typed = present_repaint_ && result.centre.centre_blk_key == centre_blk_key_;
@@ -633,6 +686,28 @@ void TMainForm::CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int
         }
         start_zoom(button == Qt::LeftButton, ctrl);
         ZoomTimer->start();
+    });
+}
+
+void TMainForm::CalendarPaintBoxWheel(QPoint angle_delta, bool shift, bool ctrl)
+{
+    platform::guard(this, [&] {
+        if (!block_mover_)
+            return;
+        const int along = wheel_along_.add(angle_delta.y());
+        const int across = wheel_across_.add(angle_delta.x());
+        // Notch by notch as the keys do: a zoom step from the base factor
+        // afresh, or a level jump with Ctrl; Shift moves as the arrows do.
+        // Up and left are positive.
+        for (int n = 0; n < std::abs(along); ++n) {
+            if (shift)
+                FormKeyDown(along > 0 ? Qt::Key_Up : Qt::Key_Down, true, false);
+            else
+                start_zoom(along > 0, ctrl);
+        }
+        for (int n = 0; n < std::abs(across); ++n)
+            FormKeyDown(across > 0 ? Qt::Key_Left : Qt::Key_Right, true, false);
+        CalendarPaintBox->update();
     });
 }
 
@@ -725,6 +800,11 @@ void TMainForm::FormKeyDown(int key, bool shift, bool ctrl)
         case Qt::Key_Down:
             block_mover_->click(w * 0.5, h * 0.5 + h * shift_step);
             break;
+        case Qt::Key_Home:
+            if (ctrl)
+                return;
+            navigation::bring_present_to_middle(*block_mover_, centre_blk_key_, platform::now());
+            break;
         default:
             return;
         }
@@ -781,24 +861,23 @@ void TMainForm::MessageEditKeyDown(int key)
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
     platform::guard(this, [&] {
-        enter_message();
+        enter_message(MessageEdit->text(), centre_blk_key_);
         CalendarPaintBox->update();
     });
 }
 
-void TMainForm::enter_message()
+void TMainForm::enter_message(const QString& typed, const calendar::t_block_key& key)
 {
     // A stored text that is not valid UTF-8 shows with stand-in characters;
     // entered again unchanged, it keeps its own bytes.
-    const QString typed = MessageEdit->text();
     const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
-    if (!messages::enter_message(*session_->list(), centre_blk_key_, text))
+    if (!messages::enter_message(*session_->list(), key, text))
         return;  // no block at the centre: nothing to store or log
     note_change(text.empty());
     sync_runner_->user_changed();
-    messages::note_entry(session_->unread(), centre_blk_key_);
+    messages::note_entry(session_->unread(), key);
     ViewItm->setEnabled(true);
-    messages::log_message(log_path_, centre_blk_key_, text);
+    messages::log_message(log_path_, key, text);
     follow_reminders();
 }
 

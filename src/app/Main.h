@@ -13,6 +13,7 @@
 
 #include "app/message_session.h"
 #include "calendar/block_key.h"
+#include "navigation/wheel_notches.h"
 #include "settings/hinter.h"
 #include "settings/settings.h"
 
@@ -49,6 +50,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     TMainForm* form_;
@@ -112,6 +114,8 @@ public:
     void CalendarPaintBoxPaint();
     void CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int x, int y);
     void ButtonMouseUp();
+    // The wheel over the calendar: angle_delta in eighths of a degree.
+    void CalendarPaintBoxWheel(QPoint angle_delta, bool shift, bool ctrl);
     void FormKeyDown(int key, bool shift, bool ctrl);
     void MessageEditKeyDown(int key);
     void LevelItmClick(int tag);
@@ -138,6 +142,7 @@ public:
 protected:
     void setVisible(bool visible) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -151,6 +156,7 @@ private:
     void FormShow();
     void FormResize();
     void FormDestroy();
+    void centre_date_time_panel();
 
     void ViewItmClick();
     void ExitItmClick();
@@ -171,7 +177,10 @@ private:
     class t_window_adapter;
     QSize settled_paint_box_size();
     void repaint_if(bool confirmed);
-    void enter_message();
+    void enter_message(const QString& typed, const calendar::t_block_key& key);
+    // At a close: text typed but not entered is stored or dropped as the
+    // user answers; false when the user cancels the close.
+    bool settle_typed_text();
     void default_view_if_unusable();
     void start_zoom(bool zoom_in, bool level_jump);
     void tell_if_folder_unwritable();
@@ -196,6 +205,7 @@ private:
     settings::t_hint_state hint_state_;
     std::unique_ptr<settings::t_hinter> hinter_;
     calendar::t_block_key centre_blk_key_;
+    navigation::t_wheel_notches wheel_along_, wheel_across_;
     // The centre block's message as the last pass put it into the edit line.
     std::string shown_message_;
     // Set while the present timer repaints: the text being typed stays.
@@ -212,6 +222,7 @@ private:
     std::set<QKeySequence> menu_keys_;
     bool shown_ = false;
     bool closed_ = false;
+    bool asking_typed_text_ = false;
     std::string notice_;
     QTimer* notice_timer_ = nullptr;
 

@@ -1,8 +1,12 @@
 #include "app/window_placement.h"
 
+#include <cstdlib>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+
+#include "widgets/dialog_place.h"
 #include <QWidget>
 
 namespace app {
@@ -13,6 +17,20 @@ namespace {
 // its frame to put its outer bounds right.
 constexpr int placement_watch_ms = 3000;
 constexpr int placement_poll_ms = 50;
+// At a fractional scale a size comes back from the device pixels rounded, a
+// logical pixel off what was asked.
+constexpr int rounding_slack = 1;
+
+bool about(const QRect& a, const QRect& b)
+{
+    return std::abs(a.x() - b.x()) <= rounding_slack && std::abs(a.y() - b.y()) <= rounding_slack &&
+           std::abs(a.width() - b.width()) <= rounding_slack && std::abs(a.height() - b.height()) <= rounding_slack;
+}
+
+bool about(QSize a, QSize b)
+{
+    return about(QRect(QPoint(), a), QRect(QPoint(), b));
+}
 
 }  // namespace
 
@@ -21,6 +39,8 @@ t_window_placement::t_window_placement(QWidget& window, QSize min_outer) : windo
 void t_window_placement::place_outer(const QRect& outer)
 {
     wanted_outer_ = outer;
+    normal_outer_ = outer;
+    before_normal_outer_ = QRect();
     pending_ = true;
     // A top-level window's position is its frame's; its size is the inside's.
     const QSize frame = window_.frameGeometry().size() - window_.size();
@@ -57,7 +77,7 @@ void t_window_placement::settle()
     const QSize frame = window_.frameGeometry().size() - window_.size();
     if (!frame.isNull()) {
         window_.setMinimumSize(min_outer_.width() - frame.width(), min_outer_.height() - frame.height());
-        if (window_.frameGeometry() == wanted_outer_) {
+        if (about(window_.frameGeometry(), wanted_outer_)) {
             pending_ = false;
         } else {
             placed_inner_ = wanted_outer_.size() - frame;
@@ -71,8 +91,23 @@ void t_window_placement::settle()
         timer_->stop();
 }
 
+bool t_window_placement::fills_screen(const QRect& outer) const
+{
+    const QScreen* screen = window_.screen();
+    if (!screen)
+        return false;
+    const QSize area = screen->availableGeometry().size();
+    return outer.width() >= area.width() - rounding_slack && outer.height() >= area.height() - rounding_slack;
+}
+
 void t_window_placement::state_changed()
 {
+    // The window manager may report the maximised bounds a moment before the
+    // state that goes with them: bounds that fill the screen, taken just as
+    // the window is maximised, are not the normal ones.
+    if ((window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && before_normal_outer_.isValid() &&
+        window_.frameGeometry() == normal_outer_ && fills_screen(normal_outer_))
+        normal_outer_ = before_normal_outer_;
     if (window_.windowState() == Qt::WindowNoState && pending_)
         watch();
 }
@@ -84,19 +119,24 @@ void t_window_placement::resized(QSize inner)
     // must not undo it (with a frame that came late it did, within the
     // watch's seconds). Maximising and restoring are the window manager's
     // own and leave the watch on.
-    if (pending_ && window_.windowState() == Qt::WindowNoState && inner != placed_inner_)
+    if (pending_ && window_.windowState() == Qt::WindowNoState && !about(inner, placed_inner_))
         pending_ = false;
+}
+
+void t_window_placement::bounds_changed()
+{
+    // While the placement is still putting the frame right, the bounds it
+    // was given stand for the normal ones.
+    if (!pending_ && window_.isVisible() && window_.windowState() == Qt::WindowNoState &&
+        window_.frameGeometry() != normal_outer_) {
+        before_normal_outer_ = normal_outer_;
+        normal_outer_ = window_.frameGeometry();
+    }
 }
 
 std::vector<QRect> t_window_placement::available_areas()
 {
-    std::vector<QRect> areas;
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        areas.push_back(primary->availableGeometry());
-    for (const QScreen* s : QGuiApplication::screens())
-        if (s != QGuiApplication::primaryScreen())
-            areas.push_back(s->availableGeometry());
-    return areas;
+    return platform::available_areas();
 }
 
 }  // namespace app

@@ -29,16 +29,26 @@ public:
     void state_changed();
     // The window was resized to this inside size.
     void resized(QSize inner);
+    // The window was moved, or resized (after resized above).
+    void bounds_changed();
+    // The outer bounds of the normal state, also while the window is
+    // maximised or minimised: those it was placed with until it has been
+    // seen in the normal state with its frame, then the last seen there.
+    QRect normal_outer() const { return normal_outer_; }
 
     // The screens' areas less panels and docks, the primary's first.
     static std::vector<QRect> available_areas();
 
 private:
     void settle();
+    bool fills_screen(const QRect& outer) const;
 
     QWidget& window_;
     QSize min_outer_;
     QRect wanted_outer_;
+    QRect normal_outer_;
+    // What normal_outer_ held before its last change.
+    QRect before_normal_outer_;
     bool pending_ = false;
     // The inside size the placement last asked for: a resize to any other
     // (the user's, or the window's own snap-back) ends the placement.

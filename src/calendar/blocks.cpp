@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "calendar/block_place.h"
 #include "calendar/titles.h"
 #include "navigation/vis_block_processor.h"
 #include "platform/datetime.h"
@@ -130,10 +131,11 @@ t_block::t_block(t_pass& pass, int32_t i, double px, double py, double pw, doubl
     title_band = ph * 20 * 0.01;
     margin_x = pw * 0.016;
     margin_y = ph * 0.016;
-    size_x = (pw - margin_x * (cols + 1)) / cols;
-    size_y = ((ph - title_band) - margin_y * (rows + 2)) / rows;
-    pos_x = (px + margin_x) + (size_x + margin_x) * (i % cols);
-    pos_y = (py + margin_y + margin_y + title_band) + (size_y + margin_y) * (i / cols);
+    const t_cell cell = cell_in(i, px, py, pw, ph, cols, rows);
+    size_x = cell.w;
+    size_y = cell.h;
+    pos_x = cell.x;
+    pos_y = cell.y;
 }
 
 bool t_block::block_visible(double threshold) const

@@ -9,6 +9,7 @@
 
 #include "widgets/dialogs.h"
 #include "widgets/icon.h"
+#include "widgets/dialog_place.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ TZoomForm::TZoomForm(QWidget* owner, settings::t_settings& settings)
     setWindowTitle(QStringLiteral("Zoom Controls"));
     setFont(platform::design_font("MS Sans Serif", -11));
     setFixedSize(285, 231);
-    move(200, 108);
+    // Over the main window, where the user looks, not at a fixed place.
+    platform::open_over_owner(*this);
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setGeometry(0, 0, 285, 201);

@@ -70,6 +70,11 @@ std::string short_day_name(int weekday)
     return user_locale().dayName(qt_day, QLocale::ShortFormat).toStdString();
 }
 
+bool locale_is_right_to_left()
+{
+    return user_locale().textDirection() == Qt::RightToLeft;
+}
+
 bool system_uses_24_hr_clock()
 {
     if (test_locale)

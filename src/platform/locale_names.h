@@ -28,6 +28,10 @@ QString time_of_day_format(const QLocale& locale);
 // The locale's short date, one space, its long time of day (above).
 std::string format_short_date_long_time(const QDateTime& moment);
 
+// Whether the user's locale writes from right to left (Hebrew, Arabic);
+// false for the tests' fixed locale.
+bool locale_is_right_to_left();
+
 // Tests: a fixed English locale ("C": Jan..Dec, Sun..Sat) and a chosen clock.
 struct t_test_locale {
     bool use_24_hr_clock = false;

@@ -9,6 +9,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/icon.h"
 #include "platform/program_folder.h"
+#include "widgets/dialog_place.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ TAboutForm::TAboutForm(QWidget* owner)
     setWindowTitle(QStringLiteral("About"));
     setFont(platform::design_font("MS Sans Serif", -11));
     setFixedSize(252, 275);
-    move(200, 108);
+    // Over the main window, where the user looks, not at a fixed place.
+    platform::open_over_owner(*this);
 
     MainGroupBox = new QGroupBox(this);
     MainGroupBox->setGeometry(0, 0, 251, 219);

@@ -13,6 +13,7 @@
 
 #include "widgets/icon.h"
 #include "platform/program_folder.h"
+#include "widgets/dialog_place.h"
 
 namespace {
 // The form was laid out on a screen of this resolution; every length is
@@ -61,7 +62,8 @@ TGraphicsForm::TGraphicsForm(QWidget* owner, settings::t_settings& settings)
     setWindowTitle(QStringLiteral("Graphics"));
     setFont(platform::design_font("MS Sans Serif", -14, static_cast<int>(design_ppi)));
     setFixedSize(du(377), du(284));
-    move(200, 108);
+    // Over the main window, where the user looks, not at a fixed place.
+    platform::open_over_owner(*this);
 
     auto place = [this](QWidget* w, int left, int top, int width, int height) {
         w->setGeometry(du(left), du(top), du(width), du(height));

@@ -11,6 +11,8 @@ constexpr int fallback_width = 1024, fallback_height = 768;
 
 struct t_box {
     int64_t x, y, w, h;
+    int64_t right() const { return x + w; }
+    int64_t bottom() const { return y + h; }
 };
 
 t_box box_of(const QRect& r)
@@ -23,21 +25,61 @@ int64_t overlap(int64_t a, int64_t a_len, int64_t b, int64_t b_len)
     return std::max<int64_t>(0, std::min(a + a_len, b + b_len) - std::max(a, b));
 }
 
-bool title_on(const t_box& window, const t_box& screen)
+int64_t shared_area(const t_box& a, const t_box& b)
 {
-    return overlap(window.x, window.w, screen.x, screen.w) >= std::min<int64_t>(title_grip_width, window.w) &&
-           overlap(window.y, title_strip_height, screen.y, screen.h) >= title_grip_height;
+    return overlap(a.x, a.w, b.x, b.w) * overlap(a.y, a.h, b.y, b.h);
 }
 
-// Cuts the length to the area's and, when it was cut, puts the window inside
-// the area along that side.
-void fit_side(int64_t& pos, int64_t& len, int64_t area_pos, int64_t area_len, int64_t min_len)
+bool covers(const t_box& area, int64_t x, int64_t y)
 {
-    const int64_t room = std::max(area_len, min_len);
-    if (len <= room)
-        return;
-    len = room;
-    pos = area_pos;
+    return x >= area.x && x < area.right() && y >= area.y && y < area.bottom();
+}
+
+// Whether the union of the areas covers the whole window: the window is cut
+// along every area's edges, and each piece must lie in some area.
+bool within(const t_box& w, const std::vector<t_box>& areas)
+{
+    std::vector<int64_t> xs{w.x, w.right()}, ys{w.y, w.bottom()};
+    for (const t_box& a : areas) {
+        for (int64_t x : {a.x, a.right()})
+            if (x > w.x && x < w.right())
+                xs.push_back(x);
+        for (int64_t y : {a.y, a.bottom()})
+            if (y > w.y && y < w.bottom())
+                ys.push_back(y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+            if (xs[i] == xs[i + 1] || ys[j] == ys[j + 1])
+                continue;
+            if (std::none_of(areas.begin(), areas.end(), [&](const t_box& a) { return covers(a, xs[i], ys[j]); }))
+                return false;
+        }
+    return true;
+}
+
+// The area that holds most of the window; none when no area holds any of it.
+const t_box* holding_most(const t_box& w, const std::vector<t_box>& areas)
+{
+    const t_box* best = nullptr;
+    int64_t best_area = 0;
+    for (const t_box& a : areas)
+        if (const int64_t shared = shared_area(w, a); shared > best_area) {
+            best = &a;
+            best_area = shared;
+        }
+    return best;
+}
+
+// Cuts the length to the area's (but not below the smallest) and puts the
+// window inside the area along that side; a window larger than the area
+// keeps its start on it.
+void move_into(int64_t& pos, int64_t& len, int64_t area_pos, int64_t area_len, int64_t min_len)
+{
+    len = std::min(len, std::max(area_len, min_len));
+    pos = std::clamp(pos, area_pos, std::max(area_pos, area_pos + area_len - len));
 }
 
 }  // namespace
@@ -45,26 +87,45 @@ void fit_side(int64_t& pos, int64_t& len, int64_t area_pos, int64_t area_len, in
 QRect fit_placement(int32_t left, int32_t top, int32_t outer_width, int32_t outer_height,
                     const std::vector<QRect>& screens, QSize min_outer)
 {
-    t_box w{left, top, std::max<int64_t>(outer_width, min_outer.width()),
-            std::max<int64_t>(outer_height, min_outer.height())};
     if (screens.empty())
         return fit_placement(left, top, outer_width, outer_height, {QRect(0, 0, fallback_width, fallback_height)},
                              min_outer);
-    const auto on = std::find_if(screens.begin(), screens.end(),
-                                 [&](const QRect& s) { return title_on(w, box_of(s)); });
-    if (on != screens.end()) {
-        const t_box area = box_of(*on);
-        fit_side(w.x, w.w, area.x, area.w, min_outer.width());
-        fit_side(w.y, w.h, area.y, area.h, min_outer.height());
-    } else {
-        // Out of reach: onto the primary screen, in its middle.
-        const t_box area = box_of(screens.front());
-        w.w = std::min(w.w, std::max<int64_t>(area.w, min_outer.width()));
-        w.h = std::min(w.h, std::max<int64_t>(area.h, min_outer.height()));
-        w.x = area.x + std::max<int64_t>(0, (area.w - w.w) / 2);
-        w.y = area.y + std::max<int64_t>(0, (area.h - w.h) / 2);
+    t_box w{left, top, std::max<int64_t>(outer_width, min_outer.width()),
+            std::max<int64_t>(outer_height, min_outer.height())};
+    std::vector<t_box> areas;
+    for (const QRect& s : screens)
+        areas.push_back(box_of(s));
+    if (!within(w, areas)) {
+        if (const t_box* area = holding_most(w, areas)) {
+            move_into(w.x, w.w, area->x, area->w, min_outer.width());
+            move_into(w.y, w.h, area->y, area->h, min_outer.height());
+        } else {
+            // Out of reach: onto the primary screen, in its middle.
+            const t_box& primary = areas.front();
+            w.w = std::min(w.w, std::max<int64_t>(primary.w, min_outer.width()));
+            w.h = std::min(w.h, std::max<int64_t>(primary.h, min_outer.height()));
+            w.x = primary.x + std::max<int64_t>(0, (primary.w - w.w) / 2);
+            w.y = primary.y + std::max<int64_t>(0, (primary.h - w.h) / 2);
+        }
     }
     return QRect(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.w), static_cast<int>(w.h));
+}
+
+QPoint centred_placement(const QRect& owner, QSize dialog, const std::vector<QRect>& screens)
+{
+    const t_box o = box_of(owner);
+    t_box d{o.x + (o.w - dialog.width()) / 2, o.y + (o.h - dialog.height()) / 2, dialog.width(), dialog.height()};
+    std::vector<t_box> areas;
+    for (const QRect& s : screens)
+        areas.push_back(box_of(s));
+    const t_box* area = holding_most(o, areas);
+    if (!area && !areas.empty())
+        area = &areas.front();
+    if (area) {
+        d.x = std::clamp(d.x, area->x, std::max(area->x, area->right() - d.w));
+        d.y = std::clamp(d.y, area->y, std::max(area->y, area->bottom() - d.h));
+    }
+    return QPoint(static_cast<int>(d.x), static_cast<int>(d.y));
 }
 
 }  // namespace settings

@@ -9,6 +9,11 @@ namespace settings {
 namespace {
 
 constexpr const char* window_section = "Window";
+// The normal bounds of a window closed maximised or minimised.
+constexpr const char* normal_x_key = "Normal X";
+constexpr const char* normal_y_key = "Normal Y";
+constexpr const char* normal_size_x_key = "Normal Size X";
+constexpr const char* normal_size_y_key = "Normal Size Y";
 constexpr const char* options_section = "Options";
 constexpr const char* top_block_section = "Top Block";
 constexpr const char* reminders_section = "Reminders";
@@ -85,9 +90,13 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
         window.set_bounds(left, top, width, ini.read_integer(window_section, "Size Y", default_height));
     } else {
         // The bounds saved with a maximised window are the screen's; the
-        // window restores to the default placement. They are set first, as the
-        // window takes its normal bounds from the moment it changes state.
-        window.set_bounds(default_left, default_top, default_width, default_height);
+        // window restores to the normal bounds saved beside them, or without
+        // those to the default placement. They are set first, as the window
+        // takes its normal bounds from the moment it changes state.
+        const int left = ini.read_integer(window_section, normal_x_key, default_left);
+        const int top = ini.read_integer(window_section, normal_y_key, default_top);
+        const int width = ini.read_integer(window_section, normal_size_x_key, default_width);
+        window.set_bounds(left, top, width, ini.read_integer(window_section, normal_size_y_key, default_height));
         window.set_window_state(state);
     }
     const navigation::t_view fresh = default_view(window.paint_box_width(), window.paint_box_height());
@@ -149,6 +158,12 @@ void save_settings(const std::string& path, const t_settings_window& window, con
     ini.write_integer(window_section, "Size X", window.outer_width());
     ini.write_integer(window_section, "Size Y", window.outer_height());
     ini.write_integer(window_section, "State", window.window_state());
+    if (window.window_state() != 0) {
+        ini.write_integer(window_section, normal_x_key, window.normal_left());
+        ini.write_integer(window_section, normal_y_key, window.normal_top());
+        ini.write_integer(window_section, normal_size_x_key, window.normal_outer_width());
+        ini.write_integer(window_section, normal_size_y_key, window.normal_outer_height());
+    }
 
     ini.write_bool(options_section, "Hints", window.hints_checked());
     ini.write_integer(options_section, "Zoom Frame Rate", s.zoom_frame_rate);

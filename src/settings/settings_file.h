@@ -35,6 +35,12 @@ struct t_settings_window {
         set_outer_width(outer_width);
         set_outer_height(outer_height);
     }
+    // The outer bounds the window has in the normal state, also while it is
+    // maximised or minimised: what restoring it gives.
+    virtual int normal_left() const { return left(); }
+    virtual int normal_top() const { return top(); }
+    virtual int normal_outer_width() const { return outer_width(); }
+    virtual int normal_outer_height() const { return outer_height(); }
     // The calendar area's size as it is now, after the bounds above are set.
     virtual double paint_box_width() const = 0;
     virtual double paint_box_height() const = 0;
@@ -54,9 +60,12 @@ inline constexpr const char* settings_file_name = "quillmer.ini";
 // unreadable file, section or key gives the defaults. Values outside the
 // ranges the program can use are brought into them: the messages font size
 // to 5..18, the graphics level to 0..2, the expiry days to 0..60, the
-// reminders' minutes before to 0..1440 and the window state to 0..2 (the zoom settings are kept, being clamped where they
-// are used). A window saved maximised or minimised gets the default bounds
-// (half the screen, centred) as its normal ones, before its state. A view value that is no real takes its default; a view that
+// reminders' minutes before to 0..1440 and the window state to 0..2 (the zoom
+// settings are kept, being clamped where they are used). A window saved
+// maximised or minimised gets the normal bounds saved with it as its normal
+// ones, before its state; a file without them (as earlier versions wrote)
+// gives the default bounds (half the screen, centred). A view value that is
+// no real takes its default; a view that
 // cannot be scaled (a size of zero or less) gives the whole default view.
 navigation::t_view load_settings(const std::string& path, const std::string& program_folder,
                                  t_settings_window& window, t_settings& settings);
@@ -66,6 +75,8 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
 void load_reminder_settings(const std::string& path, t_settings& settings);
 
 // Writes every key in the fixed order, keeping every other line of the file.
+// A window closed maximised or minimised also gets its normal bounds, after
+// its state, in keys that earlier versions pass over.
 // The new text is built whole and then put in place at once, so a failure
 // leaves the old file as it was; it raises t_error("Unable to write to " +
 // path).

@@ -2,6 +2,8 @@
 
 #include <QColorDialog>
 
+#include "widgets/dialog_place.h"
+
 namespace platform {
 
 namespace {
@@ -13,6 +15,7 @@ bool t_colour_dialog::execute(QWidget* parent)
     if (test_answer)
         return test_answer(*this);
     QColorDialog dialog(parent);
+    open_over_owner(dialog);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     // No alpha channel: the settings hold 0x00BBGGRR colours only.
     dialog.setOption(QColorDialog::ShowAlphaChannel, false);

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "widgets/dialog_place.h"
+
 extern char** environ;
 
 namespace platform {
@@ -117,6 +119,7 @@ bool input_query(QWidget* parent, const std::string& caption, const std::string&
     if (input_hook)
         return input_hook(caption, prompt, value);
     QInputDialog dialog(parent);
+    open_over_owner(dialog);
     dialog.setWindowTitle(qs(caption));
     dialog.setLabelText(qs(prompt));
     dialog.setTextValue(qs(value));
@@ -139,6 +142,7 @@ bool t_open_dialog::execute(QWidget* parent)
         chosen = open_answer(*this);
     } else {
         QFileDialog dialog(parent, qs(title));
+        open_over_owner(dialog);
         // Qt's own dialog everywhere, so the plain name field is always there.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::ExistingFile);

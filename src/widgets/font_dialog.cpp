@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "widgets/dialog_place.h"
 #include "widgets/dialogs.h"
 
 namespace platform {
@@ -407,6 +408,7 @@ bool t_font_dialog::execute(QWidget* parent)
     if (test_answer)
         return test_answer(*this);
     t_font_form form(parent, *this);
+    open_over_owner(form);
     if (form.exec() != QDialog::Accepted)
         return false;
     font = form.result();

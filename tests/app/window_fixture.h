@@ -18,6 +18,7 @@
 #include "platform/datetime.h"
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
+#include "widgets/question.h"
 #include "widgets/top_level.h"
 
 namespace test_support {
@@ -37,12 +38,19 @@ protected:
         platform::set_test_program_folder(folder_.string() + "/");
         platform::set_test_locale(platform::t_test_locale{false});
         platform::set_error_reporter([this](QWidget*, const std::string& text) { errors_.push_back(text); });
+        // Text typed but not entered when a window closes: not stored,
+        // unless a test answers otherwise.
+        platform::set_test_three_way_hook([this](const std::string& text) {
+            typed_text_questions_.push_back(text);
+            return typed_text_answer_;
+        });
     }
 
     void TearDown() override
     {
         form_.reset();
         platform::set_error_reporter(nullptr);
+        platform::set_test_three_way_hook(nullptr);
         platform::set_test_clock(std::nullopt);
         platform::set_test_locale(std::nullopt);
         platform::set_test_program_folder(std::nullopt);
@@ -73,6 +81,8 @@ protected:
     std::filesystem::path folder_;
     std::unique_ptr<TMainForm> form_;
     std::vector<std::string> errors_;
+    std::vector<std::string> typed_text_questions_;
+    platform::t_answer typed_text_answer_ = platform::t_answer::no;
 
 private:
     std::string folder_prefix_;

@@ -92,8 +92,9 @@ def case_delete(program_dir):
         s.start()
         h.check_equal(s.read("quillmer.bak"), seed, "backup of the seeded message file")
         h.check(message_pixels(s, "seeded") > 0, "the newest of the day's messages is drawn")
-        # Empty the edit line (it holds "third") without Ctrl+A, which opens About.
-        s.key("End", "shift+Home", "BackSpace")
+        # Empty the edit line (it holds "third") without Ctrl+A, which opens
+        # About, or Shift+Home, which also brings today to the middle.
+        s.key("End", *["BackSpace"] * len("third"))
         s.key("Return")
         s.settle()
         h.check_equal(message_pixels(s, "deleted"), 0, "no message drawn after the deletion")

@@ -148,7 +148,9 @@ def test_failed_backup(program_dir):
         os.chmod(s.path("quillmer.bak"), 0o444)   # refused also when the tests run as root
         shown = start_with_box(s, ["File access denied", "Disk full"])
         h.check_equal(shown, "File access denied", "the backup's box")
-        s.key("End", "shift+Home")   # the stored "old text", replaced by typing
+        # The stored "old text" erased, then replaced by typing (Shift+Home
+        # would also bring today to the middle).
+        s.key("End", *["BackSpace"] * len("old text"))
         s.type("NEWTEXT")
         s.key("Return")
         h.check_equal(s.close(), 0, "exit code")

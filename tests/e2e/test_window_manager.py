@@ -7,10 +7,12 @@ Xvfb), which draws frames and close boxes and maximises windows:
 - the close box goes through the same closing path as Exit: the messages are
   saved, and a failed save keeps the window open;
 - a window closed maximised reopens maximised, and restoring it gives the
-  default placement of the settings file (half the screen, centred);
+  bounds it had before it was maximised (kept in keys of their own), or the
+  default placement (half the screen, centred) for a file without them;
 - the smallest outer size holds when the window manager resizes;
-- bounds out of every screen's reach, or too large for one, are brought onto
-  the screen, and bounds that fit stay as saved."""
+- bounds partly or wholly off the screen, or too large for it, are brought
+  onto the screen, and bounds within it stay as saved;
+- dialogs open centred on the window, frame included, and on the screen."""
 
 import os
 import sys
@@ -117,9 +119,26 @@ def case_maximised(program_dir):
         s.screenshot("reopened-maximised")
         title_button(s, MAXIMISE_BOX_IN)
         wait_until(lambda: not maximised(s), "the window restored")
-        got = s.wait_outer(DEFAULT)
+        got = s.wait_outer((40, 40, 640, 480))
         s.screenshot("restored")
-        h.check_equal(got, DEFAULT, "restored to the default placement (half the screen, centred)")
+        h.check_equal(got, (40, 40, 640, 480), "restored to the bounds it had before it was maximised")
+        title_button(s, MAXIMISE_BOX_IN)
+        wait_until(lambda: maximised(s), "the window maximised again")
+        s.settle()
+        h.check_equal(s.close(), 0, "exit code")
+        ini = h.ini_dict(s.read("quillmer.ini"))
+        h.check_equal(tuple(int(ini[("Window", "Normal " + k)]) for k in ("X", "Y", "Size X", "Size Y")),
+                      (40, 40, 640, 480), "the normal bounds saved beside the maximised ones")
+
+        # A file of an earlier version: maximised, without the normal bounds.
+        v.update({("Window", "State"): "2"})
+        s.write("quillmer.ini", h.make_ini(v))
+        s.start()
+        wait_until(lambda: maximised(s), "an earlier version's file opens maximised")
+        title_button(s, MAXIMISE_BOX_IN)
+        wait_until(lambda: not maximised(s), "the window restored")
+        got = s.wait_outer(DEFAULT)
+        h.check_equal(got, DEFAULT, "without normal bounds: restored to the default placement")
         h.check_equal(s.close(), 0, "exit code")
         h.check_equal(saved_bounds(s), DEFAULT + (0,), "the restored placement saved")
 
@@ -154,7 +173,8 @@ def case_out_of_reach(program_dir):
         ("an unplugged monitor", (5000, 3000, 640, 480), ((SW - 640) // 2, (SH - 480) // 2, 640, 480)),
         ("a size beyond the screen", (100, 100, 100000, 100000), (0, 0, SW, SH)),
         ("the largest numbers", (2147483647,) * 4, (0, 0, SW, SH)),
-        ("a placement that fits", (-100, 900, 700, 400), (-100, 900, 700, 400)),
+        ("a placement within the screen", (100, 600, 700, 400), (100, 600, 700, 400)),
+        ("off the bottom left corner: moved in whole", (-100, 900, 700, 400), (0, SH - 400, 700, 400)),
     ]
     with h.Session(program_dir, "wm_out_of_reach", window_manager=True) as s:
         for name, saved, want in rows:
@@ -171,8 +191,35 @@ def case_out_of_reach(program_dir):
             h.check_equal(saved_bounds(s)[:4], want, "%s: the bounds saved" % name)
 
 
+def case_dialogs_over_the_window(program_dir):
+    # The window in the middle of the screen, then near its bottom right corner.
+    rows = [("in the middle", (400, 300, 640, 480)), ("near the corner", (SW - 500, SH - 300, 640, 480))]
+    with h.Session(program_dir, "wm_dialogs", window_manager=True) as s:
+        for name, bounds in rows:
+            v = h.plain_options()
+            v.update({("Window", k): str(n) for k, n in zip(("X", "Y", "Size X", "Size Y"), bounds)})
+            s.write("quillmer.ini", h.make_ini(v))
+            s.start()
+            window = s.wait_outer(bounds)
+            for keys, title in (("ctrl+a", "^About$"), ("ctrl+z", "^Zoom Controls$"), ("ctrl+e", "^Expiry Days$")):
+                s.key(keys)
+                w = s.wait_window(title)
+                s.settle(0.5)
+                x, y, wd, ht = s.outer_geometry(w)
+                h.log("%s: %s opens at %r over the window at %r" % (name, title, (x, y, wd, ht), window))
+                h.check(x >= 0 and y >= 0 and x + wd <= SW and y + ht <= SH, "%s: %s on the screen" % (name, title))
+                if name == "in the middle":
+                    wx, wy, ww, wh = window
+                    h.check(abs((x + wd / 2) - (wx + ww / 2)) <= 2 and abs((y + ht / 2) - (wy + wh / 2)) <= 2,
+                            "%s: %s centred on the window" % (name, title))
+                s.key("Escape", wid=w)
+                s.wait_gone(w, timeout=5)
+            h.check_equal(s.close(), 0, "exit code")
+
+
 def main(program_dir):
-    for case in (case_three_starts, case_close_box, case_maximised, case_minimum_size, case_out_of_reach):
+    for case in (case_three_starts, case_close_box, case_maximised, case_minimum_size, case_out_of_reach,
+                 case_dialogs_over_the_window):
         h.log("--", case.__name__)
         case(program_dir)
 

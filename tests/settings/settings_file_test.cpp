@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <array>
 #include <filesystem>
 
 #include <limits>
@@ -88,11 +89,13 @@ TEST_F(settings_file, save_on_a_fresh_file_writes_every_key_in_order)
     s.zoom_frame_rate = 3;
     window = {};
     window.state = 2;
+    window.normal = QRect(200, 40, 700, 500);
     window.hints = true;
     settings::save_settings(path, window, s, navigation::t_view{316.5, -50, 1e15, 2.5e-5, 95000.25, 100});
     EXPECT_EQ(read_bytes(path),
               "[Window]\r\n"
               "X=150\r\nY=30\r\nSize X=642\r\nSize Y=446\r\nState=2\r\n"
+              "Normal X=200\r\nNormal Y=40\r\nNormal Size X=700\r\nNormal Size Y=500\r\n"
               "[Options]\r\n"
               "Hints=1\r\n"
               "Zoom Frame Rate=3\r\nZoom Magnification=0\r\nZoom Acceleration=0\r\n"
@@ -189,6 +192,16 @@ TEST_F(settings_file, hand_edited_values)
         {"[Window]\nState=5\nX=1\nY=2\nSize X=3\nSize Y=4",
          // Maximised: the normal bounds are the default ones, not the saved ones.
          [](auto&, auto& w) { return w.state == 2 && w.x == 341 && w.y == 192 && w.width == 683 && w.height == 384; }},
+        {"[Window]\nState=2\nX=0\nY=0\nSize X=1366\nSize Y=768\nNormal X=40\nNormal Y=50\nNormal Size X=640\n"
+         "Normal Size Y=480",
+         // Maximised with the normal bounds beside: restoring gives them.
+         [](auto&, auto& w) { return w.state == 2 && w.x == 40 && w.y == 50 && w.width == 640 && w.height == 480; }},
+        {"[Window]\nState=1\nNormal Size Y=300\nNormal X=-7",
+         // Each normal key missing takes its default.
+         [](auto&, auto& w) { return w.state == 1 && w.x == -7 && w.y == 192 && w.width == 683 && w.height == 300; }},
+        {"[Window]\nState=0\nX=10\nY=20\nSize X=500\nSize Y=400\nNormal X=40\nNormal Y=50",
+         // Normal keys left from a maximised close count only with a maximised state.
+         [](auto&, auto& w) { return w.state == 0 && w.x == 10 && w.y == 20 && w.width == 500 && w.height == 400; }},
         {"[Window]\nState=-3\nX=-20\nSize X=800",
          [](auto&, auto& w) { return w.state == 0 && w.x == -20 && w.y == 192 && w.width == 800; }},
     };
@@ -259,6 +272,32 @@ TEST_F(settings_file, a_save_and_a_load_give_back_everything_but_strikeout)
     EXPECT_EQ(fresh.height, 700);
     EXPECT_FALSE(fresh.hints);
     expect_view(back, view);
+}
+
+TEST_F(settings_file, the_normal_bounds_of_a_maximised_close_come_back_and_a_normal_close_writes_none)
+{
+    const t_settings s = settings::default_settings(folder_name);
+    settings::save_settings(path, window, s, navigation::t_view{});
+    EXPECT_EQ(read_bytes(path).find("Normal"), std::string::npos);
+
+    window.state = 2;
+    window.normal = QRect(200, 40, 700, 500);
+    window.x = 0, window.y = 0, window.width = 1366, window.height = 768;
+    settings::save_settings(path, window, s, navigation::t_view{});
+    t_fake_settings_window fresh;
+    settings::load_settings(path, folder_name, fresh, loaded);
+    EXPECT_EQ(fresh.state, 2);
+    EXPECT_EQ((std::array{fresh.x, fresh.y, fresh.width, fresh.height}), (std::array{200, 40, 700, 500}));
+
+    // Closed normal afterwards: the normal keys stay in the file, unused.
+    window.state = 0;
+    window.x = 5, window.y = 6, window.width = 600, window.height = 400;
+    settings::save_settings(path, window, s, navigation::t_view{});
+    EXPECT_NE(read_bytes(path).find("Normal Size Y=500\r\n"), std::string::npos);
+    fresh = {};
+    settings::load_settings(path, folder_name, fresh, loaded);
+    EXPECT_EQ(fresh.state, 0);
+    EXPECT_EQ((std::array{fresh.x, fresh.y, fresh.width, fresh.height}), (std::array{5, 6, 600, 400}));
 }
 
 TEST_F(settings_file, a_bitmap_path_is_stored_byte_for_byte_or_not_at_all)

@@ -1,0 +1,373 @@
+// Window tests of the window's desktop habits: text typed but not entered is
+// asked about at closing, the wheel zooms and moves, Shift+Home brings the
+// present to the middle, the normal bounds of a maximised close are kept, and
+// dialogs open over the window.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QLineEdit>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include "app/Main.h"
+#include "app/date_time_panel.h"
+#include "app/window_fixture.h"
+#include "calendar/block_place.h"
+#include "calendar/level.h"
+#include "navigation/block_mover.h"
+#include "platform/datetime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DesktopWindow : public test_support::t_window_test {
+protected:
+    DesktopWindow() : t_window_test("quill_desktop_") {}
+
+    void SetUp() override
+    {
+        t_window_test::SetUp();
+        platform::set_test_clock(platform::encode_date(2026, 12, 22) + platform::encode_time(10, 7, 0, 0));
+    }
+
+    std::string read(const std::string& name)
+    {
+        std::ifstream in(folder_ / name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    // A view with the block of key at the middle of a 600 x 400 calendar.
+    void view_on(const calendar::t_block_key& key, double size)
+    {
+        const auto cell = calendar::block_cell(key, 2026, {0, 0, size, size});
+        ASSERT_TRUE(cell);
+        std::ostringstream ini;
+        ini.precision(17);
+        ini << "[Options]\r\nHints=0\r\n[Top Block]\r\nCentre X=300\r\nCentre Y=200\r\nPos X="
+            << 300 - cell->centre_x() << "\r\nPos Y=" << 200 - cell->centre_y() << "\r\nSize X=" << size
+            << "\r\nSize Y=" << size << "\r\n";
+        write_file("quillmer.ini", ini.str());
+    }
+
+    // Days at the middle, on a day of next year, where the edit line is offered.
+    TMainForm& show_on_a_day()
+    {
+        view_on({2027, 6, 15, -1, -1}, calendar::level_size[calendar::level_day]);
+        show(QSize(600, 400));
+        EXPECT_TRUE(form_->MessageEdit->isVisible()) << "the edit line is offered";
+        return *form_;
+    }
+
+    // Types into the edit line as the user would: Enter stores, more typing
+    // follows.
+    void type(const QString& text) { QTest::keyClicks(form_->MessageEdit, text); }
+    void enter() { QTest::keyClick(form_->MessageEdit, Qt::Key_Return); }
+};
+
+TEST_F(DesktopWindow, TypedTextIsAskedAboutAtEveryKindOfClose)
+{
+    using platform::t_answer;
+    const struct {
+        const char* name;
+        t_answer answer;
+        void (*close)(TMainForm&);
+        bool closes;
+        bool stored;
+    } rows[] = {
+        {"Ctrl+X, Yes: stored as Enter would", t_answer::yes,
+         [](TMainForm& f) { QTest::keyClick(f.MessageEdit, Qt::Key_X, Qt::ControlModifier); }, true, true},
+        {"Exit, No: closed without it", t_answer::no, [](TMainForm& f) { f.ExitItm->trigger(); }, true, true},
+        {"the close box, Cancel: the window stays", t_answer::cancel, [](TMainForm& f) { f.close(); }, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove(folder_ / "quillmer.dat");
+        typed_text_questions_.clear();
+        typed_text_answer_ = r.answer;
+        show_on_a_day();
+        type(QStringLiteral("Dentist at nine"));
+        enter();
+        type(QStringLiteral(" and cleaning"));
+        r.close(*form_);
+        ASSERT_EQ(typed_text_questions_.size(), 1u);
+        EXPECT_EQ(typed_text_questions_[0], "Store the text you typed for Tue 15 Jun 2027?");
+        EXPECT_EQ(form_->isVisible(), !r.closes);
+        if (r.stored) {
+            const std::string dat = read("quillmer.dat");
+            EXPECT_NE(dat.find("  2027   6  15  -1  -1 Dentist at nine\r\n"), std::string::npos) << dat;
+            EXPECT_EQ(dat.find("and cleaning") != std::string::npos, r.answer == t_answer::yes) << dat;
+        } else {
+            EXPECT_FALSE(fs::exists(folder_ / "quillmer.dat")) << "no save before the answer";
+            EXPECT_EQ(form_->MessageEdit->text(), QStringLiteral("Dentist at nine and cleaning"));
+            typed_text_answer_ = t_answer::no;
+            form_->close();
+            EXPECT_FALSE(form_->isVisible());
+        }
+        form_.reset();
+    }
+}
+
+TEST_F(DesktopWindow, NothingIsAskedWhenTheEditLineHoldsNothingNew)
+{
+    const struct {
+        const char* name;
+        void (*prepare)(TMainForm&);
+    } rows[] = {
+        {"the block's own message", [](TMainForm& f) {
+             QTest::keyClicks(f.MessageEdit, QStringLiteral("kept"));
+             QTest::keyClick(f.MessageEdit, Qt::Key_Return);
+         }},
+        {"an empty edit line over a message", [](TMainForm& f) {
+             QTest::keyClicks(f.MessageEdit, QStringLiteral("kept"));
+             QTest::keyClick(f.MessageEdit, Qt::Key_Return);
+             f.MessageEdit->clear();
+         }},
+        {"an edit line not offered", [](TMainForm& f) {
+             f.MessageEdit->setText(QStringLiteral("typed"));
+             f.MessageEdit->hide();
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        typed_text_questions_.clear();
+        show_on_a_day();
+        r.prepare(*form_);
+        form_->close();
+        EXPECT_TRUE(typed_text_questions_.empty());
+        EXPECT_FALSE(form_->isVisible());
+        form_.reset();
+    }
+}
+
+TEST_F(DesktopWindow, AFailingSaveAsksItsOwnQuestionAfterTheTypedText)
+{
+    typed_text_answer_ = platform::t_answer::yes;
+    show_on_a_day();
+    type(QStringLiteral("kept through a failed save"));
+    fs::create_directories(folder_ / "quillmer.dat");
+    form_->close();
+    EXPECT_EQ(typed_text_questions_.size(), 1u);
+    ASSERT_EQ(errors_.size(), 1u) << "the save failed after the question";
+    EXPECT_TRUE(form_->isVisible());
+
+    fs::remove_all(folder_ / "quillmer.dat");
+    form_->close();
+    EXPECT_EQ(typed_text_questions_.size(), 1u) << "stored by the first answer: not asked again";
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_NE(read("quillmer.dat").find(" kept through a failed save\r\n"), std::string::npos);
+}
+
+TEST_F(DesktopWindow, AQuietEndAsksNothingAndStoresNoTypedText)
+{
+    show_on_a_day();
+    type(QStringLiteral("typed when the signal came"));
+    EXPECT_EQ(form_->end_session_quietly(), 0);
+    EXPECT_TRUE(typed_text_questions_.empty());
+    EXPECT_EQ(read("quillmer.dat"), "");
+}
+
+void wheel(QWidget* at, QPoint angle_delta, Qt::KeyboardModifiers mods = {})
+{
+    const QPointF middle(at->width() / 2.0, at->height() / 2.0);
+    QWheelEvent event(middle, at->mapToGlobal(middle), QPoint(), angle_delta, Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(at, &event);
+}
+
+TEST_F(DesktopWindow, TheWheelZoomsAboutTheCentreAndMovesWithShiftOrSideways)
+{
+    const struct {
+        const char* name;
+        int magnification;
+        std::vector<QPoint> deltas;
+        Qt::KeyboardModifiers mods;
+        double size_ratio, dx, dy;
+    } rows[] = {
+        {"a notch up zooms in by one auto-zoom step", 0, {{0, 120}}, {}, 1.2, 0, 0},
+        {"a notch down zooms out", 0, {{0, -120}}, {}, 1 / 1.2, 0, 0},
+        {"the magnification setting's step", 9, {{0, 120}}, {}, 1.8, 0, 0},
+        {"two notches: two steps, not accelerated", 0, {{0, 240}}, {}, 1.2 * 1.2, 0, 0},
+        {"a touchpad's small deltas make a notch", 0, {{0, 40}, {0, 40}, {0, 40}}, {}, 1.2, 0, 0},
+        {"less than a notch does nothing", 0, {{0, 100}}, {}, 1, 0, 0},
+        {"Shift moves as Shift+Up", 0, {{0, 120}}, Qt::ShiftModifier, 1, 0, 68},
+        {"Shift down moves as Shift+Down", 0, {{0, -120}}, Qt::ShiftModifier, 1, 0, -68},
+        {"a sideways wheel moves as Shift+Left", 0, {{120, 0}}, {}, 1, 126.4, 0},
+        {"and to the right as Shift+Right", 0, {{-120, 0}}, {}, 1, -126.4, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        show(QSize(632, 340));
+        form_->settings().zoom_magnification = r.magnification;
+        auto& m = *form_->block_mover();
+        const double size = m.get_size_x();
+        // The corner's distance from the centre grows with the size: the zoom is about the centre.
+        const double corner_x = m.get_cen_x() - m.get_pos_x(), corner_y = m.get_cen_y() - m.get_pos_y();
+        const double x = m.get_pos_x(), y = m.get_pos_y();
+        for (QPoint d : r.deltas)
+            wheel(form_->CalendarPaintBox, d, r.mods);
+        EXPECT_NEAR(m.get_size_x(), size * r.size_ratio, 1e-9);
+        EXPECT_NEAR(m.get_size_y(), size * r.size_ratio, 1e-9);
+        if (r.size_ratio != 1) {
+            EXPECT_NEAR(m.get_cen_x() - m.get_pos_x(), corner_x * r.size_ratio, 1e-9);
+            EXPECT_NEAR(m.get_cen_y() - m.get_pos_y(), corner_y * r.size_ratio, 1e-9);
+        } else {
+            EXPECT_NEAR(m.get_pos_x() - x, r.dx, 1e-9);
+            EXPECT_NEAR(m.get_pos_y() - y, r.dy, 1e-9);
+        }
+        EXPECT_FALSE(form_->ZoomTimer->isActive());
+        form_.reset();
+    }
+}
+
+TEST_F(DesktopWindow, CtrlWheelJumpsALevelAndTheLimitsHold)
+{
+    show();
+    auto& m = *form_->block_mover();
+    wheel(form_->CalendarPaintBox, {0, 120}, Qt::ControlModifier);
+    EXPECT_EQ(m.get_size_x(), 175);
+    wheel(form_->CalendarPaintBox, {0, 240}, Qt::ControlModifier);
+    EXPECT_EQ(m.get_size_x(), 4800);
+    wheel(form_->CalendarPaintBox, {0, -120}, Qt::ControlModifier);
+    EXPECT_EQ(m.get_size_x(), 500);
+
+    form_->QtrhrItm->trigger();
+    for (int i = 0; i < 20; ++i)
+        wheel(form_->CalendarPaintBox, {0, 120});
+    const double top = m.get_size_x();
+    EXPECT_GT(top, m.upper_size_limit());
+    wheel(form_->CalendarPaintBox, {0, 120});
+    EXPECT_EQ(m.get_size_x(), top) << "no step beyond the upper limit";
+    for (int i = 0; i < 80; ++i)
+        wheel(form_->CalendarPaintBox, {0, -120});
+    EXPECT_EQ(m.get_size_x(), m.lower_size_limit());
+}
+
+TEST_F(DesktopWindow, ShiftHomeBringsTodayToTheMiddleAndStillReachesTheEditLine)
+{
+    show_on_a_day();
+    const double size = form_->block_mover()->get_size_x();
+    form_->MessageEdit->setText(QStringLiteral("typed"));
+    form_->MessageEdit->setCursorPosition(5);
+    QTest::keyClick(form_->MessageEdit, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(form_->MessageEdit->selectedText(), QStringLiteral("typed")) << "the key is not consumed";
+    form_->CalendarPaintBox->repaint();
+    EXPECT_EQ(form_->block_mover()->get_size_x(), size);
+    EXPECT_EQ(form_->DayLabel->text(), QStringLiteral("Tue 22"));
+    EXPECT_EQ(form_->MonthLabel->text(), QStringLiteral("Dec"));
+    EXPECT_EQ(form_->YearLabel->text(), QStringLiteral("2026"));
+}
+
+TEST_F(DesktopWindow, EveryDialogOpensCentredOnTheWindowAndOnItsScreen)
+{
+    // Resized once shown, so that the placement of the first showing is over
+    // and the window stays where the test moves it.
+    show(QSize(400, 300));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QAction* TMainForm::*item;
+    } dialogs[] = {
+        {"About", &TMainForm::AboutItm},           {"Graphics", &TMainForm::GraphicsLevelItm},
+        {"Zoom Controls", &TMainForm::ZoomControlsItm}, {"Expiry Days", &TMainForm::ExpiryDays},
+        {"the colour dialog", &TMainForm::BlocksItm},    {"the font dialog", &TMainForm::TitlesFontItm},
+    };
+    // The window in the screen's middle, and off its bottom right corner.
+    for (const QPoint at : {QPoint(screen.width() / 2 - 230, screen.height() / 2 - 200),
+                            QPoint(screen.right() - 150, screen.bottom() - 100)}) {
+        form_->move(at);
+        QApplication::processEvents();
+        for (const auto& d : dialogs) {
+            SCOPED_TRACE(d.name);
+            QRect shown;
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                shown = dialog->frameGeometry();
+                dialog->close();
+            });
+            (form_.get()->*d.item)->trigger();
+            ASSERT_FALSE(shown.isNull());
+            const QRect window = form_->frameGeometry();
+            EXPECT_TRUE(screen.contains(shown)) << "on the screen";
+            if (screen.contains(window)) {
+                EXPECT_LE(std::abs(shown.center().x() - window.center().x()), 1);
+                EXPECT_LE(std::abs(shown.center().y() - window.center().y()), 1);
+            } else {
+                EXPECT_TRUE(shown.intersects(window)) << "over the window still";
+            }
+        }
+    }
+}
+
+TEST_F(DesktopWindow, ThePanelsLabelsNeverOverlapInEitherDirection)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        QApplication::setLayoutDirection(direction);
+        view_on({2027, 9, 8, 10, 15}, calendar::level_size[calendar::level_qtr_hour]);
+        show(QSize(600, 400));
+        QLabel* labels[] = {form_->HourLabel, form_->DayLabel, form_->MonthLabel, form_->YearLabel};
+        ASSERT_EQ(form_->HourLabel->text(), QStringLiteral("10:15 am"));
+        ASSERT_EQ(form_->DayLabel->text(), QStringLiteral("Wed 8"));
+        // A longer text than the design's room, as some locales' names are.
+        form_->MonthLabel->setText(QStringLiteral("September, a long month"));
+        app::lay_out_date_time_panel(*form_->DateTimePanel, {labels[0], labels[1], labels[2], labels[3]});
+        for (int i = 0; i + 1 < 4; ++i) {
+            const QRect a = labels[i]->geometry(), b = labels[i + 1]->geometry();
+            EXPECT_GE(a.width(), labels[i]->fontMetrics().horizontalAdvance(labels[i]->text())) << i;
+            if (direction == Qt::LeftToRight)
+                EXPECT_LT(a.right(), b.left()) << i;
+            else
+                EXPECT_LT(b.right(), a.left()) << i;
+        }
+        for (QLabel* l : labels)
+            EXPECT_TRUE(form_->DateTimePanel->rect().contains(l->geometry())) << l->objectName().toStdString();
+        form_.reset();
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST_F(DesktopWindow, AWindowClosedMaximisedRestoresToTheBoundsItHadBefore)
+{
+    write_file("quillmer.ini", "[Window]\r\nX=0\r\nY=0\r\nSize X=800\r\nSize Y=600\r\nState=2\r\n"
+                               "Normal X=60\r\nNormal Y=50\r\nNormal Size X=500\r\nNormal Size Y=350\r\n");
+    show();
+    EXPECT_TRUE(form_->isMaximized());
+    form_->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(form_->frameGeometry(), QRect(60, 50, 500, 350));
+
+    // Moved and resized by the user, then maximised and closed.
+    form_->resize(form_->size() + QSize(20, 10));
+    form_->move(70, 40);
+    QApplication::processEvents();
+    const QRect normal = form_->frameGeometry();
+    form_->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(form_->isMaximized());
+    form_->close();
+    const std::string ini = read("quillmer.ini");
+    const std::string expected = "State=2\r\nNormal X=" + std::to_string(normal.x()) +
+                                 "\r\nNormal Y=" + std::to_string(normal.y()) +
+                                 "\r\nNormal Size X=" + std::to_string(normal.width()) +
+                                 "\r\nNormal Size Y=" + std::to_string(normal.height()) + "\r\n";
+    EXPECT_NE(ini.find(expected), std::string::npos) << ini;
+    EXPECT_EQ(normal.size(), QSize(520, 360));
+}
+
+}  // namespace
