@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,6 +29,7 @@
 #include "app/message_session.h"
 #include "app/session_texts.h"
 #include "app/window_placement.h"
+#include "app/window_accessibility.h"
 #include "app/present_clock.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
@@ -136,11 +139,36 @@ TCalendarPaintBox::TCalendarPaintBox(TMainForm* form, QWidget* parent) : QWidget
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     setMouseTracking(false);
+    // Tab only: a click navigates and leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TCalendarPaintBox::paintEvent(QPaintEvent*)
 {
     form_->CalendarPaintBoxPaint();
+    if (hasFocus()) {
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(1, 1, -1, -1);
+        option.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+void TCalendarPaintBox::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // When the edit line hides with the focus, it is already invisible here.
+    chosen_ = form_->MessageEdit && form_->MessageEdit->isVisible();
+    update();
+}
+
+void TCalendarPaintBox::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    chosen_ = false;
+    update();
 }
 
 void TCalendarPaintBox::mousePressEvent(QMouseEvent* event)
@@ -253,6 +281,7 @@ void TMainForm::build_controls()
     YearLabel = make_label("YearLabel", 164, "1997");
     MonthLabel->resize(32, 16);
     YearLabel->resize(38, 16);
+    accessibility_ = std::make_unique<app::t_window_accessibility>(CalendarPaintBox, MessageEdit, DateTimePanel);
 
     setCentralWidget(central);
 
@@ -326,8 +355,12 @@ void TMainForm::build_menu()
     TitlesFontItm = add_item(SetFontsItm, "&Titles (Font and Color only)...", QKeySequence(Qt::CTRL | Qt::Key_T),
                              &TMainForm::TitlesFontItmClick);
     // Ctrl+M belongs to the Level menu's Month, the first item that has it; the
-    // messages font only shows the key beside its caption.
-    MessagesFontItm = add_item(SetFontsItm, "&Messages...\tCtrl+M", {}, &TMainForm::MessagesFontItmClick);
+    // messages font only shows the key beside its caption. Shown as the item's
+    // shortcut, in a context that never comes (the focus is never on the menu
+    // bar), so that the caption a screen reader reads holds no key.
+    MessagesFontItm = add_item(SetFontsItm, "&Messages...", {}, &TMainForm::MessagesFontItmClick);
+    MessagesFontItm->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    MessagesFontItm->setShortcutContext(Qt::WidgetShortcut);
     SetColrsItm = options_menu->addMenu(QStringLiteral("Set &Colors..."));
     BlocksItm = add_item(SetColrsItm, "&Blocks...", QKeySequence(Qt::CTRL | Qt::Key_B), &TMainForm::BlocksItmClick);
     CrossHairItm =
@@ -569,8 +602,9 @@ void TMainForm::CalendarPaintBoxPaint()
         if (!keep_typed && MessageEdit->text() != message)
             MessageEdit->setText(message);
         MessageEdit->setVisible(result.edit_visible);
-        if (result.edit_visible)
+        if (result.edit_visible && !CalendarPaintBox->chosen())
             MessageEdit->setFocus();
+        accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive());
     });
 }
 

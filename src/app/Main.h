@@ -23,7 +23,10 @@ class QLineEdit;
 class QMenu;
 class QTimer;
 
-namespace app { class t_window_placement; }
+namespace app {
+class t_window_placement;
+class t_window_accessibility;
+}  // namespace app
 namespace messages { class t_mess_list; }
 namespace navigation { class t_block_mover; }
 namespace platform {
@@ -36,17 +39,26 @@ class t_qt_buffered_canvas;
 class TMainForm;
 
 // The calendar area. It paints and reports presses; the window decides.
+// Tab gives it the keyboard (the Shift keys move the calendar then), and it
+// shows when it has it.
 class TCalendarPaintBox : public QWidget {
 public:
     explicit TCalendarPaintBox(TMainForm* form, QWidget* parent);
+
+    // Whether the user moved the keyboard here from the edit line, rather
+    // than the focus falling here when the edit line was hidden.
+    bool chosen() const { return chosen_ && hasFocus(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     TMainForm* form_;
+    bool chosen_ = false;
 };
 
 class TMainForm : public QMainWindow {
@@ -206,4 +218,5 @@ private:
     QTimer* notice_timer_ = nullptr;
 
     std::unique_ptr<app::t_window_placement> placement_;
+    std::unique_ptr<app::t_window_accessibility> accessibility_;
 };
