@@ -48,9 +48,4 @@ std::string panel_text(const std::vector<std::string>& labels)
     return text;
 }
 
-std::string caption_without_shortcut(const std::string& caption)
-{
-    return caption.substr(0, caption.find('\t'));
-}
-
 }  // namespace app

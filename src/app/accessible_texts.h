@@ -1,7 +1,7 @@
 #pragma once
 // What a screen reader reads of the window: the block at the middle of the
 // calendar and its message, the edit line's name, the date/time panel as one
-// text, menu captions without their key.
+// text.
 #include <string>
 #include <vector>
 
@@ -20,8 +20,5 @@ std::string message_edit_name(const calendar::t_block_key& key);
 
 // The panel's texts in the order they are read, the empty ones left out.
 std::string panel_text(const std::vector<std::string>& labels);
-
-// A menu caption without the key shown beside it ("&Messages...\tCtrl+M").
-std::string caption_without_shortcut(const std::string& caption);
 
 }  // namespace app
