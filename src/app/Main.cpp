@@ -20,8 +20,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -77,6 +75,8 @@ constexpr const char* unable_to_run_editor = "Unable to run NotePad";
 constexpr int notice_ms = 10'000;
 // Shift+arrows move by a fifth of the paint box.
 constexpr double shift_step = 0.2;
+// The outline the calendar area shows while it has the keyboard.
+constexpr int focus_line_width = 2;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -147,27 +147,36 @@ void TCalendarPaintBox::paintEvent(QPaintEvent*)
 {
     form_->CalendarPaintBoxPaint();
     if (hasFocus()) {
+        // An outline only: a style's focus frame may tint the whole area.
         QPainter painter(this);
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = rect().adjusted(1, 1, -1, -1);
-        option.backgroundColor = palette().color(QPalette::Window);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), focus_line_width));
+        painter.setBrush(Qt::NoBrush);
+        const double inset = focus_line_width / 2.0;
+        painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
     }
 }
 
 void TCalendarPaintBox::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    // When the edit line hides with the focus, it is already invisible here.
-    chosen_ = form_->MessageEdit && form_->MessageEdit->isVisible();
+    // Tab chooses the calendar while the edit line is there; when the edit
+    // line hides with the focus, the focus falls here by Tab as well, but the
+    // line is invisible by then. The window's activation and a closed menu
+    // give back what was before.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        chosen_ = form_->MessageEdit && form_->MessageEdit->isVisible();
+    else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        chosen_ = false;
     update();
 }
 
 void TCalendarPaintBox::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    chosen_ = false;
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        chosen_ = false;
     update();
 }
 

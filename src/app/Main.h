@@ -46,8 +46,9 @@ public:
     explicit TCalendarPaintBox(TMainForm* form, QWidget* parent);
 
     // Whether the user moved the keyboard here from the edit line, rather
-    // than the focus falling here when the edit line was hidden.
-    bool chosen() const { return chosen_ && hasFocus(); }
+    // than the focus falling here when the edit line was hidden. Also while
+    // the window is inactive, where the keyboard goes back on activation.
+    bool chosen() const { return chosen_ && window()->focusWidget() == this; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
