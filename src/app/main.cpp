@@ -78,6 +78,8 @@ int main(int argc, char** argv)
     // The name the desktop shows for the program (task bar, window class).
     // Not the display name, which the desktop would append to every caption.
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    // On Wayland the window's application id: the desktop entry's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
 
     // One copy per folder: two would each save their own messages over the
     // other's. Held until the process ends, whichever way it ends.

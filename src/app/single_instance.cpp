@@ -7,6 +7,8 @@
 
 #include "app/instance_socket.h"
 
+#include <sys/stat.h>
+
 namespace app {
 
 namespace {
@@ -20,8 +22,12 @@ t_instance_listener::~t_instance_listener() = default;
 bool t_instance_listener::listen(const std::string& socket_path, t_request on_request)
 {
     const QString path = QString::fromStdString(socket_path);
-    if (is_own_socket(socket_path))
+    struct stat st {};
+    if (::lstat(socket_path.c_str(), &st) == 0) {
+        if (!is_own_socket(socket_path))
+            return false;
         QLocalServer::removeServer(path);
+    }
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(path)) {
