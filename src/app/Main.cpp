@@ -146,8 +146,10 @@ TCalendarPaintBox::TCalendarPaintBox(TMainForm* form, QWidget* parent) : QWidget
 void TCalendarPaintBox::paintEvent(QPaintEvent*)
 {
     form_->CalendarPaintBoxPaint();
-    if (hasFocus()) {
-        // An outline only: a style's focus frame may tint the whole area.
+    // Shown when the user put the keyboard here, not when it only fell here
+    // as the edit line hid or the window opened. An outline only: a style's
+    // focus frame may tint the whole area.
+    if (chosen()) {
         QPainter painter(this);
         painter.setPen(QPen(palette().color(QPalette::Highlight), focus_line_width));
         painter.setBrush(Qt::NoBrush);

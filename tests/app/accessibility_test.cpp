@@ -184,6 +184,7 @@ TEST_F(Accessible, TabGivesTheCalendarTheKeyboardAndItShowsIt)
 
     QTest::keyClick(f.MessageEdit, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), f.CalendarPaintBox);
+    EXPECT_TRUE(f.CalendarPaintBox->chosen());
     f.CalendarPaintBox->repaint();
     EXPECT_EQ(QApplication::focusWidget(), f.CalendarPaintBox) << "a paint leaves the keyboard where it is";
     const QImage focused = f.CalendarPaintBox->grab().toImage();
@@ -219,6 +220,7 @@ TEST_F(Accessible, TheEditLineGetsTheKeyboardBackWhenItReturns)
     platform::set_test_clock(moment(2026, 12, 22, 10, 16));
     f.PresentTimerTimer();
     ASSERT_FALSE(f.MessageEdit->isVisible());
+    EXPECT_FALSE(f.CalendarPaintBox->chosen()) << "fallen there, not chosen: no outline";
     platform::set_test_clock(moment(2026, 12, 22, 10, 7));
     f.PresentTimerTimer();
     ASSERT_TRUE(f.MessageEdit->isVisible());
