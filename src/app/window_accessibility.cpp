@@ -75,8 +75,9 @@ void t_window_accessibility::centre_shown(const calendar::t_block_key& key, cons
     told_ = true;
     told_key_ = key;
     told_message_ = message;
+    // The setters announce their own change; the panel's text is read from
+    // its labels, so its change is announced here.
     calendar_->setAccessibleDescription(QString::fromStdString(calendar_description(key, message)));
-    tell(calendar_, QAccessible::DescriptionChanged);
     if (moved) {
         message_edit_->setAccessibleName(QString::fromStdString(message_edit_name(key)));
         tell(panel_, QAccessible::NameChanged);
