@@ -8,6 +8,8 @@
 #include <string>
 
 #include "bench_support.h"
+#include "messages/archive.h"
+#include "messages/message_entry.h"
 #include "messages/message_file.h"
 #include "platform/datetime.h"
 #include "platform/text_file.h"
@@ -113,6 +115,24 @@ void BM_first_lookup(benchmark::State& state)
     }
 }
 
+// What a start pays for the archive: reading an archive of 100,000 expired
+// records and finding that none comes back (the usual case), on the disk.
+void BM_archive_at_start(benchmark::State& state)
+{
+    t_bench_folder folder;
+    const std::string dat = folder.file(messages::message_file_name), old = folder.file(messages::archive_file_name);
+    const platform::t_date_time far_ahead = platform::encode_date(2040, 1, 1);
+    platform::write_file_atomically(old, messages::message_file_text(many_records()));
+    messages::t_mess_list list;
+    messages::t_unread_part unread;
+    for (auto _ : state) {
+        const int back = messages::restore_from_archive(old, dat, 7, far_ahead, list, unread);
+        benchmark::DoNotOptimize(back);
+    }
+    state.SetItemsProcessed(state.iterations() * record_count);
+}
+
+BENCHMARK(BM_archive_at_start)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_messages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_first_lookup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_messages)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,14 +24,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "messages/activity_log.h"
 #include "app/message_session.h"
-#include "app/session_texts.h"
-#include "app/window_placement.h"
-#include "app/window_accessibility.h"
+#include "app/notifier.h"
 #include "app/present_clock.h"
+#include "app/reminder_desk.h"
+#include "app/reminders_dialog.h"
+#include "app/session_texts.h"
+#include "app/sync_runner.h"
+#include "app/window_accessibility.h"
+#include "app/window_placement.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
+#include "canvas/qt_canvas.h"
 #include "messages/activity_log.h"
 #include "messages/mess_list.h"
 #include "messages/message_entry.h"
@@ -38,22 +43,23 @@
 #include "messages/one_line.h"
 #include "navigation/Zoom.h"
 #include "navigation/block_mover.h"
+#include "navigation/block_place.h"
+#include "platform/locale_names.h"
+#include "platform/program_folder.h"
+#include "platform/session_files.h"
+#include "platform/text_file.h"
+#include "reminders/given_reminders.h"
+#include "settings/About.h"
+#include "settings/appearance.h"
+#include "settings/placement.h"
+#include "settings/settings_file.h"
 #include "widgets/colour_dialog.h"
 #include "widgets/dialogs.h"
 #include "widgets/font_dialog.h"
 #include "widgets/help_viewer.h"
 #include "widgets/icon.h"
-#include "platform/locale_names.h"
-#include "platform/program_folder.h"
-#include "canvas/qt_canvas.h"
 #include "widgets/question.h"
-#include "platform/session_files.h"
-#include "platform/text_file.h"
 #include "widgets/top_level.h"
-#include "settings/About.h"
-#include "settings/appearance.h"
-#include "settings/placement.h"
-#include "settings/settings_file.h"
 
 namespace {
 
@@ -382,6 +388,7 @@ void TMainForm::build_menu()
                                 &TMainForm::GraphicsLevelItmClick);
     ExpiryDays =
         add_item(options_menu, "&Expiry Days...", QKeySequence(Qt::CTRL | Qt::Key_E), &TMainForm::ExpiryDaysClick);
+    RemindersItm = add_item(options_menu, "&Reminders...", {}, &TMainForm::RemindersItmClick);
 
     QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     TutorialItm = add_item(help_menu, "&Tutorial...", {}, &TMainForm::TutorialItmClick);
@@ -403,6 +410,21 @@ void TMainForm::FormCreate()
     help_viewer_->set_help_file(help_file_);
     settings_ = settings::default_settings(program_folder_);
     session_ = std::make_unique<app::t_message_session>(*this, message_path_, archive_path_);
+    session_->set_notice([this](const std::string& text) { show_notice(text); });
+    sync_runner_ = new app::t_sync_runner(
+        this, program_folder_,
+        {[this] { return session_->list(); },
+         [this](const auto& changes) {
+             CalendarPaintBox->update();
+             ViewItm->setEnabled(true);
+             return app::apply_sync_changes(*session_, log_path_, changes);
+         },
+         [this](const std::string& text) { show_notice(text); }});
+    notifier_ = app::make_notifier();
+    reminders_ = std::make_unique<app::t_reminder_desk>(
+        program_folder_ + reminders::given_file_name, *notifier_,
+        app::t_reminder_desk::t_hooks{[this](const std::string& text) { show_notice(text); },
+                                      [this](const calendar::t_block_key& key) { show_reminded_block(key); }});
 }
 
 QSize TMainForm::settled_paint_box_size()
@@ -428,8 +450,10 @@ void TMainForm::setVisible(bool visible)
         FormShow();
     }
     QMainWindow::setVisible(visible);
-    if (first)
+    if (first) {
         placement_->watch();
+        sync_runner_->start();
+    }
 }
 
 void TMainForm::changeEvent(QEvent* event)
@@ -469,6 +493,10 @@ void TMainForm::FormShow()
             hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
     });
     platform::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
+    platform::guard(this, [&] {
+        if (session_->list())
+            reminders_->open(*session_->list(), settings_, platform::now());
+    });
     arm_present_timer();
 }
 
@@ -540,6 +568,7 @@ int TMainForm::end_session_quietly()
         return 0;
     closed_ = true;
     ZoomTimer->stop();
+    sync_runner_->stop();
     std::string report;
     int status = session_->end_quietly(report);
     if (block_mover_) {
@@ -562,6 +591,7 @@ void TMainForm::tell_if_folder_unwritable()
 
 void TMainForm::FormDestroy()
 {
+    sync_runner_->stop();
     platform::guard(this, [&] {
         if (block_mover_)
             settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_);
@@ -577,6 +607,9 @@ void TMainForm::CalendarPaintBoxPaint()
 {
     if (!block_mover_ || !session_->list())
         return;  // before the first showing or after closing: nothing to show
+    // A save whose time has come does not wait for a long pass to be drawn.
+    if (session_->save_overdue())
+        session_->save_due();
     platform::guard(this, [&] {
         // One canvas for the window's life, drawing onto the paint box's
         // backing store or through an image: its fonts, texts and corner
@@ -675,7 +708,29 @@ void TMainForm::show_notice(const std::string& text)
 
 void TMainForm::arm_present_timer()
 {
-    PresentTimer->start(app::ms_to_present_check(platform::now()));
+    // The next look at the clock, or the next reminder when it comes first.
+    const platform::t_date_time now = platform::now();
+    PresentTimer->start(std::min(app::ms_to_present_check(now), reminders_->ms_to_next(now).value_or(INT_MAX)));
+}
+
+void TMainForm::follow_reminders()
+{
+    if (session_->list())
+        reminders_->follow(*session_->list(), settings_, platform::now());
+    arm_present_timer();
+}
+
+void TMainForm::show_reminded_block(const calendar::t_block_key& key)
+{
+    platform::guard(this, [&] {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+        if (block_mover_ &&
+            navigation::centre_block(*block_mover_, key, platform::decode_date(platform::now()).year))
+            CalendarPaintBox->update();
+    });
 }
 
 void TMainForm::PresentTimerTimer()
@@ -685,6 +740,7 @@ void TMainForm::PresentTimerTimer()
     present_repaint_ = true;
     platform::guard(this, [&] { CalendarPaintBox->repaint(); });
     present_repaint_ = false;
+    platform::guard(this, [&] { reminders_->check(platform::now()); });
     arm_present_timer();
 }
 
@@ -784,9 +840,11 @@ void TMainForm::enter_message()
     if (!messages::enter_message(*session_->list(), centre_blk_key_, text))
         return;  // no block at the centre: nothing to store or log
     note_change(text.empty());
+    sync_runner_->user_changed();
     messages::note_entry(session_->unread(), centre_blk_key_);
     ViewItm->setEnabled(true);
     messages::log_message(log_path_, centre_blk_key_, text);
+    follow_reminders();
 }
 
 void TMainForm::ViewItmClick()
@@ -812,6 +870,12 @@ void TMainForm::ExpiryDaysClick()
         }
         platform::show_message(this, messages::expiry_days_rejected);
     }
+}
+
+void TMainForm::RemindersItmClick()
+{
+    if (app::set_reminders(this, settings_))
+        follow_reminders();
 }
 
 // ---------------------------------------------------------------- options

@@ -26,6 +26,9 @@ class QTimer;
 namespace app {
 class t_window_placement;
 class t_window_accessibility;
+class t_sync_runner;
+class t_notifier;
+class t_reminder_desk;
 }  // namespace app
 namespace messages { class t_mess_list; }
 namespace navigation { class t_block_mover; }
@@ -99,6 +102,7 @@ public:
     QAction* BackgroundItm = nullptr;
     QAction* GraphicsLevelItm = nullptr;
     QAction* ExpiryDays = nullptr;
+    QAction* RemindersItm = nullptr;
     QAction* TutorialItm = nullptr;
     QAction* IndexItm = nullptr;
     QAction* AboutItm = nullptr;
@@ -170,6 +174,7 @@ private:
     void BackgroundItmClick();
     void GraphicsLevelItmClick();
     void ExpiryDaysClick();
+    void RemindersItmClick();
     void TutorialItmClick();
     void IndexItmClick();
     void AboutItmClick();
@@ -183,6 +188,9 @@ private:
     void tell_if_folder_unwritable();
     void note_change(bool deletion);
     void arm_present_timer();
+    // "Show" on a reminder: the window comes forward with the block at the middle.
+    void show_reminded_block(const calendar::t_block_key& key);
+    void follow_reminders();
 
     std::string program_folder_;
     std::string settings_path_;
@@ -220,4 +228,7 @@ private:
 
     std::unique_ptr<app::t_window_placement> placement_;
     std::unique_ptr<app::t_window_accessibility> accessibility_;
+    app::t_sync_runner* sync_runner_ = nullptr;
+    std::unique_ptr<app::t_notifier> notifier_;
+    std::unique_ptr<app::t_reminder_desk> reminders_;
 };

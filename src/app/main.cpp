@@ -18,7 +18,7 @@
 #include "app/session_texts.h"
 #include "messages/message_file.h"
 #include "widgets/dialogs.h"
-#include "platform/folder_lock.h"
+#include "platform/program_lock.h"
 #include "platform/program_folder.h"
 #include "platform/session_files.h"
 #include "settings/settings_file.h"
@@ -83,10 +83,13 @@ int main(int argc, char** argv)
 
     // One copy per folder: two would each save their own messages over the
     // other's. Held until the process ends, whichever way it ends.
+    // The folder of a linked message file's target is locked too: another
+    // program folder may link to the same file.
     const std::string folder = platform::program_folder();
-    platform::t_folder_lock lock;
+    const std::string message_path = folder + messages::message_file_name;
+    platform::t_program_lock lock;
     const auto socket_path = app::instance_socket_path(folder, std::getenv("XDG_RUNTIME_DIR"));
-    if (lock.acquire(folder) == platform::t_folder_lock::t_result::busy) {
+    if (lock.acquire(folder, {message_path}) == platform::t_folder_lock::t_result::busy) {
         // The running copy brings its window forward; the box is for a copy
         // that does not answer.
         if (socket_path && app::ask_running_copy(*socket_path, activation_token, app::forward_timeout_ms))
@@ -94,12 +97,13 @@ int main(int argc, char** argv)
         platform::show_message(nullptr, app::folder_busy_text(folder.empty() ? "." : folder));
         return exit_folder_busy;
     }
-    // With the lock held no writer of this folder is running: what a killed
-    // save left behind is nobody's. A folder that could not be locked keeps
-    // its files, as someone may be writing them.
+    // With the lock held no writer of these files is running: what a killed
+    // save left beside them (beside a link's target, too) is nobody's. A
+    // folder that could not be locked keeps its files, as someone may be
+    // writing them.
     if (lock.held())
-        platform::remove_stale_temporaries(folder, {messages::message_file_name, messages::backup_file_name,
-                                                    settings::settings_file_name});
+        platform::remove_stale_temporaries_of(
+            {message_path, folder + messages::backup_file_name, folder + settings::settings_file_name});
 
     TMainForm form;
     // A signal ends the session at once, without the dialogs a close may show.

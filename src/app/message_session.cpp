@@ -7,10 +7,13 @@
 #include <QWidget>
 
 #include "app/session_texts.h"
+#include "messages/archive.h"
 #include "messages/mess_list.h"
+#include "messages/outside_change.h"
 #include "messages/message_entry.h"
 #include "platform/datetime.h"
 #include "platform/session_files.h"
+#include "platform/text_file.h"
 #include "widgets/question.h"
 #include "widgets/top_level.h"
 
@@ -39,13 +42,47 @@ t_message_session::~t_message_session() = default;
 void t_message_session::open(const std::string& backup_path, int32_t expiry_days, double now)
 {
     list_ = std::make_unique<messages::t_mess_list>();
-    messages::load_messages(message_path_, backup_path, expiry_days, now, *list_, unread_);
+    expiry_days_ = expiry_days;
+    try {
+        messages::load_messages(message_path_, backup_path, expiry_days, now, *list_, unread_);
+    } catch (...) {
+        stamp_ = platform::file_stamp(message_path_);
+        throw;
+    }
+    // A clock that ran ahead at an earlier start archived records whose
+    // blocks have not expired by this clock: they come back.
+    messages::restore_from_archive(archive_path_, message_path_, expiry_days, now, *list_, unread_);
+    stamp_ = platform::file_stamp(message_path_);
+}
+
+void t_message_session::take_in_outside_change()
+{
+    const auto now_there = platform::file_stamp(message_path_);
+    // A file that is gone is written anew from the list; one that could not
+    // be read at the start is read by the save itself.
+    if (!now_there || now_there == stamp_ || unread_.file_unreadable)
+        return;
+    const auto bytes = platform::read_file_if_exists(message_path_);
+    if (!bytes)
+        return;
+    messages::take_in_outside_change(*bytes, expiry_days_, platform::now(), *list_, unread_);
+    stamp_ = now_there;
+    if (notice_ && !ended_ && !closing_)
+        notice_(outside_change_text(message_path_));
 }
 
 void t_message_session::save()
 {
+    take_in_outside_change();
     messages::save_messages_archived(message_path_, archive_path_, *list_, unread_);
+    stamp_ = platform::file_stamp(message_path_);
     schedule_.saved();
+}
+
+bool t_message_session::save_overdue() const
+{
+    const auto due = schedule_.due();
+    return list_ && !ended_ && !closing_ && due && *due <= steady_ms();
 }
 
 void t_message_session::note_change(bool deletion)
@@ -128,7 +165,8 @@ std::string t_message_session::write_rescue_copy(std::string& error)
 {
     std::string path;
     if (const auto failure = failure_of([&] {
-            path = platform::write_rescue_copy(messages::rescue_text(*list_, unread_), platform::now());
+            path = platform::write_rescue_copy(messages::rescue_text(*list_, unread_), platform::now(),
+                                               platform::permission_bits(message_path_).value_or(07777));
         }))
         error = *failure;
     return path;

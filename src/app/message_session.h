@@ -2,11 +2,14 @@
 // The session of the messages: the list the window shows, what its load could
 // not take in, the saves while the program runs and at its end, and what
 // happens when a save fails (the report, the rescue copy, the question).
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/save_schedule.h"
 #include "messages/message_file.h"
+#include "platform/file_stamp.h"
 
 class QTimer;
 class QWidget;
@@ -33,6 +36,12 @@ public:
     void note_change(bool deletion);
     // The save timer's time has come.
     void save_due();
+    // A save is due and its time has passed (the timer has not been served,
+    // as while a long pass was drawn).
+    bool save_overdue() const;
+
+    // Where a one-line notice goes (the window's hint line).
+    void set_notice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
 
     // The close's save. True when the window may end: the messages are saved,
     // or the user chose to end without them after a second failure (a rescue
@@ -50,6 +59,9 @@ public:
 
 private:
     void save();
+    // Another program rewrote the message file since this run last read or
+    // wrote it: its records are taken in before the save (and said so once).
+    void take_in_outside_change();
     std::string write_rescue_copy(std::string& error);
 
     QWidget& window_;
@@ -58,6 +70,10 @@ private:
     std::unique_ptr<messages::t_mess_list> list_;
     // What a stopped load could not take in; written back after the records.
     messages::t_unread_part unread_;
+    // The message file as this run last read or wrote it.
+    std::optional<platform::t_file_stamp> stamp_;
+    int32_t expiry_days_ = 0;
+    std::function<void(const std::string&)> notice_;
 
     // Saving while the program runs, so that a kill loses little.
     QTimer* save_timer_ = nullptr;

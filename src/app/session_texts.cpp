@@ -36,6 +36,11 @@ std::optional<std::string> failure_of(const std::function<void()>& handler)
     }
 }
 
+std::string outside_change_text(const std::string& message_path)
+{
+    return "Another program changed " + message_path + "; its messages were kept beside yours.";
+}
+
 std::string folder_busy_text(const std::string& folder)
 {
     return "Quillmere is already running from this folder, or another program is changing its messages "

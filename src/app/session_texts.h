@@ -26,4 +26,8 @@ std::string autosave_failed_text(const std::string& message_path, const std::str
 std::string end_without_saving_text(const std::string& message_path, const std::string& error, int entries,
                                     int deletions, const std::string& rescue_path, const std::string& rescue_error);
 
+// The notice of a message file that another program rewrote while this one
+// ran: its records were taken in before the save.
+std::string outside_change_text(const std::string& message_path);
+
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "calendar/block_time.h"
 #include "messages/message_entry.h"
 
+#include "messages/archive.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
@@ -68,34 +69,40 @@ bool survives(const t_block_key& key, platform::t_date_time now, int32_t expiry_
 void save_messages_archived(const std::string& message_path, const std::string& archive_path,
                             const t_mess_list& mess_list, t_unread_part& unread)
 {
-    if (!unread.expired.empty()) {
-        try {
-            platform::append_to_file(archive_path, unread.expired);
+    // What goes behind the records. A file that could not be read at the
+    // start is read now and is that part from here on; it may hold records
+    // of keys this run changed.
+    t_unread_part part = unread;
+    if (unread.file_unreadable) {
+        part = t_unread_part();
+        part.bytes = platform::read_file_if_exists(message_path).value_or(std::string());
+        part.may_hold_records = true;
+        part.lf_lines = lf_separated(part.bytes);
+        part.changed_keys = unread.changed_keys;
+        part.expired = unread.expired;
+    }
+    const std::string kept = kept_part_text(part);
+    bool archived = unread.expired.empty();
+    if (!archived) {
+        // The file without the expired records is whole on the disk before
+        // they go to the archive: a message file that cannot be replaced
+        // archives nothing, so that no later save archives them again.
+        platform::t_prepared_replacement without(message_path, message_file_text(mess_list, kept));
+        if (archive_expired(archive_path, unread.expired, platform::permission_bits(message_path))) {
+            // Archived: they are not archived again, whatever becomes of the rename.
             unread.expired.clear();
-        } catch (const platform::t_error&) {
-            // Kept in the message file by this save; nothing is lost.
+            part.expired.clear();
+            if (unread.file_unreadable)
+                unread = part;
+            without.commit();
+            return;
         }
     }
-    if (unread.file_unreadable) {
-        // Read now, the file is the part behind the records from here on, and
-        // it may hold records of keys this run changed.
-        t_unread_part now;
-        now.bytes = platform::read_file_if_exists(message_path).value_or(std::string());
-        now.may_hold_records = true;
-        now.changed_keys = unread.changed_keys;
-        save_messages(message_path, mess_list, now);
-        now.expired = std::move(unread.expired);
-        unread = std::move(now);
-        return;
-    }
-    if (!unread.expired.empty()) {
-        // Not archived: they stay, behind the records and before what was not read.
-        t_unread_part kept;
-        kept.bytes = unread.expired + kept_part_text(unread);
-        save_messages(message_path, mess_list, kept);
-        return;
-    }
-    save_messages(message_path, mess_list, unread);
+    // Not archived (or nothing to archive): they stay behind the records and
+    // before what was not read.
+    platform::write_file_atomically(message_path, message_file_text(mess_list, unread.expired + kept));
+    if (unread.file_unreadable)
+        unread = part;
 }
 
 std::string rescue_text(const t_mess_list& mess_list, const t_unread_part& unread)

@@ -29,17 +29,21 @@ void delete_messages(t_mess_list& mess_list, int32_t yr, int32_t mth, int32_t da
 bool survives(const t_block_key& key, platform::t_date_time now, int32_t expiry_days);
 
 // Where expired messages go: appended, in the message file's line form, by
-// the save that first leaves them out, and never read by the program.
+// the save that first leaves them out; read at a start only for the records
+// whose blocks have not expired after all (messages/archive.h).
 inline constexpr const char* archive_file_name = "quillmer.old";
 
-// The save of the running program: the records the load's expiry left out
-// are first appended to the archive and flushed to the disk, and only then
-// left out of the message file; when the archive cannot be written this save
-// keeps them in the message file (the next start tries again). Once archived
-// they are not archived again, whatever becomes of this save. A message file
-// that could not be read at the start is read again and kept behind the
-// records, and from then on counts as read, so that later saves do not add it
-// a second time. A failure of the message file raises its error.
+// The save of the running program: the message file without the records the
+// load's expiry left out is first written whole beside the old one, then they
+// are appended to the archive (less those its last lines already hold) and
+// flushed, and only then does the new file replace the old. A message file
+// that cannot be replaced archives nothing; when the archive cannot be
+// written this save keeps them in the message file (the next start tries
+// again). Once archived they are not archived again, whatever becomes of this
+// save. A message file that could not be read at the start is read again and
+// kept behind the records, and from then on counts as read, so that later
+// saves do not add it a second time. A failure of the message file raises its
+// error.
 void save_messages_archived(const std::string& message_path, const std::string& archive_path,
                             const t_mess_list& mess_list, t_unread_part& unread);
 

@@ -138,12 +138,13 @@ std::string kept_part_text(const t_unread_part& unread)
     std::string out;
     out.reserve(bytes.size());
     size_t pos = 0;
+    const std::string_view line_ends = unread.lf_lines ? std::string_view("\r\n", 2) : std::string_view("\r", 1);
     while (pos < end) {
-        const size_t line_end = std::min(bytes.find(cr, pos), end);
+        const size_t line_end = std::min(bytes.find_first_of(line_ends, pos), end);
         size_t next = line_end;
         if (next < end) {
             ++next;
-            if (next < end && bytes[next] == lf)
+            if (bytes[next - 1] == cr && next < end && bytes[next] == lf)
                 ++next;
         }
         const auto key = record_key_of(bytes.substr(pos, line_end - pos));
@@ -155,10 +156,30 @@ std::string kept_part_text(const t_unread_part& unread)
     return out;
 }
 
+bool lf_separated(std::string_view bytes)
+{
+    const size_t end = std::min(bytes.find(ctrl_z), bytes.size());
+    const std::string_view read_part = bytes.substr(0, end);
+    return read_part.find("\r\n") == std::string_view::npos && read_part.find(lf) != std::string_view::npos;
+}
+
 t_read_result read_message_text(std::string_view bytes, int32_t expiry_days, platform::t_date_time now)
 {
     t_read_result result;
     const size_t end = std::min(bytes.find(ctrl_z), bytes.size());
+    // A file with no CR LF at all (as printf or an editor of this system
+    // writes it) has its lines ended by LF; in a CR-LF file a lone LF stays
+    // part of the text.
+    const bool lf_lines = lf_separated(bytes);
+    result.unread.lf_lines = lf_lines;
+    const std::string_view line_ends = lf_lines ? std::string_view("\r\n", 2) : std::string_view("\r", 1);
+    // The backup holds every byte the file had: the records read and, after
+    // them, what was not read, as the message file keeps it.
+    const auto stop = [&](size_t from) {
+        result.unread.bytes = std::string(bytes.substr(from));
+        result.unread.may_hold_records = true;
+        result.backup.append(result.unread.bytes);
+    };
     size_t pos = 0;
     while (pos < end) {
         const size_t record_start = pos;
@@ -174,35 +195,33 @@ t_read_result read_message_text(std::string_view bytes, int32_t expiry_days, pla
             const auto value = decimal(bytes.substr(token_start, pos - token_start));
             if (!value) {
                 result.error = platform::text_invalid_numeric;
-                result.unread.bytes = std::string(bytes.substr(record_start));
-                result.unread.may_hold_records = true;
+                stop(record_start);
                 return result;
             }
             number = *value;
         }
         const size_t rest_start = pos;
-        const size_t line_end = std::min(bytes.find(cr, pos), end);
+        const size_t line_end = std::min(bytes.find_first_of(line_ends, pos), end);
         const std::string_view rest = bytes.substr(rest_start, line_end - rest_start);
         pos = line_end;
         if (pos < end) {
             ++pos;
-            if (pos < end && bytes[pos] == lf)
+            if (bytes[pos - 1] == cr && pos < end && bytes[pos] == lf)
                 ++pos;
         }
-
-        append_key_fields(result.backup, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
-        result.backup.append(rest).append("\r\n");
 
         const t_block_key key{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
         bool keep = false;
         try {
             keep = survives(key, now, expiry_days);
         } catch (const platform::t_error& e) {
+            // Not taken in: the line stays, byte for byte, with what follows.
             result.error = e.what();
-            result.unread.bytes = std::string(bytes.substr(record_start));
-            result.unread.may_hold_records = true;
+            stop(record_start);
             return result;
         }
+        append_key_fields(result.backup, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
+        result.backup.append(rest).append("\r\n");
         if (!keep) {
             append_key_fields(result.expired, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
             result.expired.append(rest).append("\r\n");
@@ -214,6 +233,7 @@ t_read_result read_message_text(std::string_view bytes, int32_t expiry_days, pla
     }
     // What lies behind a Ctrl-Z is not read, but it is the user's.
     result.unread.bytes = std::string(bytes.substr(end));
+    result.backup.append(result.unread.bytes);
     return result;
 }
 
@@ -257,7 +277,7 @@ void load_messages(const std::string& message_path, const std::string& backup_pa
     // The backup is a copy; the message file stays as it is whether or not
     // the copy can be written, so the records are taken in all the same. Its
     // failure is the one reported: a damaged line shows again at every start.
-    platform::write_file_atomically(backup_path, result.backup);
+    platform::write_file_atomically(backup_path, result.backup, platform::permission_bits(message_path));
     if (result.error)
         throw platform::t_error(*result.error);
 }

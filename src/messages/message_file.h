@@ -42,6 +42,9 @@ struct t_unread_part {
     bool may_hold_records = false;
     // The keys that this run entered or deleted (note_entry).
     std::vector<t_block_key> changed_keys;
+    // The file's lines end in LF alone (it holds no CR LF), so that the
+    // lines of the part are told apart the same way.
+    bool lf_lines = false;
 };
 
 // Tells the unread part of an entry or deletion at the key, so that a record
@@ -64,14 +67,20 @@ struct t_read_result {
     std::optional<std::string> error;  // the text of the error that stopped the reading
 };
 
+// Whether the file's lines end in LF alone: the part before a Ctrl-Z holds
+// no CR LF but at least one LF.
+bool lf_separated(std::string_view bytes);
+
 // Line by line: each of the five numbers skips the characters of code 32 or
 // less (0 at the end of the file) and takes up to 32 characters up to the
 // next such character as a decimal integer ("Invalid numeric input"
 // otherwise); the rest of the line runs from the character that ended the
 // fifth number to the next CR, and the text is that rest less its first
-// character. CR and one LF after it end the line; a Ctrl-Z or the physical
-// end ends the file. A key that is no calendar moment stops the reading
-// after its backup line with the date or time encode error.
+// character. CR and one LF after it end the line (and LF alone, in a file
+// without CR LF); a Ctrl-Z or the physical end ends the file. A key that is
+// no calendar moment stops the reading at its line with the date or time
+// encode error. The backup holds the lines of the records read and then the
+// unread part byte for byte, so that it keeps every byte the file had.
 t_read_result read_message_text(std::string_view bytes, int32_t expiry_days, platform::t_date_time now);
 
 // The bytes of the message file for these records, followed by the given

@@ -9,16 +9,28 @@
 namespace navigation {
 
 namespace {
-// Farther than any block can lie, so that the first block offered wins.
+
+// The distance a block is measured against before any other: one as far
+// away or farther is never taken.
 constexpr double no_block_yet = 1e10;
+
+// Whether the key's components down to the parent's level are the parent's.
+bool lies_in(const calendar::t_block_key& key, const calendar::t_block_key& parent, int parent_level)
+{
+    const int32_t mine[] = {key.yr, key.mth, key.day, key.hr};
+    const int32_t theirs[] = {parent.yr, parent.mth, parent.day, parent.hr};
+    for (int level = 0; level <= parent_level; ++level)
+        if (mine[level] != theirs[level])
+            return false;
+    return true;
+}
+
 }  // namespace
 
 t_vis_block_processor::t_vis_block_processor(double centre_x_, double centre_y_, bool use_24_hr_clock,
                                              calendar::t_centre_view& view)
     : view_(view), use_24_hr_clock_(use_24_hr_clock), centre_x(centre_x_), centre_y(centre_y_)
 {
-    for (t_nearest& n : nearest_)
-        n.dist = no_block_yet;
     view_.centre_blk_key = calendar::t_block_key{};
     view_.message.clear();
     view_.year_label.clear();
@@ -30,13 +42,21 @@ t_vis_block_processor::t_vis_block_processor(double centre_x_, double centre_y_,
 void t_vis_block_processor::offer(int level, const std::string& mess, const calendar::t_block_key& key, double x,
                                   double y)
 {
-    t_nearest& best = nearest_[level];
     const double d = std::fabs(centre_x - x) + std::fabs(centre_y - y);
-    if (!(d < best.dist))
-        return;
-    best.dist = d;
-    best.mess = mess;
-    best.key = key;
+    offers_[level].push_back({mess, key, d});
+}
+
+const t_vis_block_processor::t_offer* t_vis_block_processor::nearest_inside(int level, const t_offer* parent) const
+{
+    const t_offer* best = nullptr;
+    for (const t_offer& o : offers_[level]) {
+        if (parent && !lies_in(o.key, parent->key, level - 1))
+            continue;
+        // Strictly nearer: of equally near blocks the first offered stays.
+        if (o.dist < (best ? best->dist : no_block_yet))
+            best = &o;
+    }
+    return best;
 }
 
 void t_vis_block_processor::set_yr(const std::string& mess, const calendar::t_block_key& key, double x, double y)
@@ -67,15 +87,17 @@ void t_vis_block_processor::set_qtr_hr(const std::string& mess, const calendar::
 
 void t_vis_block_processor::disp_centre_blk_data()
 {
-    // The centre block is the nearest block of the finest level drawn, and
-    // everything shown names that one block. Taking each level's nearest
-    // block by itself would mix a day of one month with the month next to it
-    // near the gap between them: a key of no real date, or of a block other
-    // than the one whose message the edit line shows.
-    const t_nearest* centre = nullptr;
-    for (const t_nearest& n : nearest_)
-        if (n.dist < no_block_yet)
-            centre = &n;
+    // Each level is judged within the block chosen at the level above, so
+    // that the key always names one real block: judged among all blocks of
+    // its level, the nearest quarter-hour could lie in the week above the
+    // nearest day, and a day of one month sit beside the month next to it.
+    const t_offer* centre = nullptr;
+    for (int level = 0; level < calendar::level_count; ++level) {
+        const t_offer* chosen = nearest_inside(level, centre);
+        if (!chosen)
+            break;
+        centre = chosen;
+    }
     if (!centre)
         return;
     const calendar::t_block_key& k = centre->key;

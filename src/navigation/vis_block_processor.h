@@ -1,10 +1,13 @@
 #pragma once
-// The centre tracker of one display pass: of every level it keeps the drawn
-// block whose centre lies nearest the middle of the paint box, and at the end
-// of the pass names the nearest block of the finest level drawn: its key, its
-// date and time in the panel and its message in the edit line.
+// The centre tracker of one display pass: it keeps every drawn block with its
+// distance from the middle of the paint box, and at the end of the pass
+// chooses level by level, each within the block chosen at the level above
+// (the nearest year; within it the nearest month; and so on), and names the
+// block chosen at the finest level drawn: its key, its date and time in the
+// panel and its message in the edit line.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "calendar/block_key.h"
 #include "calendar/level.h"
@@ -31,20 +34,23 @@ public:
     void disp_centre_blk_data();
 
 private:
-    // The nearest block of one level so far.
-    struct t_nearest {
+    // A block offered at one level.
+    struct t_offer {
         std::string mess;
         calendar::t_block_key key;
         double dist;
     };
 
     void offer(int level, const std::string& mess, const calendar::t_block_key& key, double x, double y);
+    // The nearest block of the level among those inside the chosen block of
+    // the level above (any, at the year level); nothing when none is.
+    const t_offer* nearest_inside(int level, const t_offer* parent) const;
 
     calendar::t_centre_view& view_;
     bool use_24_hr_clock_;
     double centre_x;
     double centre_y;
-    std::array<t_nearest, calendar::level_count> nearest_;
+    std::array<std::vector<t_offer>, calendar::level_count> offers_;
 };
 
 }  // namespace navigation

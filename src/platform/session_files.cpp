@@ -100,7 +100,7 @@ std::string rescue_folder()
     return base + "/quillmere/";
 }
 
-std::string write_rescue_copy(std::string_view bytes, t_date_time moment)
+std::string write_rescue_copy(std::string_view bytes, t_date_time moment, unsigned cap)
 {
     const std::string folder = rescue_folder();
     make_folders(folder);
@@ -114,7 +114,8 @@ std::string write_rescue_copy(std::string_view bytes, t_date_time moment)
         if (n > 1)
             path.append(1, '-').append(std::to_string(n));
         path += ".dat";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, rescue_file_mode);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          rescue_file_mode & static_cast<mode_t>(cap));
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

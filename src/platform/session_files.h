@@ -17,7 +17,8 @@ std::string rescue_folder();
 // Writes the bytes to a new file in the rescue folder (created as needed,
 // for the user alone), named after the moment, and flushes it to the disk.
 // Returns the file's full path; a failure raises the platform's file error.
-std::string write_rescue_copy(std::string_view bytes, t_date_time moment);
+// The copy is for the user alone, and no more readable than cap allows.
+std::string write_rescue_copy(std::string_view bytes, t_date_time moment, unsigned cap = 07777);
 
 // Whether a new file can be created in the folder now. Tried for real (an
 // unnamed file that vanishes at once) rather than guessed from permissions,

@@ -89,9 +89,9 @@ void refuse_unless_owner_may_write(const struct stat& info)
 // flags create it. O_NONBLOCK keeps a FIFO that took the file's place since
 // that stat from holding up the open; the fstat after it refuses anything
 // that is not regular after all.
-int open_regular(const std::string& path, int flags)
+int open_regular(const std::string& path, int flags, mode_t mode = 0666)
 {
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0)
         raise_file_error(errno == ENXIO ? EACCES : errno);  // ENXIO: a FIFO without a reader
     t_fd guard(fd);
@@ -174,22 +174,28 @@ std::string final_target(const std::string& path, std::optional<struct stat>& in
 // The new file takes the old one's owner and group where this process may
 // give them (root may; a user may give a group of their own), and then its
 // permission bits, which a change of owner could have cleared.
-void take_over_ownership(int fd, const struct stat& old)
+void take_over_ownership(int fd, const struct stat& old, mode_t cap)
 {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    if (::fchmod(fd, old.st_mode & 07777) != 0)
+    if (::fchmod(fd, old.st_mode & 07777 & cap) != 0)
         raise_file_error(errno);
 }
 
-// A new file beside the target, under a name that no one else uses.
-int create_temporary(const std::string& target, std::string& temp_path)
+constexpr mode_t new_file_mode = 0666;
+
+mode_t cap_bits(t_mode_cap cap) { return cap ? static_cast<mode_t>(*cap) & 07777 : 07777; }
+
+// A new file beside the target, under a name that no one else uses, made
+// with the given bits (less the umask) so that it is never wider than the
+// file it becomes.
+int create_temporary(const std::string& target, std::string& temp_path, mode_t mode)
 {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_path = folder_part(target) + "." + name_part(target) + "." + std::to_string(::getpid()) +
                     "." + std::to_string(++counter) + ".tmp";
-        const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST)
@@ -242,7 +248,21 @@ std::optional<std::string> read_picture_file(const std::string& path)
     }
 }
 
-void append_to_file(const std::string& path, std::string_view bytes)
+t_mode_cap permission_bits(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<unsigned>(info.st_mode & 07777);
+}
+
+std::string final_target_path(const std::string& path)
+{
+    std::optional<struct stat> info;
+    return final_target(path, info);
+}
+
+void append_to_file(const std::string& path, std::string_view bytes, t_mode_cap cap)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
@@ -251,47 +271,78 @@ void append_to_file(const std::string& path, std::string_view bytes)
     } else if (errno != ENOENT) {
         raise_file_error(errno);
     }
-    t_fd fd(open_regular(path, O_WRONLY | O_APPEND | O_CREAT));
-    write_all(fd.get(), bytes);
-    // The log is the last copy of an entry until the message file is saved.
-    if (::fsync(fd.get()) != 0)
+    const mode_t limit = cap_bits(cap);
+    t_fd fd(open_regular(path, O_WRONLY | O_APPEND | O_CREAT, new_file_mode & limit));
+    struct stat before {};
+    if (::fstat(fd.get(), &before) != 0)
         raise_file_error(errno);
+    if ((before.st_mode & 07777 & limit) != (before.st_mode & 07777) &&
+        ::fchmod(fd.get(), before.st_mode & 07777 & limit) != 0)
+        raise_file_error(errno);
+    try {
+        write_all(fd.get(), bytes);
+        // The log is the last copy of an entry until the message file is saved.
+        if (::fsync(fd.get()) != 0)
+            raise_file_error(errno);
+    } catch (...) {
+        // A part of the bytes would glue the next append onto it.
+        if (::ftruncate(fd.get(), before.st_size) == 0)
+            (void)::fsync(fd.get());
+        throw;
+    }
     fd.close_checked();
 }
 
-void write_file_atomically(const std::string& path, std::string_view bytes)
+t_prepared_replacement::t_prepared_replacement(const std::string& path, std::string_view bytes, t_mode_cap cap)
 {
     std::optional<struct stat> old;
-    const std::string target = final_target(path, old);
+    target_ = final_target(path, old);
     if (old) {
         refuse_unless_regular(*old);
         refuse_unless_owner_may_write(*old);
     }
-    std::string temp_path;
-    const int raw_fd = create_temporary(target, temp_path);
+    const mode_t limit = cap_bits(cap);
+    const int raw_fd = create_temporary(target_, temp_path_, (old ? old->st_mode & 07777 : new_file_mode) & limit);
     try {
         t_fd fd(raw_fd);
         if (old)
-            take_over_ownership(fd.get(), *old);
+            take_over_ownership(fd.get(), *old, limit);
         write_all(fd.get(), bytes);
         if (::fsync(fd.get()) != 0)
             raise_file_error(errno);
         fd.close_checked();
-        if (::rename(temp_path.c_str(), target.c_str()) != 0)
-            raise_file_error(errno);
     } catch (...) {
-        ::unlink(temp_path.c_str());
+        ::unlink(temp_path_.c_str());
         throw;
     }
+}
+
+t_prepared_replacement::~t_prepared_replacement()
+{
+    if (!temp_path_.empty())
+        ::unlink(temp_path_.c_str());
+}
+
+void t_prepared_replacement::commit()
+{
+    if (::rename(temp_path_.c_str(), target_.c_str()) != 0)
+        raise_file_error(errno);
+    temp_path_.clear();
     // The rename itself reaches the disk with the folder; the new file is
     // already complete, so a folder that cannot be flushed changes nothing
     // the user could act on.
-    const std::string folder = folder_part(target).empty() ? "." : folder_part(target);
+    const std::string folder = folder_part(target_).empty() ? "." : folder_part(target_);
     const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd >= 0) {
         ::fsync(dir_fd);
         ::close(dir_fd);
     }
+}
+
+void write_file_atomically(const std::string& path, std::string_view bytes, t_mode_cap cap)
+{
+    t_prepared_replacement replacement(path, bytes, cap);
+    replacement.commit();
 }
 
 }  // namespace platform

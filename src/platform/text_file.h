@@ -34,11 +34,25 @@ std::optional<std::string> read_picture_file(const std::string& path);
 // a failure raises the platform's file error.
 void write_all(int fd, std::string_view bytes);
 
+// Permission bits a file made from another file's content may have at most
+// (the other file's bits); nothing for no limit.
+using t_mode_cap = std::optional<unsigned>;
+
+// The permission bits of the file (a link followed), or nothing when there is
+// none. Never raises.
+t_mode_cap permission_bits(const std::string& path);
+
 // Appends the bytes at the end of the file, creating it when it is missing
 // (a dangling link gets its target created). The file is opened, flushed to
 // the disk and closed by this call, so it is complete on disk after every
-// append.
-void append_to_file(const std::string& path, std::string_view bytes);
+// append. The append is whole or not at all: on a failure the file is cut
+// back to its old length before the error is raised. With a cap the file's
+// bits become no wider than the cap (a new file's and an old one's alike).
+void append_to_file(const std::string& path, std::string_view bytes, t_mode_cap cap = {});
+
+// Where a write to the path lands: the path itself, or the end of its chain
+// of symbolic links. A chain that does not end gives "I/O error 40".
+std::string final_target_path(const std::string& path);
 
 // Replaces the file's contents with the bytes so that a failure at any point
 // leaves the old file whole: the bytes go to a new file in the same folder,
@@ -46,7 +60,25 @@ void append_to_file(const std::string& path, std::string_view bytes);
 // file keeps its permission bits, and its owner and group where the process
 // may set them. A symbolic link is followed to its final target, which is
 // replaced (or created, for a dangling link), so the link stays a link; a
-// chain of links that does not end gives "I/O error 40".
-void write_file_atomically(const std::string& path, std::string_view bytes);
+// chain of links that does not end gives "I/O error 40". With a cap the new
+// file's bits are no wider than the cap, nor than the old file's.
+void write_file_atomically(const std::string& path, std::string_view bytes, t_mode_cap cap = {});
+
+// The same in two steps, for a caller that must know the new file is whole
+// on the disk before it does something else: prepare writes and flushes the
+// new file beside the target, commit renames it over the target. A prepared
+// file that is not committed is removed when the object goes.
+class t_prepared_replacement {
+public:
+    t_prepared_replacement(const std::string& path, std::string_view bytes, t_mode_cap cap = {});
+    t_prepared_replacement(const t_prepared_replacement&) = delete;
+    t_prepared_replacement& operator=(const t_prepared_replacement&) = delete;
+    ~t_prepared_replacement();
+    void commit();
+
+private:
+    std::string target_;
+    std::string temp_path_;
+};
 
 }  // namespace platform

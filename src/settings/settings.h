@@ -27,6 +27,9 @@ struct t_settings {
     std::string background_bitmap_file;  // program folder + default_bitmap_name
     uint8_t graphics_level = 1;          // 0 Minimal, 1 2D, 2 3D
     int32_t expiry_days = 7;
+    // Desktop reminders of day, hour and quarter-hour messages.
+    bool reminders_on = true;
+    int32_t reminder_minutes_before = 10;
 };
 
 inline constexpr const char* default_bitmap_name = "jade.bmp";

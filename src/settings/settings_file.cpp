@@ -11,6 +11,7 @@ namespace {
 constexpr const char* window_section = "Window";
 constexpr const char* options_section = "Options";
 constexpr const char* top_block_section = "Top Block";
+constexpr const char* reminders_section = "Reminders";
 
 constexpr double default_block_size = 100;
 
@@ -19,6 +20,7 @@ constexpr int32_t min_font_size = 5, max_font_size = 18;
 constexpr int32_t max_graphics_level = 2;
 constexpr int32_t max_expiry_days = 60;
 constexpr int32_t max_window_state = 2;
+constexpr int32_t max_reminder_minutes = 1440;
 
 void put_style_bit(platform::t_font_style& style, platform::t_font_style bit, bool on)
 {
@@ -38,7 +40,20 @@ std::string storable_path(const std::string& path)
     return path;
 }
 
+void read_reminders(const platform::t_ini_text& ini, t_settings& s)
+{
+    const t_settings d;
+    s.reminders_on = ini.read_bool(reminders_section, "On", d.reminders_on);
+    s.reminder_minutes_before = std::clamp(
+        ini.read_integer(reminders_section, "Minutes Before", d.reminder_minutes_before), 0, max_reminder_minutes);
+}
+
 }  // namespace
+
+void load_reminder_settings(const std::string& path, t_settings& settings)
+{
+    read_reminders(platform::t_ini_file(path).load_for_reading(), settings);
+}
 
 navigation::t_view default_view(double paint_box_width, double paint_box_height)
 {
@@ -108,6 +123,8 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
         std::clamp(ini.read_integer(options_section, "Graphics Level", d.graphics_level), 0, max_graphics_level));
     s.expiry_days = std::clamp(ini.read_integer(options_section, "Expiry Days", d.expiry_days), 0, max_expiry_days);
 
+    read_reminders(ini, s);
+
     navigation::t_view view;
     view.cen_x = ini.read_float(top_block_section, "Centre X", fresh.cen_x);
     view.cen_y = ini.read_float(top_block_section, "Centre Y", fresh.cen_y);
@@ -160,6 +177,9 @@ void save_settings(const std::string& path, const t_settings_window& window, con
     ini.write_float(top_block_section, "Pos Y", view.pos_y);
     ini.write_float(top_block_section, "Size X", view.size_x);
     ini.write_float(top_block_section, "Size Y", view.size_y);
+
+    ini.write_bool(reminders_section, "On", s.reminders_on);
+    ini.write_integer(reminders_section, "Minutes Before", s.reminder_minutes_before);
 
     file.store(ini);
 }

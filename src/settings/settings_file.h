@@ -53,13 +53,17 @@ inline constexpr const char* settings_file_name = "quillmer.ini";
 // and gives the saved view of the top-level block. Never fails: a missing or
 // unreadable file, section or key gives the defaults. Values outside the
 // ranges the program can use are brought into them: the messages font size
-// to 5..18, the graphics level to 0..2, the expiry days to 0..60 and the
-// window state to 0..2 (the zoom settings are kept, being clamped where they
+// to 5..18, the graphics level to 0..2, the expiry days to 0..60, the
+// reminders' minutes before to 0..1440 and the window state to 0..2 (the zoom settings are kept, being clamped where they
 // are used). A window saved maximised or minimised gets the default bounds
 // (half the screen, centred) as its normal ones, before its state. A view value that is no real takes its default; a view that
 // cannot be scaled (a size of zero or less) gives the whole default view.
 navigation::t_view load_settings(const std::string& path, const std::string& program_folder,
                                  t_settings_window& window, t_settings& settings);
+
+// The reminders' keys alone, read as load_settings reads them: for the
+// companion command, which needs no window.
+void load_reminder_settings(const std::string& path, t_settings& settings);
 
 // Writes every key in the fixed order, keeping every other line of the file.
 // The new text is built whole and then put in place at once, so a failure

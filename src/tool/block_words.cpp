@@ -26,7 +26,20 @@ std::string tsv_line(const t_block_key& key, const std::string& text)
 {
     char numbers[80];
     std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%d\t", key.yr, key.mth, key.day, key.hr, key.qtr_hr);
-    return numbers + text;
+    // A script splits the line at TABs and LFs: those in the text, and the
+    // backslash that marks them, are escaped.
+    std::string line = numbers;
+    for (char c : text) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\t')
+            line += "\\t";
+        else if (c == '\\')
+            line += "\\\\";
+        else
+            line += c;
+    }
+    return line;
 }
 
 std::vector<int> time_order(const messages::t_mess_list& list)

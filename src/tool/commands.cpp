@@ -1,6 +1,8 @@
 #include "calendar/block_time.h"
 #include "tool/commands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -8,16 +10,20 @@
 #include "messages/activity_log.h"
 #include "platform/error.h"
 #include "platform/folder_lock.h"
+#include "platform/program_lock.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "settings/settings_file.h"
 #include "settings/version.h"
 #include "tool/block_words.h"
+#include "tool/due_command.h"
 #include "tool/folder_messages.h"
 #include "tool/ical_export.h"
 #include "tool/ical_import.h"
 #include "tool/import_merge.h"
+#include "tool/sync_command.h"
 #include "tool/text_forms.h"
+#include "platform/datetime.h"
 
 namespace tool {
 
@@ -36,7 +42,10 @@ constexpr const char* overview_help =
     "  find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
     "                                                  the messages holding TEXT, ignoring case\n"
     "  export FILE.ics                                 every message as an iCalendar event\n"
-    "  import FILE.ics [--dry-run]                     the events of an iCalendar file as messages\n"
+    "  import FILE.ics [--dry-run] [--from DATE] [--to DATE]\n"
+    "                                                  the events of an iCalendar file as messages\n"
+    "  sync [--setup URL ... | --off]                  two-way sync with a CalDAV server\n"
+    "  due [--within MINUTES]                          the messages whose reminder falls due soon\n"
     "\n"
     "'quillmere-messages COMMAND --help' tells more; --version shows the version.\n"
     "Exit status: 0 done, 1 error, 2 wrong usage.\n";
@@ -51,6 +60,7 @@ constexpr const char* list_help =
     "  --to DATE      only blocks that begin before the end of DATE\n"
     "  --format tsv   tab-separated columns: year, month, day, hour, quarter-hour\n"
     "                 (the start minute) as in the message file, -1 for unset, then the text\n"
+    "                 with its LF, TAB and backslash as \\n, \\t and \\\\\n"
     "\n"
     "While Quillmere runs on the folder, this shows the file as its last save left it.\n";
 
@@ -68,7 +78,7 @@ constexpr const char* export_help =
     "back exactly, once.\n";
 
 constexpr const char* import_help =
-    "Usage: quillmere-messages [--folder DIR] import FILE.ics [--dry-run]\n"
+    "Usage: quillmere-messages [--folder DIR] import FILE.ics [--dry-run] [--from DATE] [--to DATE]\n"
     "\n"
     "Adds a message for each event that starts in a block that has not begun: an\n"
     "all-day event on its day (or its month or year when it spans exactly that), a\n"
@@ -76,7 +86,12 @@ constexpr const char* import_help =
     "hour, in local time. Recurring events give one message per occurrence in this\n"
     "year and the three after it. Messages already present are not added again.\n"
     "\n"
-    "  --dry-run   tell what would be added, change nothing\n"
+    "  --dry-run      list what would be added, as list does, and change nothing\n"
+    "  --from DATE    only blocks that begin on or after the start of DATE (YYYY-MM-DD)\n"
+    "  --to DATE      only blocks that end by the end of DATE\n"
+    "\n"
+    "Events of the file that land on one block give one message joining their texts\n"
+    "with \"; \" in start order, after the block's message (at most 20 texts a block).\n"
     "\n"
     "Quillmere must be closed while the import runs. Each added message is written\n"
     "to quillmer.log as an entry in the window is.\n";
@@ -101,7 +116,31 @@ struct t_options {
     bool dry_run = false;
     bool help = false;
     bool version = false;
+    std::vector<std::string> given;  // the command's options, as typed
 };
+
+// The options each command takes besides --folder and --help.
+struct t_command_options {
+    const char* command;
+    std::vector<std::string> options;
+};
+const std::vector<t_command_options> command_options = {
+    {"list", {"--from", "--to", "--format"}},
+    {"find", {"--from", "--to", "--format"}},
+    {"export", {}},
+    {"import", {"--dry-run", "--from", "--to"}},
+};
+
+void expect_own_options(const t_options& o)
+{
+    for (const t_command_options& c : command_options) {
+        if (o.command != c.command)
+            continue;
+        for (const std::string& given : o.given)
+            if (std::find(c.options.begin(), c.options.end(), given) == c.options.end())
+                throw t_usage_error{o.command + " takes no option " + given};
+    }
+}
 
 t_options parse(const std::vector<std::string>& args)
 {
@@ -129,12 +168,16 @@ t_options parse(const std::vector<std::string>& args)
             o.folder = value_of(i, a);
         } else if (a == "--from") {
             o.from = value_of(i, a);
+            o.given.push_back(a);
         } else if (a == "--to") {
             o.to = value_of(i, a);
+            o.given.push_back(a);
         } else if (a == "--format") {
             o.format = value_of(i, a);
+            o.given.push_back(a);
         } else if (a == "--dry-run") {
             o.dry_run = true;
+            o.given.push_back(a);
         } else {
             throw t_usage_error{"unknown option " + a};
         }
@@ -204,7 +247,7 @@ void warn_if_damaged(const t_folder_files& files, const t_folder_messages& m, co
 // the program is running on the folder.
 t_folder_messages read_for_reading(const t_folder_files& files, std::ostream& err)
 {
-    if (platform::folder_is_locked(files.folder))
+    if (platform::program_is_locked(files.folder, {files.message_path()}))
         err << program_name << ": " << text_running_read << "\n";
     t_folder_messages m = read_folder_messages(files);
     warn_if_damaged(files, m, "the records after the damage are left out", err);
@@ -243,15 +286,40 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
 
 std::string messages_count(size_t n) { return std::to_string(n) + (n == 1 ? " message" : " messages"); }
 
-// An export named like one of the folder's own files would replace it.
+// The file a path finally names, its links followed (a dangling link names its target).
+std::filesystem::path final_target(const std::string& path)
+{
+    std::filesystem::path p = std::filesystem::absolute(path);
+    std::error_code error;
+    for (int links = 0; links < 40 && std::filesystem::is_symlink(p, error); ++links) {
+        const std::filesystem::path target = std::filesystem::read_symlink(p, error);
+        if (error)
+            break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(p.parent_path(), error);
+    return (error ? p.parent_path() : folder) / p.filename();
+}
+
+bool same_folder(const std::filesystem::path& a, const std::string& b)
+{
+    std::error_code error;
+    return !b.empty() && std::filesystem::equivalent(a, b, error);
+}
+
+// An export named like one of the program's own files, or any quillmer.*
+// of its folder whether it exists yet or not, would replace it.
 void refuse_own_file(const t_folder_files& files, const std::string& path)
 {
-    for (const char* name : {messages::message_file_name, messages::backup_file_name, messages::log_file_name,
-                             settings::settings_file_name}) {
-        std::error_code ignored;
-        if (std::filesystem::equivalent(path, files.folder + name, ignored))
-            throw platform::t_error(path + ": is the program's own " + name + ", not a file to export to");
-    }
+    const std::filesystem::path target = final_target(path);
+    std::string name = target.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    const bool programs = name == "quillmere" || name == program_name;
+    const bool own_name = name.rfind("quillmer.", 0) == 0;
+    for (const std::string& folder : {files.folder, platform::program_folder()})
+        if ((own_name || programs) && same_folder(target.parent_path(), folder))
+            throw platform::t_error(path + ": is the program's own " + target.filename().string() +
+                                    ", not a file to export to");
 }
 
 int run_export(const t_options& o, std::ostream& out, std::ostream& err)
@@ -291,10 +359,27 @@ std::string read_ical_file(const std::string& path)
     }
 }
 
+// What a dry run would add, in time order, as list shows messages.
+void list_added(const t_import_plan& plan, std::ostream& out)
+{
+    messages::t_mess_list added;
+    for (const t_import_candidate& c : plan.added)
+        added.add(std::make_unique<messages::t_list_itm>(c.text, c.key.yr, c.key.mth, c.key.day, c.key.hr, c.key.qtr_hr));
+    for (int i : time_order(added))
+        out << list_line(added[i].key(), utf8_or_latin1(added[i].mess)) << "\n";
+}
+
 void print_summary(const t_import_plan& plan, const t_ical_reading& reading, bool dry_run, std::ostream& out)
 {
     out << (dry_run ? "Would add " : "Added ") << messages_count(plan.added.size())
         << (dry_run ? " (dry run: nothing was written).\n" : ".\n");
+    if (plan.joins > 0) {
+        out << "  " << plan.joins << " of them join the texts of several events on one block";
+        if (plan.texts_beyond_join_limit > 0)
+            out << " (" << plan.texts_beyond_join_limit << " texts beyond " << max_texts_per_join
+                << " a block left out)";
+        out << ".\n";
+    }
     if (plan.on_blocks_with_message > 0)
         out << "  " << plan.on_blocks_with_message
             << " of them on blocks that already had a message: the imported text now shows there.\n";
@@ -312,6 +397,12 @@ void print_summary(const t_import_plan& plan, const t_ical_reading& reading, boo
         separator = ", ";
     }
     out << (reading.skipped_total() > 0 ? ").\n" : ".\n");
+    if (reading.in_local_time > 0)
+        out << "Read in local time: " << reading.in_local_time << " (a TZID that names no time zone).\n";
+    if (reading.events_not_read > 0)
+        out << "Stopped at " << max_import_messages << " messages, the most one import adds: "
+            << reading.events_not_read << (reading.events_not_read == 1 ? " event was" : " events were")
+            << " not read.\n";
 }
 
 int run_import(const t_options& o, std::ostream& out, std::ostream& err)
@@ -319,9 +410,15 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
     expect_operands(o, 1, "the FILE.ics to read");
     const t_folder_files files = folder_of(o);
     const std::string& path = o.operands[0];
+    t_import_options options;
+    options.now = platform::now();
+    if (o.from)
+        options.from = parse_date(*o.from, "--from");
+    if (o.to)
+        options.to_end = parse_date(*o.to, "--to") + 1.0;
     t_ical_reading reading;
     try {
-        reading = read_ical(read_ical_file(path), platform::now());
+        reading = read_ical(read_ical_file(path), options);
     } catch (const platform::t_error& e) {
         const std::string text = e.what();
         throw platform::t_error(text.rfind(path, 0) == 0 ? text : path + ": " + text);
@@ -329,8 +426,8 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
 
     // The lock is held from the reading of the message file to the last log
     // line, so that the program cannot start on the folder in between.
-    platform::t_folder_lock lock;
-    switch (lock.acquire(files.folder)) {
+    platform::t_program_lock lock;
+    switch (lock.acquire(files.folder, {files.message_path()})) {
     case platform::t_folder_lock::t_result::held:
         break;
     case platform::t_folder_lock::t_result::busy:
@@ -351,14 +448,20 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
             throw platform::t_error(files.message_path() + ": " + e.what() + ". Nothing was changed.");
         }
         try {
+            // One append, flushed once, for the whole import.
+            const std::string moment = platform::date_time_to_str(platform::now());
+            std::string lines;
             for (const t_import_candidate& c : plan.added)
-                messages::log_message(files.log_path(), c.key, c.text);
+                lines += messages::log_line(moment, c.key, c.text);
+            platform::append_to_file(files.log_path(), lines);
         } catch (const platform::t_error& e) {
             print_summary(plan, reading, o.dry_run, out);
             throw platform::t_error(files.log_path() + ": " + e.what() +
                                     " (the messages were added, but not every one is in the log)");
         }
     }
+    if (o.dry_run)
+        list_added(plan, out);
     print_summary(plan, reading, o.dry_run, out);
     return exit_ok;
 }
@@ -367,6 +470,10 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
 
 int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    if (is_sync_command(args))
+        return run_sync_tool(args, out, err);
+    if (const std::optional<int> status = run_due_if_asked(args, out, err))
+        return *status;
     t_options o;
     try {
         o = parse(args);
@@ -380,6 +487,7 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
         if (o.command.empty())
             throw t_usage_error{"no command given"};
+        expect_own_options(o);
         if (o.command == "list" || o.command == "find")
             return run_list(o, out, err);
         if (o.command == "export")

@@ -19,17 +19,6 @@ constexpr const char* product_id = "-//Quillmere//quillmere-messages//EN";
 constexpr int first_timed_level = 3;
 constexpr int seconds_per_day = 86400;
 
-// SUMMARY is text: line breaks are libical's to escape, but other control
-// characters have no place in it (the record property keeps them).
-std::string summary_text(const std::string& mess)
-{
-    std::string out = utf8_or_latin1(mess);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
-            c = ' ';
-    return out;
-}
-
 // A date or floating date-time property. Built from its text form because
 // libical's time values refuse years after 3000, which records may hold.
 icalproperty* time_property(icalproperty_kind kind, platform::t_date_time moment, bool as_date)
@@ -70,7 +59,7 @@ icalcomponent* event_of(const messages::t_list_itm& record, int ordinal, const i
             length.minutes = static_cast<unsigned int>(seconds / 60);
         icalcomponent_add_property(event, icalproperty_new_duration(length));
     }
-    icalcomponent_add_property(event, icalproperty_new_summary(summary_text(record.mess).c_str()));
+    icalcomponent_add_property(event, icalproperty_new_summary(summary_of(record.mess).c_str()));
     icalproperty* own = icalproperty_new_x(record_property_value(identity).c_str());
     icalproperty_set_x_name(own, record_property_name);
     icalcomponent_add_property(event, own);

@@ -2,15 +2,22 @@
 #include "tool/ical_import.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
 
 #include <libical/ical.h>
 
 #include "messages/one_line.h"
 #include "platform/error.h"
+#include "tool/bounded_jobs.h"
+#include "tool/event_times.h"
 #include "tool/ical_component.h"
+#include "tool/ical_parse.h"
 #include "tool/local_time.h"
-#include "tool/record_identity.h"
+#include "tool/own_record.h"
+#include "tool/quiet_stderr.h"
+#include "tool/recurrence.h"
 #include "tool/text_forms.h"
 
 namespace tool {
@@ -23,27 +30,58 @@ constexpr const char* text_nul_bytes = "not an iCalendar file (it holds NUL byte
 constexpr int years_shown = 4;
 constexpr int minutes_per_quarter = 15;
 
+// What one event gives: the blocks of its occurrences that are to come
+// (at most max_occurrences_per_event), and what it left out.
+struct t_event_result {
+    struct t_occurrence {
+        t_block_key key;
+        platform::t_date_time start;
+    };
+    std::vector<t_occurrence> occurrences;
+    std::array<long long, skip_reason_count> skipped{};
+    long long in_local_time = 0;
+    bool lower_bound = false;
 
-struct t_window {
-    platform::t_date_time start;  // 1 January of this year, local
-    platform::t_date_time end;    // 1 January four years on
+    long long& skip(t_skip_reason r) { return skipped[static_cast<size_t>(r)]; }
 };
 
-// The RECURRENCE-IDs of a calendar's overriding events, by UID.
-using t_overrides = std::map<std::string, std::vector<icaltimetype>>;
-
-bool same_occurrence(const icaltimetype& a, const icaltimetype& b)
+// The bytes a child process hands back for one event.
+std::string encoded(const t_event_result& r)
 {
-    if (a.is_date || b.is_date)
-        return icaltime_compare_date_only(a, b) == 0;
-    return icaltime_compare(a, b) == 0;
+    std::string out;
+    const auto put = [&](const auto& value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(r.occurrences.size());
+    for (const auto& o : r.occurrences) {
+        put(o.key);
+        put(o.start);
+    }
+    put(r.skipped);
+    put(r.in_local_time);
+    put(r.lower_bound);
+    return out;
 }
 
-// A property's TZID names a zone the file does not define.
-bool zone_missing(icalproperty* prop, const icaltimetype& time)
+std::optional<t_event_result> decoded(const std::string& bytes)
 {
-    return icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER) != nullptr && time.zone == nullptr &&
-           !time.is_date;
+    t_event_result r;
+    size_t at = 0;
+    const auto get = [&](auto& value) {
+        if (at + sizeof value > bytes.size())
+            return false;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        at += sizeof value;
+        return true;
+    };
+    size_t count = 0;
+    if (!get(count) || count > static_cast<size_t>(max_occurrences_per_event))
+        return std::nullopt;
+    r.occurrences.resize(count);
+    for (auto& o : r.occurrences)
+        if (!get(o.key) || !get(o.start))
+            return std::nullopt;
+    if (!get(r.skipped) || !get(r.in_local_time) || !get(r.lower_bound) || at != bytes.size())
+        return std::nullopt;
+    return r;
 }
 
 std::optional<t_block_key> key_of(const icaltimetype& occurrence, int all_day_days)
@@ -88,246 +126,392 @@ int all_day_days(icalcomponent* event, const icaltimetype& start)
     return static_cast<int>(*to - *from);
 }
 
+// Two occurrences are one when their instants are; a date stands for its
+// day as its own zone's clock shows it, so a date against a time compares
+// the days each names.
+bool same_occurrence(const icaltimetype& a, const icaltimetype& b)
+{
+    if (a.is_date || b.is_date)
+        return a.year == b.year && a.month == b.month && a.day == b.day;
+    const auto la = local_moment(a), lb = local_moment(b);
+    if (!la || !lb)
+        return false;
+    return date_time_of(*la) == date_time_of(*lb);
+}
+
+bool earlier(const icaltimetype& a, const icaltimetype& b)
+{
+    const auto la = local_moment(a), lb = local_moment(b);
+    if (!la || !lb)
+        return false;
+    return date_time_of(*la) < date_time_of(*lb);
+}
+
+// Which of two versions of one event counts: the higher SEQUENCE, then the
+// later LAST-MODIFIED, then the later DTSTAMP.
+bool newer_version(icalcomponent* a, icalcomponent* b)
+{
+    const int sa = icalcomponent_get_sequence(a), sb = icalcomponent_get_sequence(b);
+    if (sa != sb)
+        return sa > sb;
+    const auto stamp = [](icalcomponent* e, icalproperty_kind kind) {
+        icalproperty* p = icalcomponent_get_first_property(e, kind);
+        return p != nullptr ? icalproperty_get_datetime_with_component(p, e) : icaltime_null_time();
+    };
+    const int modified = icaltime_compare(stamp(a, ICAL_LASTMODIFIED_PROPERTY), stamp(b, ICAL_LASTMODIFIED_PROPERTY));
+    if (modified != 0)
+        return modified > 0;
+    return icaltime_compare(stamp(a, ICAL_DTSTAMP_PROPERTY), stamp(b, ICAL_DTSTAMP_PROPERTY)) > 0;
+}
+
+std::string version_key(icalcomponent* event)
+{
+    const char* uid = icalcomponent_get_uid(event);
+    if (uid == nullptr)
+        return {};
+    std::string key = uid;
+    key += '\n';
+    if (icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY))
+        if (const char* value = icalproperty_get_value_as_string(id))
+            key += value;
+    return key;
+}
+
+bool recurs(icalcomponent* event)
+{
+    return icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) == nullptr &&
+           (icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) != nullptr ||
+            icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) != nullptr);
+}
+
+struct t_calendar_zones {
+    std::unique_ptr<t_zone_names> names;
+    std::unique_ptr<t_event_times> times;
+};
+
+// One event to read, with the zones of its calendar.
+struct t_event_entry {
+    icalcomponent* event;
+    t_event_times* times;
+};
+
 class t_reader {
 public:
-    t_reader(platform::t_date_time now, t_ical_reading& out) : now_(now), out_(out)
+    t_reader(const t_import_options& options, t_ical_reading& out) : options_(options), out_(out)
     {
-        const int year = platform::decode_date(now).year;
+        const int year = platform::decode_date(options.now).year;
         window_.start = platform::encode_date(year, 1, 1);
         window_.end = year + years_shown <= platform::last_year
                           ? platform::encode_date(year + years_shown, 1, 1)
                           : platform::encode_date(platform::last_year, 12, 31) + 1.0;
     }
 
-    void read_calendar(icalcomponent* calendar)
+    void take_calendar(icalcomponent* calendar)
     {
-        t_overrides overrides;
-        for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
-             e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-            icalproperty* id = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY);
-            const char* uid = icalcomponent_get_uid(e);
-            if (id != nullptr && uid != nullptr)
-                overrides[uid].push_back(icalproperty_get_datetime_with_component(id, e));
-        }
+        auto& zones = zones_.emplace_back();
+        zones.names = std::make_unique<t_zone_names>(calendar);
+        zones.times = std::make_unique<t_event_times>(*zones.names, calendar_zone(calendar, *zones.names));
+        for (icalcomponent_kind kind : {ICAL_VTODO_COMPONENT, ICAL_VJOURNAL_COMPONENT})
+            for (icalcomponent* c = icalcomponent_get_first_component(calendar, kind); c;
+                 c = icalcomponent_get_next_component(calendar, kind))
+                ++out_.skip(t_skip_reason::not_event);
         for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
              e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
             ++out_.events;
-            read_event(e, overrides);
+            const std::string key = version_key(e);
+            if (!key.empty()) {
+                auto [at, fresh] = newest_.emplace(key, e);
+                if (!fresh && newer_version(e, at->second))
+                    at->second = e;
+            }
+            entries_.push_back({e, zones.times.get()});
         }
+    }
+
+    void read_all()
+    {
+        std::erase_if(entries_, [&](const t_event_entry& entry) {
+            const std::string key = version_key(entry.event);
+            if (key.empty() || !newer_version(newest_.at(key), entry.event))
+                return false;
+            ++out_.skip(t_skip_reason::superseded);
+            return true;
+        });
+        note_overrides();
+
+        // Each event's text and, for all but recurring ones, its blocks here;
+        // recurrences in a child process, each within its bound of time.
+        std::vector<std::optional<t_event_result>> results(entries_.size());
+        std::vector<std::string> texts(entries_.size());
+        std::vector<size_t> recurring;
+        long long total = 0;
+        own_.resize(entries_.size());
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            icalcomponent* e = entries_[i].event;
+            if (const auto own = own_record(entries_[i])) {
+                t_event_result& r = results[i].emplace();
+                if (keep_block(r, own->key)) {
+                    own_[i] = own;
+                    ++total;
+                }
+                continue;
+            }
+            t_event_result& r = results[i].emplace();
+            if (!readable(e, r, texts[i]))
+                continue;
+            if (recurs(e)) {
+                results[i].reset();
+                recurring.push_back(i);
+                continue;
+            }
+            read_single(entries_[i], r);
+            total += static_cast<long long>(r.occurrences.size());
+        }
+        if (!recurring.empty()) {
+            const t_quiet_stderr quiet;
+            run_bounded_jobs(
+                recurring.size(), [&](size_t j) { return encoded(read_recurring(entries_[recurring[j]])); },
+                options_.seconds_per_recurrence, [&](size_t j, std::optional<std::string> answer) {
+                    std::optional<t_event_result> r = answer ? decoded(*answer) : std::nullopt;
+                    if (!r) {
+                        r.emplace();
+                        ++r->skip(t_skip_reason::bad_rule);
+                    }
+                    total += static_cast<long long>(r->occurrences.size());
+                    results[recurring[j]] = std::move(r);
+                    return total < max_import_messages;
+                });
+        }
+        gather(results, texts);
     }
 
 private:
-    void offer(const t_block_key& key, const std::string& text, std::optional<int> ordinal)
+    // In file order, up to max_import_messages; an event not read (past the
+    // limit, or whose recurrence was not run for it) and all after it are counted.
+    void gather(std::vector<std::optional<t_event_result>>& results, const std::vector<std::string>& texts)
     {
-        platform::t_date_time start;
-        try {
-            start = calendar::block_start_time(key);
-        } catch (const platform::t_error&) {
-            ++out_.skip(t_skip_reason::out_of_range);  // a day 30 of February, a month 13
-            return;
-        }
-        if (!(start > now_)) {
-            ++out_.skip(t_skip_reason::begun);
-            return;
-        }
-        out_.candidates.push_back({key, text, ordinal});
-    }
-
-    // The record property of an export, when it holds a record the calendar can keep.
-    bool read_own_record(icalcomponent* event)
-    {
-        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
-             p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
-            const char* name = icalproperty_get_x_name(p);
-            const char* value = icalproperty_get_x(p);
-            if (name == nullptr || value == nullptr || std::string_view(name) != record_property_name)
-                continue;
-            auto record = parse_record_property(value);
-            if (!record || record->text.empty())
-                continue;
-            try {
-                calendar::block_start_time(record->key);
-            } catch (const platform::t_error&) {
-                continue;
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            const size_t adds = own_[i] ? 1 : results[i] ? results[i]->occurrences.size() : 0;
+            if (!results[i] || static_cast<long long>(out_.candidates.size() + adds) > max_import_messages) {
+                out_.events_not_read += static_cast<long long>(entries_.size() - i);
+                return;
             }
-            // A CR or Ctrl-Z cannot stand in a line of the message file;
-            // an LF can, and comes back as it went out.
-            for (char& c : record->text)
-                if (c == '\r' || c == 26)
-                    c = ' ';
-            offer(record->key, record->text, record->ordinal);
-            return true;
+            const t_event_result& r = *results[i];
+            for (size_t k = 0; k < skip_reason_count; ++k)
+                out_.skipped[k] += r.skipped[k];
+            out_.in_local_time += r.in_local_time;
+            out_.over_limit_is_lower_bound = out_.over_limit_is_lower_bound || r.lower_bound;
+            if (own_[i])
+                out_.candidates.push_back(*own_[i]);
+            for (const auto& o : r.occurrences)
+                out_.candidates.push_back({o.key, texts[i], std::nullopt, o.start});
         }
-        return false;
     }
 
-    void read_event(icalcomponent* event, const t_overrides& overrides)
+    // The RECURRENCE-IDs of the overriding events, by UID.
+    void note_overrides()
     {
-        if (read_own_record(event))
-            return;
-        if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
-            ++out_.skip(t_skip_reason::cancelled);
-            return;
+        for (const t_event_entry& entry : entries_) {
+            icalproperty* id = icalcomponent_get_first_property(entry.event, ICAL_RECURRENCEID_PROPERTY);
+            const char* uid = icalcomponent_get_uid(entry.event);
+            if (id == nullptr || uid == nullptr)
+                continue;
+            bool unknown = false;
+            overrides_[uid].push_back(entry.times->zoned(id, icalproperty_get_recurrenceid(id), unknown));
         }
-        icalproperty* start_prop = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
-        if (start_prop == nullptr) {
-            ++out_.skip(t_skip_reason::no_start);
-            return;
-        }
-        const icaltimetype start = icalcomponent_get_dtstart(event);
-        if (icaltime_is_null_time(start)) {
-            ++out_.skip(t_skip_reason::no_start);
-            return;
-        }
-        if (zone_missing(start_prop, start)) {
-            ++out_.skip(t_skip_reason::unknown_zone);
-            return;
-        }
-        if (!local_moment(start)) {
-            ++out_.skip(t_skip_reason::out_of_range);
-            return;
-        }
-        const char* summary = icalcomponent_get_summary(event);
-        const std::string text = messages::one_line_text(summary != nullptr ? summary : "");
-        if (text.empty()) {
-            ++out_.skip(t_skip_reason::no_text);
-            return;
-        }
-        const int days = start.is_date ? all_day_days(event, start) : 0;
+    }
 
-        const bool recurs = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) == nullptr &&
-                            (icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) != nullptr ||
-                             icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) != nullptr);
-        if (!recurs) {
-            add_occurrence(start, days, text);
-            return;
+    // The record property of an export, when the event still says what the
+    // record says: another program's change makes it an event like any other.
+    std::optional<t_import_candidate> own_record(const t_event_entry& entry)
+    {
+        std::string storage;
+        const char* summary = raw_summary(entry.event, storage);
+        const std::optional<t_own_record> own = own_record_of(entry.event, summary != nullptr ? summary : "", *entry.times);
+        if (!own)
+            return std::nullopt;
+        return t_import_candidate{own->key, own->text, own->ordinal, calendar::block_start_time(own->key)};
+    }
+
+    // The checks every event passes before its times are read; text is its message.
+    bool readable(icalcomponent* event, t_event_result& r, std::string& text)
+    {
+        if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
+            ++r.skip(t_skip_reason::cancelled);
+            return false;
         }
-        std::vector<icaltimetype> occurrences;
-        if (!expand(event, start, overrides, occurrences))
+        if (icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY) == nullptr) {
+            ++r.skip(t_skip_reason::no_start);
+            return false;
+        }
+        std::string storage;
+        const char* summary = raw_summary(event, storage);
+        text = messages::one_line_text(summary != nullptr ? summary : "");
+        if (text.find_first_not_of(" \t") == std::string::npos) {
+            ++r.skip(t_skip_reason::no_text);
+            return false;
+        }
+        return true;
+    }
+
+    // DTSTART with its zone; nothing (and a skip) when there is none to use.
+    std::optional<icaltimetype> start_of(const t_event_entry& entry, t_event_result& r)
+    {
+        icalproperty* p = icalcomponent_get_first_property(entry.event, ICAL_DTSTART_PROPERTY);
+        icaltimetype start = icalproperty_get_dtstart(p);
+        if (icaltime_is_null_time(start)) {
+            ++r.skip(t_skip_reason::no_start);
+            return std::nullopt;
+        }
+        bool unknown = false;
+        start = entry.times->zoned(p, start, unknown);
+        if (unknown)
+            ++r.in_local_time;
+        if (!local_moment(start)) {
+            ++r.skip(t_skip_reason::out_of_range);
+            return std::nullopt;
+        }
+        return start;
+    }
+
+    void read_single(const t_event_entry& entry, t_event_result& r)
+    {
+        const auto start = start_of(entry, r);
+        if (!start)
             return;
-        size_t taken = 0;
-        for (const icaltimetype& occurrence : occurrences) {
-            if (taken == static_cast<size_t>(max_occurrences_per_event)) {
-                out_.skip(t_skip_reason::over_limit) += static_cast<long long>(occurrences.size() - taken);
+        add_occurrence(r, *start, start->is_date ? all_day_days(entry.event, *start) : 0);
+    }
+
+    t_event_result read_recurring(const t_event_entry& entry)
+    {
+        t_event_result r;
+        const auto start = start_of(entry, r);
+        if (!start)
+            return r;
+        std::vector<icaltimetype> occurrences;
+        if (!expand(entry, entry.times->recurrence_start(*start), r, occurrences))
+            return r;
+        const int days = start->is_date ? all_day_days(entry.event, *start) : 0;
+        for (size_t i = 0; i < occurrences.size(); ++i) {
+            if (r.occurrences.size() == static_cast<size_t>(max_occurrences_per_event)) {
+                r.skip(t_skip_reason::over_limit) += static_cast<long long>(occurrences.size() - i);
                 break;
             }
-            ++taken;
-            add_occurrence(occurrence, days, text);
+            add_occurrence(r, occurrences[i], days);
         }
+        return r;
     }
 
-    void add_occurrence(const icaltimetype& occurrence, int days, const std::string& text)
+    void add_occurrence(t_event_result& r, const icaltimetype& occurrence, int days)
     {
-        std::optional<t_block_key> key = key_of(occurrence, days);
+        const std::optional<t_block_key> key = key_of(occurrence, days);
         if (!key) {
-            ++out_.skip(t_skip_reason::out_of_range);
+            ++r.skip(t_skip_reason::out_of_range);
             return;
         }
-        offer(*key, text, std::nullopt);
+        if (keep_block(r, *key))
+            r.occurrences.push_back({*key, date_time_of(*local_moment(occurrence))});
     }
 
-    // Where an occurrence lies against the window: -1 before, 0 in, 1 after.
-    int place(const icaltimetype& t) const
+    // Whether the block is one to import: it has not begun and lies within the dates asked for.
+    bool keep_block(t_event_result& r, const t_block_key& key)
     {
-        const auto local = local_moment(t);
-        if (!local)
-            return t.year < 1 ? -1 : 1;
-        const platform::t_date_time moment = date_time_of(*local);
-        return moment < window_.start ? -1 : moment < window_.end ? 0 : 1;
+        platform::t_date_time start, end;
+        try {
+            start = calendar::block_start_time(key);
+            end = calendar::block_end_time(key);
+        } catch (const platform::t_error&) {
+            ++r.skip(t_skip_reason::out_of_range);  // a day 30 of February, a month 13
+            return false;
+        }
+        if (!(start > options_.now)) {
+            ++r.skip(t_skip_reason::begun);
+            return false;
+        }
+        if ((options_.from && start < *options_.from) || (options_.to_end && end > *options_.to_end)) {
+            ++r.skip(t_skip_reason::outside_dates);
+            return false;
+        }
+        return true;
+    }
+
+    // The times of a property kind (RDATE, EXDATE) with their zones.
+    std::vector<icaltimetype> dates_of(const t_event_entry& entry, icalproperty_kind kind, t_event_result& r)
+    {
+        std::vector<icaltimetype> out;
+        for (icalproperty* p = icalcomponent_get_first_property(entry.event, kind); p;
+             p = icalcomponent_get_next_property(entry.event, kind)) {
+            icaltimetype t;
+            if (kind == ICAL_RDATE_PROPERTY) {
+                const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+                t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+            } else {
+                t = icalproperty_get_exdate(p);
+            }
+            bool unknown = false;
+            t = entry.times->zoned(p, t, unknown);
+            if (unknown)
+                ++r.in_local_time;
+            out.push_back(t);
+        }
+        return out;
     }
 
     // The occurrences inside the window, in time order, without those that
-    // EXDATE (or EXRULE) removes or a RECURRENCE-ID event replaces.
-    bool expand(icalcomponent* event, icaltimetype start, const t_overrides& overrides,
+    // EXDATE or EXRULE removes or a RECURRENCE-ID event replaces.
+    bool expand(const t_event_entry& entry, const icaltimetype& start, t_event_result& r,
                 std::vector<icaltimetype>& occurrences)
     {
-        if (place(start) == 0)
+        icalcomponent* event = entry.event;
+        if (place_in(window_, start) == 0)
             occurrences.push_back(start);
-        long long steps = 0;
-        bool stopped = false;
-        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p && !stopped;
+        t_rule_walk walk;
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p && !walk.stopped;
              p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-            const icalrecurrencetype rule = icalproperty_get_rrule(p);
-            icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
-            if (it == nullptr) {
-                ++out_.skip(t_skip_reason::bad_rule);
+            if (!follow_rule(icalproperty_get_rrule(p), start, window_, walk, occurrences)) {
+                ++r.skip(t_skip_reason::bad_rule);
                 return false;
             }
-            // A rule without COUNT can start at the window (a day early, for
-            // the zones' offsets) instead of walking there from a DTSTART of
-            // long ago; a COUNT must be counted from the start.
-            if (rule.count == 0 && place(start) < 0) {
-                icaltimetype from = start;
-                const platform::t_date d = platform::decode_date(window_.start - 1.0);
-                from.year = d.year;
-                from.month = d.month;
-                from.day = d.day;
-                from.hour = from.minute = from.second = 0;
-                if (icalrecur_iterator_set_start(it, from) == 0) {
-                    icalrecur_iterator_free(it);
-                    it = icalrecur_iterator_new(rule, start);
-                }
-            }
-            for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
-                 t = icalrecur_iterator_next(it)) {
-                if (++steps > max_recurrence_steps) {
-                    stopped = true;
-                    break;
-                }
-                const int where = place(t);
-                if (where > 0)
-                    break;
-                if (where == 0)
-                    occurrences.push_back(t);
-            }
-            icalrecur_iterator_free(it);
         }
-        if (stopped) {
+        if (walk.stopped) {
             // Followed as far as it may be: past the limit of messages it
             // only lowers a count; short of it, the event cannot be imported whole.
             if (occurrences.size() < static_cast<size_t>(max_occurrences_per_event)) {
-                ++out_.skip(t_skip_reason::bad_rule);
+                ++r.skip(t_skip_reason::bad_rule);
                 return false;
             }
-            out_.over_limit_is_lower_bound = true;
+            r.lower_bound = true;
         }
-        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
-            const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-            icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
-            if (icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
-                icaltimezone* zone = icalcomponent_get_timezone(icalcomponent_get_parent(event),
-                                                                icalparameter_get_tzid(tzid));
-                if (zone == nullptr) {
-                    ++out_.skip(t_skip_reason::unknown_zone);
-                    continue;
-                }
-                t = icaltime_set_timezone(&t, zone);
-            }
-            if (place(t) == 0)
+        for (const icaltimetype& t : dates_of(entry, ICAL_RDATE_PROPERTY, r))
+            if (place_in(window_, t) == 0)
                 occurrences.push_back(t);
-        }
-        std::stable_sort(occurrences.begin(), occurrences.end(), [](const icaltimetype& a, const icaltimetype& b) {
-            return icaltime_compare(a, b) < 0;
-        });
+        std::stable_sort(occurrences.begin(), occurrences.end(), earlier);
         occurrences.erase(std::unique(occurrences.begin(), occurrences.end(), same_occurrence), occurrences.end());
 
+        std::vector<icaltimetype> removed = dates_of(entry, ICAL_EXDATE_PROPERTY, r);
+        t_rule_walk exclusion_walk;
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(event, ICAL_EXRULE_PROPERTY))
+            follow_rule(icalproperty_get_exrule(p), start, window_, exclusion_walk, removed);
         const char* uid = icalcomponent_get_uid(event);
-        const auto replaced = uid != nullptr ? overrides.find(uid) : overrides.end();
-        std::erase_if(occurrences, [&](icaltimetype& t) {
-            if (icalproperty_recurrence_is_excluded(event, &start, &t))
-                return true;
-            if (replaced == overrides.end())
-                return false;
-            return std::any_of(replaced->second.begin(), replaced->second.end(),
-                               [&](const icaltimetype& id) { return same_occurrence(id, t); });
+        const auto replaced = uid != nullptr ? overrides_.find(uid) : overrides_.end();
+        if (replaced != overrides_.end())
+            removed.insert(removed.end(), replaced->second.begin(), replaced->second.end());
+        std::erase_if(occurrences, [&](const icaltimetype& t) {
+            return std::any_of(removed.begin(), removed.end(),
+                               [&](const icaltimetype& x) { return same_occurrence(x, t); });
         });
         return true;
     }
 
-    platform::t_date_time now_;
+    t_import_options options_;
     t_ical_reading& out_;
     t_window window_;
+    std::vector<t_calendar_zones> zones_;
+    std::vector<t_event_entry> entries_;
+    std::map<std::string, icalcomponent*> newest_;
+    std::map<std::string, std::vector<icaltimetype>> overrides_;
+    std::vector<std::optional<t_import_candidate>> own_;
 };
 
 }  // namespace
@@ -338,11 +522,13 @@ const char* skip_reason_text(t_skip_reason reason)
     case t_skip_reason::begun: return "whose block has begun";
     case t_skip_reason::no_start: return "without DTSTART";
     case t_skip_reason::out_of_range: return "dated outside the years 1 to 9999";
-    case t_skip_reason::unknown_zone: return "with a TZID that no VTIMEZONE of the file defines";
     case t_skip_reason::bad_rule: return "with a recurrence that cannot be followed to the years shown";
     case t_skip_reason::over_limit: return "beyond 10,000 occurrences of one event";
     case t_skip_reason::no_text: return "without a SUMMARY";
     case t_skip_reason::cancelled: return "cancelled";
+    case t_skip_reason::superseded: return "older versions of an event (a higher SEQUENCE of its UID counts)";
+    case t_skip_reason::not_event: return "to-dos or journal entries, which are no events";
+    case t_skip_reason::outside_dates: return "outside --from and --to";
     }
     return "";
 }
@@ -355,13 +541,12 @@ long long t_ical_reading::skipped_total() const
     return total;
 }
 
-t_ical_reading read_ical(std::string_view bytes, platform::t_date_time now)
+t_ical_reading read_ical(std::string_view bytes, const t_import_options& options)
 {
     if (bytes.find('\0') != std::string_view::npos)
         throw platform::t_error(text_nul_bytes);
     icalerror_set_errors_are_fatal(0);
-    const std::string text(bytes);
-    t_component_ptr root(icalparser_parse_string(text.c_str()));
+    t_component_ptr root = parse_ical(bytes);
     if (!root)
         throw platform::t_error(text_not_ical);
     std::vector<icalcomponent*> calendars;
@@ -375,9 +560,11 @@ t_ical_reading read_ical(std::string_view bytes, platform::t_date_time now)
     if (calendars.empty())
         throw platform::t_error(text_not_ical);
     t_ical_reading out;
-    t_reader reader(now, out);
+    t_reader reader(options, out);
     for (icalcomponent* calendar : calendars)
-        reader.read_calendar(calendar);
+        reader.take_calendar(calendar);
+    const t_quiet_stderr quiet;
+    reader.read_all();
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "tool/import_merge.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -36,20 +37,112 @@ std::string head_of(const t_folder_messages& existing)
 
 }  // namespace
 
-t_import_plan plan_import(const t_folder_messages& existing, const std::vector<t_import_candidate>& candidates)
+namespace {
+
+bool holds_part(const std::string& message, const std::string& text)
+{
+    if (message == text)
+        return true;
+    const std::string sep = join_separator;
+    size_t at = 0;
+    while (at <= message.size()) {
+        const size_t end = std::min(message.find(sep, at), message.size());
+        if (message.compare(at, end - at, text) == 0)
+            return true;
+        at = end + sep.size();
+    }
+    return false;
+}
+
+// The candidates with the texts of each block joined: the place of a
+// block's first candidate takes the joined one.
+std::vector<t_import_candidate> joined(const std::vector<t_import_candidate>& candidates,
+                                       const std::map<t_key_tuple, std::string>& newest, t_import_plan& plan)
+{
+    std::map<t_key_tuple, std::vector<const t_import_candidate*>> by_block;
+    for (const t_import_candidate& c : candidates)
+        if (!c.ordinal)
+            by_block[tuple_of(c.key)].push_back(&c);
+    std::vector<t_import_candidate> out;
+    std::set<t_key_tuple> done;
+    for (const t_import_candidate& c : candidates) {
+        const t_key_tuple block = tuple_of(c.key);
+        auto group = by_block.find(block);
+        if (c.ordinal || group == by_block.end() || group->second.size() < 2) {
+            out.push_back(c);
+            continue;
+        }
+        if (!done.insert(block).second)
+            continue;
+        std::vector<const t_import_candidate*> texts = group->second;
+        std::stable_sort(texts.begin(), texts.end(), [](auto* a, auto* b) { return a->start < b->start; });
+        std::vector<std::string> unique;
+        for (const auto* t : texts)
+            if (std::find(unique.begin(), unique.end(), t->text) == unique.end())
+                unique.push_back(t->text);
+        if (unique.size() < 2) {
+            for (const auto* t : texts)
+                out.push_back(*t);  // one text again and again: the copies are already present
+            continue;
+        }
+        const auto has = newest.find(block);
+        const std::string* message = has != newest.end() ? &has->second : nullptr;
+        std::string text = message != nullptr ? *message : std::string();
+        size_t taken = 0;
+        for (const std::string& t : unique) {
+            if (message != nullptr && holds_part(*message, t))
+                continue;
+            if (taken == max_texts_per_join) {
+                ++plan.texts_beyond_join_limit;
+                continue;
+            }
+            if (!text.empty())
+                text += join_separator;
+            text += t;
+            ++taken;
+        }
+        if (taken == 0) {
+            plan.already_present += static_cast<long long>(texts.size());
+            continue;
+        }
+        ++plan.joins;
+        out.push_back({c.key, text, std::nullopt, texts.front()->start});
+    }
+    return out;
+}
+
+}  // namespace
+
+t_import_plan plan_import(const t_folder_messages& existing, const std::vector<t_import_candidate>& given)
 {
     t_import_plan plan;
     std::map<t_record_tuple, long long> held;
     std::set<t_key_tuple> blocks_with_message;
+    std::map<t_key_tuple, std::string> newest;
     const messages::t_mess_list& list = existing.reading.mess_list;
     for (int i = 0; i < list.count(); ++i) {
         ++held[{tuple_of(list[i].key()), list[i].mess}];
         blocks_with_message.insert(tuple_of(list[i].key()));
+        newest[tuple_of(list[i].key())] = list[i].mess;
     }
+    // An ordinal counts up to the identical records present and the file's own.
+    std::map<t_record_tuple, long long> in_file;
+    for (const t_import_candidate& c : given)
+        if (c.ordinal)
+            ++in_file[{tuple_of(c.key), c.text}];
+    std::vector<t_import_candidate> checked = given;
+    for (t_import_candidate& c : checked) {
+        if (!c.ordinal)
+            continue;
+        const t_record_tuple record{tuple_of(c.key), c.text};
+        const auto present = held.find(record);
+        if (*c.ordinal >= (present != held.end() ? present->second : 0) + in_file[record])
+            c.ordinal.reset();
+    }
+    const std::vector<t_import_candidate> candidates = joined(checked, newest, plan);
 
     messages::t_mess_list added;
-    for (const t_import_candidate& c : candidates) {
-        long long& copies = held[{tuple_of(c.key), c.text}];
+    for (const t_import_candidate& c : candidates) {        long long& copies = held[{tuple_of(c.key), c.text}];
         if (copies > c.ordinal.value_or(0)) {
             ++plan.already_present;
             continue;

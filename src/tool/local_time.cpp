@@ -8,7 +8,44 @@ namespace {
 
 constexpr int tm_year_base = 1900;
 
+constexpr long long seconds_per_day = 86400;
+
 bool year_in_range(int year) { return year >= platform::first_year && year <= platform::last_year; }
+
+// Seconds since 1970 of the time's fields read as UTC.
+long long fields_as_seconds(const icaltimetype& t)
+{
+    const long long days = static_cast<long long>(platform::encode_date(t.year, t.month, t.day) -
+                                                  platform::encode_date(1970, 1, 1));
+    return days * seconds_per_day + t.hour * 3600LL + t.minute * 60LL + t.second;
+}
+
+int offset_at_utc(icaltimezone* zone, long long seconds)
+{
+    icaltimetype utc = icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0, icaltimezone_get_utc_timezone());
+    int daylight = 0;
+    return icaltimezone_get_utc_offset_of_utc_time(zone, &utc, &daylight);
+}
+
+// The instant of a wall-clock time of a zone. A time the clocks skip (in
+// the hour they jump forward) is read with the offset before the jump, so
+// that it moves on by the gap; a time they pass twice is its first passing.
+long long instant_of(const icaltimetype& wall, icaltimezone* zone)
+{
+    const long long fields = fields_as_seconds(wall);
+    const int before = offset_at_utc(zone, fields - seconds_per_day);
+    const int after = offset_at_utc(zone, fields + seconds_per_day);
+    long long best = 0;
+    bool found = false;
+    for (const int offset : {before, after}) {
+        const long long u = fields - offset;
+        if (offset_at_utc(zone, u) == offset && (!found || u < best)) {
+            best = u;
+            found = true;
+        }
+    }
+    return found ? best : fields - before;
+}
 
 }  // namespace
 
@@ -20,7 +57,11 @@ std::optional<t_local_moment> local_moment(const icaltimetype& time)
         return t_local_moment{time.year, time.month, time.day, 0, 0, 0};
     if (time.zone == nullptr)
         return t_local_moment{time.year, time.month, time.day, time.hour, time.minute, time.second};
-    const time_t instant = icaltime_as_timet_with_zone(time, time.zone);
+    if (time.month < 1 || time.month > 12 || time.day < 1 || time.day > platform::days_in_month(time.year, time.month))
+        return std::nullopt;
+    icaltimezone* zone = const_cast<icaltimezone*>(time.zone);
+    const time_t instant = static_cast<time_t>(zone == icaltimezone_get_utc_timezone() ? fields_as_seconds(time)
+                                                                                        : instant_of(time, zone));
     std::tm local{};
     if (localtime_r(&instant, &local) == nullptr)
         return std::nullopt;

@@ -63,6 +63,15 @@ std::string utf8_or_latin1(std::string_view bytes)
     return out;
 }
 
+std::string summary_of(std::string_view mess)
+{
+    std::string out = utf8_or_latin1(mess);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
+            c = ' ';
+    return out;
+}
+
 bool contains_ignoring_case(std::string_view text, std::string_view needle)
 {
     const std::string t = utf8_or_latin1(text);

@@ -1,7 +1,9 @@
 // The session on the real main window, offscreen: saving while it runs, the
 // question after closes that keep failing, and expiry under a clock running
 // ahead. Boxes and the question are answered by the test seams.
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -152,7 +154,45 @@ TEST_F(SessionWindow, ClosesThatKeepFailingAskWhetherToEndWithoutSaving)
     EXPECT_TRUE(fs::exists(folder_ / "quillmer.ini")) << "the settings are still written";
 }
 
-TEST_F(SessionWindow, AClockThreeYearsAheadLeavesEveryRecordInTheArchive)
+TEST_F(SessionWindow, AnotherWritersRecordsAreKeptAndTheNoticeSaysSo)
+{
+    show();
+    enter("typed here");
+    // An editor or a script rewrites the file meanwhile.
+    const std::string theirs = "  2031   1   1  -1  -1 written elsewhere\r\n";
+    {
+        std::ofstream out(folder_ / "quillmer.dat", std::ios::binary | std::ios::app);
+        out << theirs;
+    }
+    form_->SaveTimerTimer();
+    const std::string saved = read_file(folder_ / "quillmer.dat");
+    EXPECT_NE(saved.find(theirs), std::string::npos) << saved;
+    EXPECT_NE(saved.find(" typed here\r\n"), std::string::npos) << saved;
+    EXPECT_NE(form_->notice().find("Another program changed"), std::string::npos) << form_->notice();
+    EXPECT_TRUE(errors_.empty());
+
+    // The next save finds the file as this run wrote it: no notice again.
+    form_->show_notice("");
+    enter("again");
+    form_->SaveTimerTimer();
+    EXPECT_EQ(form_->notice(), "");
+    form_->close();
+    EXPECT_NE(read_file(folder_ / "quillmer.dat").find(theirs), std::string::npos);
+}
+
+TEST_F(SessionWindow, ASaveWhoseTimeHasComeHappensBeforeTheNextPass)
+{
+    show();
+    enter("saved before drawing");
+    // The timer's event is not served while the window is busy; the next
+    // pass finds the save overdue and saves first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(app::save_pause_ms + 200));
+    form_->CalendarPaintBox->repaint();
+    EXPECT_NE(read_file(folder_ / "quillmer.dat").find(" saved before drawing\r\n"), std::string::npos);
+    EXPECT_FALSE(form_->save_schedule().unsaved());
+}
+
+TEST_F(SessionWindow, AClockThreeYearsAheadLosesNothingOnceItIsRight)
 {
     std::string twelve;
     for (int month = 1; month <= 12; ++month) {
@@ -168,13 +208,17 @@ TEST_F(SessionWindow, AClockThreeYearsAheadLeavesEveryRecordInTheArchive)
     EXPECT_EQ(read_file(folder_ / "quillmer.dat"), "");
     EXPECT_EQ(read_file(folder_ / "quillmer.old"), twelve);
 
-    // The clock put right: a normal start backs up the emptied file, and the
-    // archive is never read nor added to.
+    // The clock put right: the start backs up the emptied file, and the
+    // records that have not expired by this clock leave the archive for the
+    // message file.
     platform::set_test_clock(test_now());
     show();
+    EXPECT_EQ(read_file(folder_ / "quillmer.dat"), twelve);
+    EXPECT_EQ(read_file(folder_ / "quillmer.old"), "");
     form_->close();
     EXPECT_EQ(read_file(folder_ / "quillmer.bak"), "");
-    EXPECT_EQ(read_file(folder_ / "quillmer.old"), twelve);
+    EXPECT_EQ(read_file(folder_ / "quillmer.dat"), twelve);
+    EXPECT_EQ(read_file(folder_ / "quillmer.old"), "");
     EXPECT_TRUE(errors_.empty());
 }
 

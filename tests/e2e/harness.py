@@ -148,6 +148,7 @@ SAVE_ORDER = [
                  "Messages Font fsUnderline", "Bitmapped Background", "Background Bitmap File",
                  "Graphics Level", "Expiry Days"]),
     ("Top Block", ["Centre X", "Centre Y", "Pos X", "Pos Y", "Size X", "Size Y"]),
+    ("Reminders", ["On", "Minutes Before"]),
 ]
 
 

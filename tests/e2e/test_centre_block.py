@@ -48,9 +48,12 @@ def model(size, this_year, years):
 
 
 def centre_keys(blocks, offset, centre, panel=None):
-    """(the key the old per-level choice gave, the key of the nearest day) for a
-    pass with the top-level block's corner at offset, measured from centre."""
+    """(the key the old per-level choice gave, the key of the day chosen level by
+    level: the nearest year, within it the nearest month, within that the
+    nearest day) for a pass with the top-level block's corner at offset,
+    measured from centre."""
     best = [(NO_BLOCK, None)] * 3
+    drawn = []
     ox, oy = offset
     for level, key, (x, y, w, hgt) in blocks:
         x += ox
@@ -58,12 +61,22 @@ def centre_keys(blocks, offset, centre, panel=None):
         if panel is not None and (x > panel[0] or y > panel[1] or x + w < 0 or y + hgt < 0):
             continue
         d = abs(centre[0] - (x + w * 0.5)) + abs(centre[1] - (y + hgt * 0.5))
+        drawn.append((level, key, d))
         if d < best[level][0]:
             best[level] = (d, key)
     if any(k is None for _, k in best):
         return None, None
     old = (best[0][1][0], best[1][1][1], best[2][1][2], -1, -1)
-    return old, best[2][1]
+    chosen = None
+    for level in range(3):
+        nearest = (NO_BLOCK, None)
+        for lv, key, d in drawn:
+            if lv == level and (chosen is None or key[:level] == chosen[:level]) and d < nearest[0]:
+                nearest = (d, key)
+        if nearest[1] is None:
+            return None, None
+        chosen = nearest[1]
+    return old, chosen
 
 
 def real_date(key):
@@ -145,7 +158,7 @@ def click_near_the_gap(program_dir):
                 break
         h.check(chosen is not None, "the model finds no point where the old choice went wrong")
         px, py, old, new = chosen
-        h.log("click at paint box point (%d, %d): old key %r, nearest day %r" % (px, py, old, new))
+        h.log("click at paint box point (%d, %d): old key %r, day chosen level by level %r" % (px, py, old, new))
 
         s.click(x0 + px, y0 + py)
         s.settle(1.0)

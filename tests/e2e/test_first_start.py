@@ -33,7 +33,7 @@ def check_defaults(s, ini):
     h.check(ini.endswith(b"\r\n"), "settings file ends with CR LF: %r" % ini[-20:])
     h.check(b"\n" not in ini.replace(b"\r\n", b""), "every settings line ends with CR LF")
     sections = h.parse_ini(ini)
-    h.check_equal([name for name, _ in sections], ["Window", "Options", "Top Block"], "sections in order")
+    h.check_equal([name for name, _ in sections], ["Window", "Options", "Top Block", "Reminders"], "sections in order")
     got = dict(sections)
     for name, keys in h.SAVE_ORDER:
         h.check_equal([k for k, _ in got[name]], keys, "keys of [%s] in order" % name)

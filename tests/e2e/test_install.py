@@ -102,8 +102,9 @@ def main(program_dir):
         text = read(entry).decode("utf-8")
         h.check("\nIcon=quillmere\n" in text, "the entry names the icon")
         h.check("\nStartupNotify=true\n" in text, "the entry asks for startup notification")
+        # Messages are for blocks still to come: no diary of what was.
         keywords = [l for l in text.splitlines() if l.startswith("Keywords=")][0]
-        h.check("reminder" not in keywords, "no keyword for what the program does not do: " + keywords)
+        h.check("diary" not in keywords, "no keyword for what the program does not do: " + keywords)
         wm_class = [l for l in text.splitlines() if l.startswith("StartupWMClass=")][0].split("=", 1)[1]
         # The Exec key's value: a string value (backslashes doubled) holding one
         # quoted argument with ", `, $ and \\ escaped, and % doubled.

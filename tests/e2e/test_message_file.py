@@ -80,18 +80,22 @@ def line_forms_case(program_dir):
         s.write("quillmer.ini", h.make_ini(h.plain_options()))
         s.write("quillmer.dat", seed)
         s.start()
-        h.check_equal(s.read("quillmer.bak"), want, "backup of the hand-edited file")
+        # The backup holds the records read and then, byte for byte, what lies
+        # from the Ctrl-Z on.
+        h.check_equal(s.read("quillmer.bak"), want + b"\x1a  %d   1   1  -1  -1 after the end\r\n" % nxt,
+                      "backup of the hand-edited file")
         h.check_equal(s.close(), 0, "exit code")
         # What lies behind the Ctrl-Z is no message; whether it is kept after the
         # records is the program's choice. The records come first, in full form.
         written = s.read("quillmer.dat")
         h.check_equal(written.split(b"\x1a")[0], want, "message file written back, up to any Ctrl-Z")
         s.start()
-        h.check_equal(s.read("quillmer.bak"), want, "the written file reads back to the same records")
+        h.check_equal(s.read("quillmer.bak").split(b"\x1a")[0], want,
+                      "the written file reads back to the same records")
         h.check_equal(s.close(), 0, "exit code")
 
 
-def damaged_case(program_dir, name, bad_line, error, bad_line_in_backup):
+def damaged_case(program_dir, name, bad_line, error):
     nxt = datetime.date.today().year + 1
     good = h.dat_line((nxt, 1, 2, -1, -1), "before the damage")
     after = h.dat_line((nxt, 1, 3, -1, -1), "after the damage")
@@ -106,8 +110,8 @@ def damaged_case(program_dir, name, bad_line, error, bad_line_in_backup):
         s.write("quillmer.dat", good + bad_line + after)
         s.start(on_box=on_box)
         h.check_equal(shown, [error], "%s: the message box at start" % name)
-        backup = good + (bad_line if bad_line_in_backup else b"")
-        h.check_equal(s.read("quillmer.bak"), backup, "%s: backup up to the damage" % name)
+        # The records read, then every byte from the damaged line on.
+        h.check_equal(s.read("quillmer.bak"), good + bad_line + after, "%s: backup of every byte" % name)
         h.check(s.running(), "%s: the window is shown all the same" % name)
         h.check_equal(s.close(), 0, "exit code")
         h.check(s.read("quillmer.dat").startswith(good), "%s: records before the damage are kept" % name)
@@ -121,14 +125,12 @@ def main(program_dir):
         lambda: expiry_case(program_dir, 0),
         lambda: expiry_case(program_dir, 60),
         lambda: line_forms_case(program_dir),
-        # A key that is no date has been copied to the backup before it is checked.
         lambda: damaged_case(program_dir, "month_13", h.dat_line((nxt, 13, 1, -1, -1), "no such month"),
-                             "Invalid argument to date encode", True),
+                             "Invalid argument to date encode"),
         lambda: damaged_case(program_dir, "hour_24", h.dat_line((nxt, 1, 1, 24, -1), "no such hour"),
-                             "Invalid argument to time encode", True),
-        # A number that does not read stops the line before its backup.
+                             "Invalid argument to time encode"),
         lambda: damaged_case(program_dir, "letters", b"  20x7   1   1  -1  -1 not a number\r\n",
-                             "Invalid numeric input", False),
+                             "Invalid numeric input"),
     ]
     for case in cases:
         try:

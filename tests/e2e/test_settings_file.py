@@ -34,6 +34,7 @@ def expected(folder, top):
         "Centre X=" + top["Centre X"], "Centre Y=" + top["Centre Y"],
         "Pos X=" + top["Pos X"], "Pos Y=" + top["Pos Y"],
         "[Extra]", "Anything=kept as it is",
+        "[Reminders]", "On=1", "Minutes Before=10",
     ]
 
 

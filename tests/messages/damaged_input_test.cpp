@@ -257,7 +257,8 @@ bool ours(std::string_view line)
         "zoom acceleration", "block colour", "crosshair colour", "background colour", "titles font name",
         "titles font colour", "messages font name", "messages font colour", "messages font size",
         "messages font fsbold", "messages font fsitalic", "messages font fsunderline", "bitmapped background",
-        "background bitmap file", "graphics level", "expiry days", "centre x", "centre y", "pos x", "pos y"};
+        "background bitmap file", "graphics level", "expiry days", "centre x", "centre y", "pos x", "pos y",
+        "on", "minutes before"};
     const auto trim = [](std::string_view s) {
         while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
             s.remove_prefix(1);

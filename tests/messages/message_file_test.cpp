@@ -89,18 +89,33 @@ TEST(message_file_reading, lines_as_the_reader_takes_them)
         {"Ctrl-Z ends the file, what follows is kept", dentist + "\x1a" "junk\r\n",
          {{{1997, 3, 23, 10, -1}, "Dentist"}}, dentist, "", "\x1a" "junk\r\n"},
         {"a blank last line", dentist + "\r\n", {{{1997, 3, 23, 10, -1}, "Dentist"}},
-         dentist + "     0   0   0   0   0\r\n", date_error, "\r\n"},
+         dentist, date_error, "\r\n"},
         {"not a number", dentist + "  1997   x  23  10  -1 Bad\r\n" + dentist, {{{1997, 3, 23, 10, -1}, "Dentist"}},
          dentist, "Invalid numeric input", "  1997   x  23  10  -1 Bad\r\n" + dentist},
         {"a number too large", "  1997   3  23  10 99999999999 x\r\n", {}, "", "Invalid numeric input",
          "  1997   3  23  10 99999999999 x\r\n"},
         {"a five-digit year is read but is no calendar date", " 12345  -1  -1  -1  -1 far\r\n", {},
-         " 12345  -1  -1  -1  -1 far\r\n", date_error, " 12345  -1  -1  -1  -1 far\r\n"},
-        {"day 31 of April", "  1997   4  31  -1  -1 x\r\n", {}, "  1997   4  31  -1  -1 x\r\n", date_error,
+         "", date_error, " 12345  -1  -1  -1  -1 far\r\n"},
+        {"day 31 of April", "  1997   4  31  -1  -1 x\r\n", {}, "", date_error,
          "  1997   4  31  -1  -1 x\r\n"},
-        {"hour 24", "  1997   3  23  24  -1 x\r\n", {}, "  1997   3  23  24  -1 x\r\n",
+        {"hour 24", "  1997   3  23  24  -1 x\r\n", {}, "",
          "Invalid argument to time encode", "  1997   3  23  24  -1 x\r\n"},
-        {"the file ends inside the key", "  1997   3", {}, "  1997   3   0   0   0\r\n", date_error, "  1997   3"},
+        {"the file ends inside the key", "  1997   3", {}, "", date_error, "  1997   3"},
+        {"a stray byte before good records keeps them all in the backup", "x" + dentist + dentist, {}, "",
+         "Invalid numeric input", "x" + dentist + dentist},
+        {"a file without CR LF has LF-separated lines",
+         "  1997   3  23  10  -1 Dentist\n1997 3 24 -1 -1 two\n", {{{1997, 3, 23, 10, -1}, "Dentist"},
+         {{1997, 3, 24, -1, -1}, "two"}}, dentist + "  1997   3  24  -1  -1 two\r\n", "", ""},
+        {"LF lines, the last without an end, a bare CR still ends a line",
+         "1997 3 23 10 -1 a\r1997 3 24 -1 -1 b\n1997 3 25 -1 -1 c", {{{1997, 3, 23, 10, -1}, "a"},
+         {{1997, 3, 24, -1, -1}, "b"}, {{1997, 3, 25, -1, -1}, "c"}},
+         "  1997   3  23  10  -1 a\r\n  1997   3  24  -1  -1 b\r\n  1997   3  25  -1  -1 c\r\n", "", ""},
+        {"a damaged LF line keeps the rest as it is", "1997 3 23 10 -1 a\n1997 x\n1997 3 24 -1 -1 b\n",
+         {{{1997, 3, 23, 10, -1}, "a"}}, "  1997   3  23  10  -1 a\r\n", "Invalid numeric input",
+         "1997 x\n1997 3 24 -1 -1 b\n"},
+        {"one CR LF makes every lone LF text", "1997 3 23 10 -1 a\nb\n1997 3 24 -1 -1 c\r\n",
+         {{{1997, 3, 23, 10, -1}, "a\nb\n1997 3 24 -1 -1 c"}}, "  1997   3  23  10  -1 a\nb\n1997 3 24 -1 -1 c\r\n",
+         "", ""},
         {"a number is at most 32 characters long, the next one starts behind them",
          std::string(29, '0') + "1997 3 23 -1 -1 x\r\n", {}, "   199   7   3  23  -1 -1 x\r\n", "", ""},
         {"empty file", "", {}, "", "", ""},
@@ -108,7 +123,8 @@ TEST(message_file_reading, lines_as_the_reader_takes_them)
     for (const t_read_case& c : cases) {
         const messages::t_read_result r = messages::read_message_text(c.bytes, 7, early_1997());
         EXPECT_EQ(records_of(r.mess_list), c.records) << c.name;
-        EXPECT_EQ(r.backup, c.backup) << c.name;
+        // The backup: the records read, then every byte not read.
+        EXPECT_EQ(r.backup, c.backup + c.unread) << c.name;
         EXPECT_EQ(r.error.value_or(""), c.error) << c.name;
         EXPECT_EQ(r.unread.bytes, c.unread) << c.name;
     }
@@ -206,7 +222,7 @@ TEST_F(message_files, a_damaged_file_loses_nothing_after_load_and_save)
     write_bytes(dat, good + rest);
     EXPECT_EQ(load(7, platform::encode_date(1997, 3, 9)), "Invalid numeric input");
     EXPECT_EQ(records_of(list), (std::vector<t_record>{{{1997, 3, 23, 10, -1}, "first"}}));
-    EXPECT_EQ(read_bytes(bak), good);
+    EXPECT_EQ(read_bytes(bak), good + rest);
 
     list.add(std::make_unique<messages::t_list_itm>("new", 1997, 5, 1, -1, -1));
     messages::save_messages(dat, list, unread);

@@ -69,32 +69,41 @@ TEST(VisBlockProcessor, NearestBySumOfDistancesFirstOfEqualsKeepsThePlace)
     }
 }
 
-TEST(VisBlockProcessor, TheNearestBlockOfTheFinestLevelNamesEverything)
+TEST(VisBlockProcessor, EachLevelIsJudgedWithinTheBlockChosenAboveIt)
 {
-    // Near the gap between two months the nearest month need not be the one
-    // holding the nearest day: the centre block is the day, and its own key,
-    // captions and message are shown (the nearest coarser blocks count not).
+    // Near the gap between two months the day nearest the middle may lie in
+    // the month that is not the nearest: the month is chosen first, and the
+    // day, hour and quarter-hour only among the blocks inside it, so that
+    // key, captions and message name one block.
     struct t_case {
         const char* name;
-        bool hours;  // hour blocks offered as well
+        bool hours;  // hour and quarter-hour blocks offered as well
         t_centre_view expected;
     };
     const t_case cases[] = {
-        {"a day beside the next month", false, {{2027, 9, 4, -1, -1}, "2027", "Sep", "Sat 4", "", "day of Sep"}},
-        {"an hour of a day beside the next month", true,
-         {{2027, 9, 4, 23, -1}, "2027", "Sep", "Sat 4", "11 pm", "hour of Sep"}},
+        {"the day inside the nearest month", false,
+         {{2027, 10, 1, -1, -1}, "2027", "Oct", "Fri 1", "", "day of Oct"}},
+        {"the hour and quarter-hour inside the chosen day", true,
+         {{2027, 10, 1, 0, 15}, "2027", "Oct", "Fri 1", "12:15 am", "quarter of Oct"}},
     };
     for (const t_case& c : cases) {
         t_tracker_fixture f;
         f.tracker.set_yr("year", {2027, -1, -1, -1, -1}, 316, 170.5);
         f.tracker.set_mth("Sep", {2027, 9, -1, -1, -1}, 200, 170.5);
-        f.tracker.set_day("day of Sep", {2027, 9, 4, -1, -1}, 310, 170.5);
-        if (c.hours)
+        f.tracker.set_day("day of Sep", {2027, 9, 4, -1, -1}, 310, 170.5);  // the nearest day of all
+        if (c.hours) {
             f.tracker.set_hr("hour of Sep", {2027, 9, 4, 23, -1}, 318, 172);
+            f.tracker.set_qtr_hr("quarter of Sep", {2027, 9, 4, 23, 45}, 316, 170.5);
+        }
         f.tracker.set_mth("Oct", {2027, 10, -1, -1, -1}, 400, 170.5);  // nearer than Sep
         f.tracker.set_day("day of Oct", {2027, 10, 1, -1, -1}, 330, 170.5);
-        if (c.hours)
+        if (c.hours) {
             f.tracker.set_hr("hour of Oct", {2027, 10, 1, 0, -1}, 330, 170.5);
+            f.tracker.set_qtr_hr("quarter of Oct far", {2027, 10, 1, 0, 0}, 350, 170.5);
+            f.tracker.set_qtr_hr("quarter of Oct", {2027, 10, 1, 0, 15}, 340, 170.5);
+            // Nearer, but in another hour than the chosen one.
+            f.tracker.set_qtr_hr("quarter of another hour", {2027, 10, 1, 1, 0}, 320, 170.5);
+        }
         f.tracker.disp_centre_blk_data();
         EXPECT_EQ(f.view.centre_blk_key, c.expected.centre_blk_key) << c.name;
         EXPECT_EQ(f.view.year_label, c.expected.year_label) << c.name;
@@ -105,21 +114,21 @@ TEST(VisBlockProcessor, TheNearestBlockOfTheFinestLevelNamesEverything)
     }
 }
 
-TEST(VisBlockProcessor, TheFinestLevelIsJudgedAmongAllItsBlocks)
+TEST(VisBlockProcessor, TheFinestLevelIsJudgedWithinTheChosenDay)
 {
-    // The nearest hour is chosen among all hours drawn, not only those of
-    // the nearest day: its own day then names the centre.
+    // The hour nearest the middle lies in the farther day: the nearer day is
+    // chosen, and its own hour names the centre.
     t_tracker_fixture f;
     f.tracker.set_yr("", {1997, -1, -1, -1, -1}, 316, 170.5);
     f.tracker.set_mth("", {1997, 3, -1, -1, -1}, 316, 170.5);
     f.tracker.set_day("", {1997, 3, 23, -1, -1}, 300, 170.5);
     f.tracker.set_hr("near hour of the far day", {1997, 3, 23, 10, -1}, 316, 170.5);
     f.tracker.set_day("", {1997, 3, 24, -1, -1}, 316, 170.5);
-    f.tracker.set_hr("", {1997, 3, 24, 11, -1}, 330, 170.5);
+    f.tracker.set_hr("hour of the near day", {1997, 3, 24, 11, -1}, 330, 170.5);
     f.tracker.disp_centre_blk_data();
-    EXPECT_EQ(f.view.centre_blk_key, (t_block_key{1997, 3, 23, 10, -1}));
-    EXPECT_EQ(f.view.day_label, "Sun 23");
-    EXPECT_EQ(f.view.message, "near hour of the far day");
+    EXPECT_EQ(f.view.centre_blk_key, (t_block_key{1997, 3, 24, 11, -1}));
+    EXPECT_EQ(f.view.day_label, "Mon 24");
+    EXPECT_EQ(f.view.message, "hour of the near day");
 }
 
 TEST(VisBlockProcessor, PanelShowsTheLevelsReachedAndTheDeepestMessage)

@@ -103,7 +103,9 @@ TEST_F(settings_file, save_on_a_fresh_file_writes_every_key_in_order)
               "Bitmapped Background=1\r\nBackground Bitmap File=/opt/quill/jade.bmp\r\n"
               "Graphics Level=1\r\nExpiry Days=7\r\n"
               "[Top Block]\r\n"
-              "Centre X=316.5\r\nCentre Y=-50\r\nPos X=1E15\r\nPos Y=2.5E-5\r\nSize X=95000.25\r\nSize Y=100\r\n");
+              "Centre X=316.5\r\nCentre Y=-50\r\nPos X=1E15\r\nPos Y=2.5E-5\r\nSize X=95000.25\r\nSize Y=100\r\n"
+              "[Reminders]\r\n"
+              "On=1\r\nMinutes Before=10\r\n");
 }
 
 TEST_F(settings_file, save_equals_key_by_key_writes_and_keeps_unknown_lines)
@@ -124,6 +126,8 @@ TEST_F(settings_file, save_equals_key_by_key_writes_and_keeps_unknown_lines)
     s.titles_font_name = "  Times New Roman";
     s.background_bitmap_file = "";
     s.expiry_days = 60;
+    s.reminders_on = false;
+    s.reminder_minutes_before = 1440;
     const navigation::t_view view{1.5, 2.5, 3.5, 4.5, 5.5, 6.5};
     settings::save_settings(path, window, s, view);
 
@@ -142,6 +146,7 @@ TEST_F(settings_file, save_equals_key_by_key_writes_and_keeps_unknown_lines)
         {"Top Block",
          {{"Centre X", "1.5"}, {"Centre Y", "2.5"}, {"Pos X", "3.5"}, {"Pos Y", "4.5"}, {"Size X", "5.5"},
           {"Size Y", "6.5"}}},
+        {"Reminders", {{"On", "0"}, {"Minutes Before", "1440"}}},
     };
     for (const auto& [section, keys] : sections)
         for (const auto& [key, value] : keys)
@@ -170,6 +175,13 @@ TEST_F(settings_file, hand_edited_values)
         {"[Options]\nGraphics Level=-1", [](auto& s, auto&) { return s.graphics_level == 0; }},
         {"[Options]\nExpiry Days=61", [](auto& s, auto&) { return s.expiry_days == 60; }},
         {"[Options]\nExpiry Days=-5", [](auto& s, auto&) { return s.expiry_days == 0; }},
+        // No section: reminders on, ten minutes before.
+        {"[Options]\nHints=1", [](auto& s, auto&) { return s.reminders_on && s.reminder_minutes_before == 10; }},
+        {"[Reminders]\nOn=0\nMinutes Before=0",
+         [](auto& s, auto&) { return !s.reminders_on && s.reminder_minutes_before == 0; }},
+        {"[Reminders]\nMinutes Before=1441", [](auto& s, auto&) { return s.reminder_minutes_before == 1440; }},
+        {"[Reminders]\nMinutes Before=-1", [](auto& s, auto&) { return s.reminder_minutes_before == 0; }},
+        {"[Reminders]\nMinutes Before=soon", [](auto& s, auto&) { return s.reminder_minutes_before == 10; }},
         {"[Options]\nZoom Frame Rate=42", [](auto& s, auto&) { return s.zoom_frame_rate == 42; }},
         {"[Options]\nTitles Font Name=", [](auto& s, auto&) { return s.titles_font_name.empty(); }},
         {"[Options]\nMessages Font fsItalic=1\nMessages Font fsBold=3",

@@ -160,24 +160,28 @@ TEST_F(commands, import_keeps_every_byte_of_the_file_and_logs_each_message)
     const std::string damaged = "  2027   x   1  -1  -1 damaged\r\n  2027   6   1  -1  -1 after the damage\r\n";
     write_bytes(dat(), head + damaged);
     ::chmod(dat().c_str(), 0640);
-    const std::string path = ics(event("20270323T100000", "hand-written") +   // already there
-                                 event("20270323T100000", "New text") +       // a block that has a message
+    // Two events on one block join after the block's message, which already
+    // holds the first of them.
+    const std::string path = ics(event("20270323T100000", "hand-written") +
+                                 event("20270323T100000", "New text") +
                                  event("20270401T120000", "April") +
                                  event("20270401T120000", "April"));          // the same twice: once
     const t_run r = run(in_folder({"import", path}));
     ASSERT_EQ(r.status, tool::exit_ok) << r.err;
     EXPECT_EQ(read_bytes(dat()), head +
-                                     "  2027   3  23  10  -1 New text\r\n"
+                                     "  2027   3  23  10  -1 hand-written; New text\r\n"
                                      "  2027   4   1  12  -1 April\r\n" +
                                      damaged);
     EXPECT_EQ(r.out,
               "Added 2 messages.\n"
+              "  1 of them join the texts of several events on one block.\n"
               "  1 of them on blocks that already had a message: the imported text now shows there.\n"
-              "Already present: 2.\n"
+              "Already present: 1.\n"
               "Skipped: 0.\n");
     EXPECT_TRUE(holds(r.err, "is damaged (Invalid numeric input) after 3 records")) << r.err;
     EXPECT_EQ(read_bytes(folder.file("quillmer.log")),
-              messages::log_line(platform::date_time_to_str(platform::now()), {2027, 3, 23, 10, -1}, "New text") +
+              messages::log_line(platform::date_time_to_str(platform::now()), {2027, 3, 23, 10, -1},
+                                 "hand-written; New text") +
                   messages::log_line(platform::date_time_to_str(platform::now()), {2027, 4, 1, 12, -1}, "April"));
     EXPECT_FALSE(platform::file_exists(folder.file("quillmer.bak")));
     struct stat st{};
@@ -252,14 +256,14 @@ TEST_F(commands, a_failed_import_leaves_the_message_file_as_it_was)
     write_bytes(dat(), before);
     const std::string big = outside.file("big.ics");
     write_bytes(big, "BEGIN:VCALENDAR\r\n");
-    std::filesystem::resize_file(big, 50LL * 1024 * 1024);  // 50 MB, sparse
+    std::filesystem::resize_file(big, 600LL * 1024 * 1024);  // 600 MB, sparse
     write_bytes(outside.file("text.ics"), "Dentist on Tuesday\r\n");
     struct t_case {
         std::string path;
         const char* says;
     };
     const std::vector<t_case> cases = {
-        {big, "50 MB is more than an iCalendar file this reads"},
+        {big, "600 MB is more than an iCalendar file this reads"},
         {outside.file("text.ics"), "not an iCalendar file"},
         {outside.file("missing.ics"), "missing.ics: "},
         {"/dev/zero", "/dev/zero: not a regular file"},
@@ -295,6 +299,7 @@ TEST_F(commands, dry_run_tells_and_writes_nothing)
     const t_run r = run(in_folder({"import", path, "--dry-run"}));
     EXPECT_EQ(r.status, tool::exit_ok) << r.err;
     EXPECT_EQ(r.out,
+              "Thu 1 Apr 2027 12:00   April\n"
               "Would add 1 message (dry run: nothing was written).\n"
               "Already present: 0.\n"
               "Skipped: 2 (1 whose block has begun, 1 without DTSTART).\n");

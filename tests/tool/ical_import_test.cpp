@@ -69,7 +69,7 @@ const std::vector<t_fixture_case> fixture_cases = {
          {{2027, 11, 2, 12, 45}, "Frühsport – Läufer"},
          {{2027, 4, 12, -1, -1}, "Geburtstag Jörg"},
      },
-     {}},  // the VTODO is no event
+     {{t_skip_reason::not_event, 1}}},  // the VTODO is no event, and is counted
     {"google_calendar.ics",
      {
          // UTC, 08:30Z: 09:30 in winter.
@@ -148,8 +148,9 @@ TEST(ical_import, single_events_and_bad_ones)
          {{t_skip_reason::out_of_range, 1}}},
         {"30 February", "DTSTART;VALUE=DATE:20270230\r\nSUMMARY:a\r\n", {}, {{t_skip_reason::out_of_range, 1}}},
         {"month 13", "DTSTART:20271301T100000\r\nSUMMARY:a\r\n", {}, {{t_skip_reason::out_of_range, 1}}},
-        {"TZID without VTIMEZONE", "DTSTART;TZID=Mars/Olympus_Mons:20270301T100000\r\nSUMMARY:a\r\n", {},
-         {{t_skip_reason::unknown_zone, 1}}},
+        // A TZID that names no zone is read in local time (and counted, below).
+        {"TZID without VTIMEZONE", "DTSTART;TZID=Mars/Olympus_Mons:20270301T100000\r\nSUMMARY:a\r\n",
+         {{{2027, 3, 1, 10, -1}, "a"}}, {}},
         // libical knows the zones of the system's database (tzdata, which libical needs).
         {"a zone of the database without VTIMEZONE", "DTSTART;TZID=America/New_York:20270301T100000\r\nSUMMARY:a\r\n",
          {{{2027, 3, 1, 16, -1}, "a"}}, {}},

@@ -1,0 +1,68 @@
+#pragma once
+// The window's sync: when a sync is set up for the program folder, vdirsyncer
+// runs as a child process once after the window is shown, a few seconds
+// after each change the user makes and every five minutes, never blocking
+// the window. The merge runs between events; what came in goes through the
+// message list and the normal save. A failure is told once, as a notice.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "sync/merge.h"
+
+class QProcess;
+class QTimer;
+
+namespace app {
+
+class t_message_session;
+
+inline constexpr int sync_after_change_ms = 8'000;
+inline constexpr int sync_interval_ms = 5 * 60 * 1000;
+
+class t_sync_runner : public QObject {
+public:
+    struct t_hooks {
+        std::function<const messages::t_mess_list*()> list;
+        // Applies incoming changes and saves them; true when they are saved.
+        std::function<bool(const std::vector<caldav_sync::t_change>&)> apply;
+        std::function<void(const std::string&)> notice;
+    };
+    t_sync_runner(QObject* parent, std::string program_folder, t_hooks hooks);
+    ~t_sync_runner() override;
+
+    void start();         // the window is shown
+    void user_changed();  // the user entered or deleted a message
+    void stop();          // the window ends: a running vdirsyncer is stopped
+    bool running() const { return running_; }
+
+private:
+    void run_now();
+    void start_vdirsyncer();
+    void vdirsyncer_ended(bool ok, const std::string& output);
+    void merge_in();
+    void finish();
+    void fail(const std::string& why);
+
+    caldav_sync::t_sync_paths paths_;
+    t_hooks hooks_;
+    QProcess* process_ = nullptr;
+    QTimer* soon_ = nullptr;
+    QTimer* every_ = nullptr;
+    QTimer* limit_ = nullptr;
+    bool running_ = false;
+    bool again_ = false;          // a reason to sync came while one ran
+    bool pushing_ = false;        // the second run that sends what the merge in withdrew
+    bool failure_told_ = false;   // told once until a sync succeeds again
+    bool stopped_ = false;
+    bool timed_out_ = false;
+};
+
+// The window's way of taking in what a sync brought: each change as an
+// entry or deletion of the list, logged as one, then saved at once.
+bool apply_sync_changes(t_message_session& session, const std::string& log_path,
+                        const std::vector<caldav_sync::t_change>& changes);
+
+}  // namespace app

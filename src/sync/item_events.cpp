@@ -1,0 +1,176 @@
+#include "sync/item_events.h"
+
+#include <algorithm>
+#include <set>
+
+#include <libical/ical.h>
+
+#include "messages/mess_list.h"
+#include "messages/one_line.h"
+#include "platform/error.h"
+#include "sync/sync_state.h"
+#include "tool/ical_component.h"
+#include "tool/ical_export.h"
+#include "tool/local_time.h"
+#include "tool/record_identity.h"
+#include "tool/text_forms.h"
+
+namespace caldav_sync {
+
+namespace {
+
+constexpr const char* text_not_ical = "not iCalendar data";
+constexpr const char* text_too_many = "more than 1,000 events in one item";
+
+std::string text_of(icalcomponent* c)
+{
+    char* text = icalcomponent_as_ical_string_r(c);
+    std::string out(text != nullptr ? text : "");
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+std::vector<icalcomponent*> events_of(icalcomponent* calendar)
+{
+    std::vector<icalcomponent*> out;
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+        out.push_back(e);
+    return out;
+}
+
+long long seconds_of(icalcomponent* event, icalproperty_kind kind)
+{
+    icalproperty* p = icalcomponent_get_first_property(event, kind);
+    if (p == nullptr)
+        return 0;
+    const icaltimetype t = icalvalue_get_datetime(icalproperty_get_value(p));
+    return icaltime_is_null_time(t) ? 0 : static_cast<long long>(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()));
+}
+
+// The SUMMARY form of a record's text, as the import reads it back.
+std::string summary_form(const std::string& text)
+{
+    std::string out = tool::utf8_or_latin1(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+            c = ' ';
+    return messages::one_line_text(out);
+}
+
+tool::t_ical_reading import_of(const std::string& bytes, platform::t_date_time now)
+{
+    return tool::read_ical(bytes, now);
+}
+
+}  // namespace
+
+std::string own_uid(const t_block_key& key, const std::string& text)
+{
+    return "sync-" + tool::record_uid({key, text, 0});
+}
+
+std::string item_of_block(const t_block_key& key, const std::string& text, const std::string& uid,
+                          platform::t_date_time now)
+{
+    messages::t_mess_list one;
+    one.add(std::make_unique<messages::t_list_itm>(text, key.yr, key.mth, key.day, key.hr, key.qtr_hr));
+    const std::string exported = tool::ical_text(one, now);
+    tool::t_component_ptr calendar(icalparser_parse_string(exported.c_str()));
+    if (!calendar)
+        throw platform::t_error("the event of a message could not be made");
+    icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+    icalcomponent_set_uid(event, uid.c_str());
+    return text_of(calendar.get());
+}
+
+std::optional<t_item_reading> read_item_events(const std::string& bytes, platform::t_date_time now,
+                                               std::string& reason)
+{
+    if (bytes.find('\0') != std::string::npos) {
+        reason = text_not_ical;
+        return std::nullopt;
+    }
+    icalerror_set_errors_are_fatal(0);
+    tool::t_component_ptr calendar(icalparser_parse_string(bytes.c_str()));
+    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) {
+        reason = text_not_ical;
+        return std::nullopt;
+    }
+    const std::vector<icalcomponent*> events = events_of(calendar.get());
+    if (events.empty()) {
+        reason = text_not_ical;
+        return std::nullopt;
+    }
+    if (events.size() > static_cast<size_t>(max_events_per_item)) {
+        reason = text_too_many;
+        return std::nullopt;
+    }
+    t_item_reading out;
+    bool own_record = false;
+    for (icalcomponent* e : events) {
+        if (const char* uid = icalcomponent_get_uid(e); uid != nullptr && out.uid.empty())
+            out.uid = uid;
+        out.series = out.series || icalcomponent_get_first_property(e, ICAL_RRULE_PROPERTY) != nullptr ||
+                     icalcomponent_get_first_property(e, ICAL_RDATE_PROPERTY) != nullptr;
+        out.modified = std::max<long long>({out.modified, seconds_of(e, ICAL_LASTMODIFIED_PROPERTY), seconds_of(e, ICAL_DTSTAMP_PROPERTY)});
+        // The export's record property keeps a text's exact bytes, but another
+        // client that changes SUMMARY keeps the old property: the item is read
+        // without it, and the record is taken only where it says the same.
+        for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_X_PROPERTY); p;) {
+            icalproperty* next = icalcomponent_get_next_property(e, ICAL_X_PROPERTY);
+            const char* name = icalproperty_get_x_name(p);
+            if (name != nullptr && std::string_view(name) == tool::record_property_name) {
+                icalcomponent_remove_property(e, p);
+                icalproperty_free(p);
+                own_record = true;
+            }
+            p = next;
+        }
+    }
+    try {
+        out.skips = import_of(text_of(calendar.get()), now);
+        if (own_record && !out.series) {
+            const tool::t_ical_reading exact = import_of(bytes, now);
+            if (exact.candidates.size() == 1 && out.skips.candidates.size() == 1 &&
+                exact.candidates[0].key == out.skips.candidates[0].key &&
+                summary_form(exact.candidates[0].text) == out.skips.candidates[0].text)
+                out.skips.candidates[0].text = exact.candidates[0].text;
+        }
+    } catch (const platform::t_error&) {
+        reason = text_not_ical;
+        return std::nullopt;
+    }
+    // One message per block: the first occurrence in it gives the text.
+    std::set<t_block_key, t_key_less> seen;
+    for (tool::t_import_candidate& c : out.skips.candidates)
+        if (seen.insert(c.key).second)
+            out.blocks.push_back(std::move(c));
+    out.skips.candidates.clear();
+    return out;
+}
+
+}  // namespace caldav_sync
+
+namespace caldav_sync {
+
+std::string with_summary(const std::string& item, const std::string& text, platform::t_date_time now)
+{
+    tool::t_component_ptr calendar(icalparser_parse_string(item.c_str()));
+    icalcomponent* event =
+        calendar ? icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT) : nullptr;
+    if (event == nullptr)
+        throw platform::t_error("a server event could not be read again to change its text");
+    icalcomponent_set_summary(event, summary_form(text).c_str());
+    const icaltimetype stamp = tool::ical_utc_of_local(now);
+    icalcomponent_set_dtstamp(event, stamp);
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY); p;
+         p = icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY)) {
+        icalcomponent_remove_property(event, p);
+        icalproperty_free(p);
+    }
+    icalcomponent_add_property(event, icalproperty_new_lastmodified(stamp));
+    return text_of(calendar.get());
+}
+
+}  // namespace caldav_sync

@@ -1,0 +1,346 @@
+#include "sync/merge.h"
+
+#include <set>
+#include <sys/stat.h>
+
+#include "calendar/block_time.h"
+#include "platform/error.h"
+#include "platform/text_file.h"
+#include "sync/item_events.h"
+#include "sync/item_folder.h"
+
+namespace caldav_sync {
+
+namespace {
+
+using t_kind = t_block_outcome::t_change_kind;
+
+bool begun(const t_block_key& key, platform::t_date_time now)
+{
+    try {
+        return !(calendar::block_start_time(key) > now);
+    } catch (const platform::t_error&) {
+        return true;  // no calendar moment: never synced
+    }
+}
+
+std::string words(const t_block_key& key) { return calendar::block_in_words(key); }
+
+void write_state(const t_sync_paths& paths, const t_sync_state& state)
+{
+    platform::write_file_atomically(paths.state(), state_text(state));
+}
+
+// The item as the state last knew it is still what the folder holds.
+bool unchanged(const t_sync_state& state, const t_item_listing& listing, const std::string& href)
+{
+    const auto item = state.items.find(href);
+    const auto bytes = listing.bytes.find(href);
+    return item != state.items.end() && bytes != listing.bytes.end() && digest_of(bytes->second) == item->second.digest;
+}
+
+class t_out {
+public:
+    t_out(const t_sync_paths& paths, platform::t_date_time now)
+        : paths_(paths), now_(now), state_(read_state(paths)), listing_(list_items(paths.items()))
+    {
+    }
+
+    t_summary run(const messages::t_mess_list& list)
+    {
+        const auto local = messages_by_block(list);
+        for (auto& [key, block] : state_.blocks)
+            if (!block.expired && begun(key, now_))
+                block.expired = true;
+        for (const auto& [key, text] : local)
+            if (!begun(key, now_))
+                send(key, text);
+        for (auto it = state_.blocks.begin(); it != state_.blocks.end();) {
+            const bool deleted = !it->second.expired && !local.contains(it->first);
+            it = deleted ? send_deletion(it) : std::next(it);
+        }
+        write_state(paths_, state_);
+        return summary_;
+    }
+
+private:
+    void write(const std::string& href, const std::string& bytes, t_item_state& item)
+    {
+        write_item(paths_.items(), href, bytes);
+        item.digest = digest_of(bytes);
+    }
+
+    void send_new(const t_block_key& key, const std::string& text)
+    {
+        t_item_state item;
+        item.uid = own_uid(key, text);
+        item.own = true;
+        const std::string href = item_file_name(item.uid);
+        write(href, item_of_block(key, text, item.uid, now_), item);
+        state_.items[href] = item;
+        state_.blocks[key] = {href, std::nullopt, text, false};
+        ++summary_.sent_new;
+    }
+
+    void send(const t_block_key& key, const std::string& text)
+    {
+        const auto found = state_.blocks.find(key);
+        if (found == state_.blocks.end()) {
+            send_new(key, text);
+            return;
+        }
+        t_block_state& block = found->second;
+        const std::optional<std::string>& held = block.sent ? block.sent : block.agreed;
+        if (block.expired || held == text || !unchanged(state_, listing_, block.href))
+            return;  // nothing new, or the server's change waits for the merge in
+        t_item_state& item = state_.items[block.href];
+        if (item.series) {
+            summary_.notes.push_back(words(key) + ": the change to one occurrence of a recurring event was sent as an event of its own");
+            send_new(key, text);
+            return;
+        }
+        const std::string bytes = item.own ? item_of_block(key, text, item.uid, now_)
+                                           : with_summary(listing_.bytes.at(block.href), text, now_);
+        write(block.href, bytes, item);
+        block.sent = text;
+        ++summary_.sent_changed;
+    }
+
+    using t_block_iter = std::map<t_block_key, t_block_state, t_key_less>::iterator;
+    t_block_iter send_deletion(t_block_iter it)
+    {
+        const std::string href = it->second.href;
+        if (!unchanged(state_, listing_, href))
+            return std::next(it);  // the merge in decides
+        if (state_.items[href].series) {
+            summary_.notes.push_back(words(it->first) + ": one occurrence of a recurring event is not deleted on the server");
+            return state_.blocks.erase(it);
+        }
+        remove_item(paths_.items(), href);
+        state_.items.erase(href);
+        ++summary_.sent_deleted;
+        return state_.blocks.erase(it);
+    }
+
+    const t_sync_paths& paths_;
+    platform::t_date_time now_;
+    t_sync_state state_;
+    t_item_listing listing_;
+    t_summary summary_;
+};
+
+struct t_claim {
+    std::string href;
+    std::string text;
+    long long modified = 0;
+};
+
+class t_in {
+public:
+    t_in(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now)
+        : now_(now), old_(read_state(paths)), listing_(list_items(paths.items())), local_(messages_by_block(list))
+    {
+        plan_.state = old_;
+        count_unread_items();
+    }
+
+    t_in_plan run()
+    {
+        read_changed_items();
+        std::set<t_block_key, t_key_less> affected;
+        for (const auto& [key, block] : old_.blocks)
+            if (changed_.contains(block.href) || !listing_.present.contains(block.href))
+                affected.insert(key);
+        for (const auto& [key, claims] : claims_)
+            affected.insert(key);
+        for (const t_block_key& key : affected)
+            merge_block(key);
+        confirm_sent();
+        for (const auto& [href, reading] : changed_) {
+            t_item_state& item = plan_.state.items[href];
+            item.uid = reading.uid;
+            item.digest = digest_of(listing_.bytes.at(href));
+            item.series = reading.series || reading.blocks.size() > 1;
+        }
+        for (const auto& [href, item] : old_.items)
+            if (!listing_.present.contains(href))
+                plan_.state.items.erase(href);
+        for (const std::string& href : plan_.withdrawn)
+            plan_.state.items.erase(href);
+        return std::move(plan_);
+    }
+
+private:
+    void count_unread_items()
+    {
+        auto& skipped = plan_.summary.skipped;
+        if (listing_.too_large > 0)
+            skipped["items larger than 1 MB"] += listing_.too_large;
+        if (listing_.not_plain > 0)
+            skipped["items that are not plain files"] += listing_.not_plain;
+        if (listing_.unreadable > 0)
+            skipped["items that could not be read"] += listing_.unreadable;
+    }
+
+    void read_changed_items()
+    {
+        for (const auto& [href, bytes] : listing_.bytes) {
+            if (unchanged(old_, listing_, href))
+                continue;
+            std::string reason;
+            std::optional<t_item_reading> reading = read_item_events(bytes, now_, reason);
+            if (!reading) {
+                ++plan_.summary.skipped["items " + reason];
+                continue;
+            }
+            for (size_t r = 0; r < tool::skip_reason_count; ++r)
+                if (const long long n = reading->skips.skipped[r]; n > 0 && static_cast<tool::t_skip_reason>(r) != tool::t_skip_reason::begun)
+                    plan_.summary.skipped[std::string("events ") + tool::skip_reason_text(static_cast<tool::t_skip_reason>(r))] += n;
+            for (const tool::t_import_candidate& c : reading->blocks)
+                claims_[c.key].push_back({href, c.text, reading->modified});
+            changed_.emplace(href, std::move(*reading));
+        }
+    }
+
+    long long modified_of(const std::string& href)
+    {
+        const auto bytes = listing_.bytes.find(href);
+        std::string reason;
+        const auto reading = bytes == listing_.bytes.end() ? std::nullopt : read_item_events(bytes->second, now_, reason);
+        return reading ? reading->modified : 0;
+    }
+
+    // Among the server's events for the block, the one that gives its message.
+    std::optional<t_claim> winner_of(const t_block_key& key, const t_block_state* block)
+    {
+        const auto found = claims_.find(key);
+        if (found == claims_.end())
+            return std::nullopt;
+        std::vector<t_claim> claims = found->second;
+        if (block != nullptr && !changed_.contains(block->href) && listing_.present.contains(block->href)) {
+            const t_item_state& owner = old_.items.at(block->href);
+            if (owner.own && !block->agreed) {
+                // A message of this machine that no sync has confirmed yet
+                // meets a server event on its block: the server's text wins.
+                plan_.withdrawn.push_back(block->href);
+            } else {
+                claims.push_back({block->href, block->agreed.value_or(""), modified_of(block->href)});
+            }
+        }
+        size_t best = 0;
+        for (size_t i = 1; i < claims.size(); ++i)
+            if (claims[i].modified > claims[best].modified)
+                best = i;
+        if (claims.size() > 1)
+            plan_.summary.notes.push_back(words(key) + ": " + std::to_string(claims.size()) +
+                                          " events on this block; the most recently modified gives the message, the others stay on the server untouched");
+        return claims[best];
+    }
+
+    void merge_block(const t_block_key& key)
+    {
+        const auto old_block = old_.blocks.find(key);
+        const t_block_state* block = old_block == old_.blocks.end() ? nullptr : &old_block->second;
+        if (begun(key, now_)) {
+            if (block != nullptr)
+                plan_.state.blocks[key].expired = true;
+            return;
+        }
+        const std::optional<t_claim> winner = winner_of(key, block);
+        if (winner && block != nullptr && winner->href == block->href && !changed_.contains(block->href))
+            return;  // the block's own unchanged event won over a newcomer
+        const auto local_found = local_.find(key);
+        const std::optional<std::string> local =
+            local_found == local_.end() ? std::nullopt : std::optional(local_found->second);
+        const std::optional<std::string> agreed = block != nullptr ? block->agreed : std::nullopt;
+        const std::optional<std::string> incoming = winner ? std::optional(winner->text) : std::nullopt;
+        const t_block_outcome outcome = decide(local, agreed, incoming);
+        t_summary& s = plan_.summary;
+        if (outcome.change == t_kind::enter) {
+            plan_.changes.push_back({key, *incoming});
+            ++(agreed ? s.received_changed : s.received_new);
+        } else if (outcome.change == t_kind::remove) {
+            plan_.changes.push_back({key, ""});
+            ++s.received_deleted;
+        }
+        if (outcome.conflict)
+            s.conflicts.push_back(words(key) + (incoming ? ": changed on both sides; the server's text is the message, this machine's stays as an older record"
+                                                         : ": changed here and deleted on the server; this machine's text stays and is sent as a new event"));
+        if (outcome.keep_state)
+            plan_.state.blocks[key] = {winner->href, incoming, std::nullopt, false};
+        else
+            plan_.state.blocks.erase(key);
+    }
+
+    // An item this machine wrote that the server took as it was: its text is agreed.
+    void confirm_sent()
+    {
+        for (auto& [key, block] : plan_.state.blocks)
+            if (block.sent && unchanged(old_, listing_, block.href)) {
+                block.agreed = block.sent;
+                block.sent.reset();
+            }
+    }
+
+    platform::t_date_time now_;
+    t_sync_state old_;
+    t_item_listing listing_;
+    std::map<t_block_key, std::string, t_key_less> local_;
+    std::map<std::string, t_item_reading> changed_;
+    std::map<t_block_key, std::vector<t_claim>, t_key_less> claims_;
+    t_in_plan plan_;
+};
+
+}  // namespace
+
+bool t_sync_paths::configured() const { return platform::file_exists(config()); }
+
+t_block_outcome decide(const std::optional<std::string>& local, const std::optional<std::string>& agreed,
+                       const std::optional<std::string>& incoming)
+{
+    if (incoming) {
+        if (local == incoming)
+            return {t_kind::none, true, false};
+        return {t_kind::enter, true, local != agreed};
+    }
+    if (!local)
+        return {t_kind::none, false, false};
+    if (local == agreed)
+        return {t_kind::remove, false, false};
+    return {t_kind::none, false, true};
+}
+
+std::map<t_block_key, std::string, t_key_less> messages_by_block(const messages::t_mess_list& list)
+{
+    std::map<t_block_key, std::string, t_key_less> out;
+    for (int i = 0; i < list.count(); ++i)
+        out[list[i].key()] = list[i].mess;
+    return out;
+}
+
+t_sync_state read_state(const t_sync_paths& paths)
+{
+    const std::optional<std::string> text = platform::read_file_if_exists(paths.state());
+    return text ? parse_state(*text) : t_sync_state{};
+}
+
+t_summary merge_out(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now)
+{
+    ::mkdir(paths.items().c_str(), 0700);
+    return t_out(paths, now).run(list);
+}
+
+t_in_plan plan_in(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now)
+{
+    return t_in(paths, list, now).run();
+}
+
+bool commit_in(const t_sync_paths& paths, const t_in_plan& plan)
+{
+    for (const std::string& href : plan.withdrawn)
+        remove_item(paths.items(), href);
+    write_state(paths, plan.state);
+    return !plan.withdrawn.empty();
+}
+
+}  // namespace caldav_sync

@@ -1,0 +1,57 @@
+#pragma once
+// vdirsyncer, which carries the item folder to and from the CalDAV server:
+// its configuration, how it is run and what its failures mean to the user.
+// The password is never written anywhere: vdirsyncer runs the user's
+// password command each time it needs it.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sync/sync_paths.h"
+
+namespace caldav_sync {
+
+inline constexpr const char* vdirsyncer_program = "vdirsyncer";
+inline constexpr const char* vdirsyncer_missing =
+    "vdirsyncer is not installed: install the Debian package vdirsyncer (sudo apt-get install vdirsyncer)";
+// A run of vdirsyncer that takes longer is stopped and counts as failed; the
+// next run goes on from what vdirsyncer's status says it has done. A first
+// sync of thousands of events takes minutes on a small server.
+inline constexpr int vdirsyncer_time_limit_ms = 10 * 60 * 1000;
+inline constexpr int command_time_limit_ms = 60 * 60 * 1000;
+
+// The words of a command line as a POSIX shell splits them: blanks between
+// words, '...' taken as it stands, "..." with \" \\ \$ \` escapes, and a
+// backslash outside quotes taking the next character as it is. Nothing is
+// expanded and no shell runs. Raises platform::t_error for an unclosed quote
+// or an empty command.
+std::vector<std::string> split_command(const std::string& line);
+
+// The configuration for one calendar URL: the item folder, vdirsyncer's
+// status folder, and the password fetched by running the command's words.
+// Every value is written as a JSON string, so that no text given can add a
+// line or an option. Raises platform::t_error for control characters.
+std::string vdirsyncer_config(const std::string& url, const std::string& user,
+                              const std::vector<std::string>& password_command);
+
+// The arguments for a run of vdirsyncer on the folder ("discover" or "sync"),
+// which runs in the sync folder.
+std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const std::string& verb);
+
+// vdirsyncer's path in PATH, nothing when it is not installed.
+std::optional<std::string> find_vdirsyncer();
+
+// What a failed run's output means: the user's words for an unknown
+// calendar, a refused password, an unreachable server, a failed password
+// command; else vdirsyncer's own error lines.
+std::string failure_text(const std::string& output);
+
+struct t_run {
+    bool ok = false;
+    std::string failure;  // for the user, when not ok
+};
+// Runs vdirsyncer to its end or the time limit, waiting for it (the
+// companion command's way; the window runs it without waiting).
+t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, int time_limit_ms = vdirsyncer_time_limit_ms);
+
+}  // namespace caldav_sync

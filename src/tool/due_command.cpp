@@ -1,0 +1,159 @@
+#include "tool/due_command.h"
+
+#include <filesystem>
+
+#include "platform/error.h"
+#include "platform/folder_lock.h"
+#include "platform/program_folder.h"
+#include "reminders/reminder_rules.h"
+#include "settings/settings_file.h"
+#include "tool/block_words.h"
+#include "tool/commands.h"
+#include "tool/folder_messages.h"
+#include "tool/text_forms.h"
+
+namespace tool {
+
+namespace {
+
+constexpr const char* program_name = "quillmere-messages";
+constexpr int default_within = 60;
+// Ten years of minutes: more than any reminder lies ahead of a message.
+constexpr long max_within = 10L * 366 * 24 * 60;
+
+constexpr const char* due_help =
+    "Usage: quillmere-messages [--folder DIR] due [--within MINUTES]\n"
+    "\n"
+    "Shows, as list does, the messages whose reminder falls due within the next\n"
+    "MINUTES (default 60), in the order they fall due: an hour or quarter-hour the\n"
+    "minutes before it that Options > Reminders sets (10 unless set), a day when it\n"
+    "begins; months and years have none. Whether reminders are on or off.\n"
+    "\n"
+    "  --within MINUTES   how far ahead to look, a whole number of minutes\n"
+    "\n"
+    "While Quillmere runs on the folder, this shows the file as its last save left it.\n";
+
+struct t_usage_error {
+    std::string text;
+};
+
+struct t_due_options {
+    std::string folder;
+    long within = default_within;
+    bool help = false;
+};
+
+long parse_minutes(const std::string& text)
+{
+    size_t used = 0;
+    long value = -1;
+    try {
+        value = std::stol(text, &used);
+    } catch (const std::exception&) {
+    }
+    if (text.empty() || used != text.size() || text[0] == '+' || value < 0 || value > max_within)
+        throw t_usage_error{"--within " + text + ": not a whole number of minutes from 0 to " +
+                            std::to_string(max_within)};
+    return value;
+}
+
+// Whether the command word (the first argument that is no option or value)
+// is due.
+bool asks_for_due(const std::vector<std::string>& args)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--folder" || args[i] == "--within" || args[i] == "--from" || args[i] == "--to" ||
+            args[i] == "--format")
+            ++i;
+        else if (args[i] == "--")
+            return i + 1 < args.size() && args[i + 1] == "due";
+        else if (args[i].empty() || args[i][0] != '-' || args[i] == "-")
+            return args[i] == "due";
+    }
+    return false;
+}
+
+t_due_options parse(const std::vector<std::string>& args)
+{
+    t_due_options o;
+    bool seen_command = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&] {
+            if (i + 1 >= args.size())
+                throw t_usage_error{a + " needs a value"};
+            return args[++i];
+        };
+        if (a == "due" && !seen_command)
+            seen_command = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--folder")
+            o.folder = value();
+        else if (a == "--within")
+            o.within = parse_minutes(value());
+        else if (a == "--")
+            continue;
+        else if (!a.empty() && a[0] == '-')
+            throw t_usage_error{"unknown option " + a};
+        else
+            throw t_usage_error{"due takes no operand"};
+    }
+    return o;
+}
+
+t_folder_files folder_of(const std::string& given)
+{
+    std::string folder = given.empty() ? platform::program_folder() : given;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::error_code ignored;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ignored))
+        throw platform::t_error("no such folder: " + (given.empty() ? folder : given));
+    return {folder};
+}
+
+int run_due(const t_due_options& o, std::ostream& out, std::ostream& err)
+{
+    const t_folder_files files = folder_of(o.folder);
+    if (platform::folder_is_locked(files.folder))
+        err << program_name << ": Quillmere is running on this folder: this is the message file as its last save "
+            << "left it (messages entered since then are not in it).\n";
+    const t_folder_messages m = read_folder_messages(files);
+    if (m.reading.error)
+        err << program_name << ": " << files.message_path() << " is damaged (" << *m.reading.error << ") after "
+            << m.reading.mess_list.count() << " records: the records after the damage are left out\n";
+    settings::t_settings s;
+    settings::load_reminder_settings(files.folder + settings::settings_file_name, s);
+
+    const platform::t_date_time now = platform::now();
+    const platform::t_date_time until = now + static_cast<double>(o.within) / (24 * 60);
+    for (const reminders::t_reminder& r : reminders::reminders_of(m.reading.mess_list, s.reminder_minutes_before))
+        if (r.due >= now && r.due < until)
+            out << list_line(r.key, utf8_or_latin1(r.text)) << "\n";
+    return exit_ok;
+}
+
+}  // namespace
+
+std::optional<int> run_due_if_asked(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (!asks_for_due(args))
+        return std::nullopt;
+    try {
+        const t_due_options o = parse(args);
+        if (o.help) {
+            out << due_help;
+            return exit_ok;
+        }
+        return run_due(o, out, err);
+    } catch (const t_usage_error& e) {
+        err << program_name << ": " << e.text << "\nTry '" << program_name << " due --help'.\n";
+        return exit_usage;
+    } catch (const platform::t_error& e) {
+        err << program_name << ": " << e.what() << "\n";
+        return exit_error;
+    }
+}
+
+}  // namespace tool

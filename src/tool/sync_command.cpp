@@ -1,0 +1,258 @@
+#include "tool/sync_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+
+#include "messages/activity_log.h"
+#include "messages/message_entry.h"
+#include "platform/error.h"
+#include "platform/folder_lock.h"
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "sync/merge.h"
+#include "sync/sync_summary.h"
+#include "sync/vdirsyncer_setup.h"
+#include "tool/commands.h"
+#include "tool/folder_messages.h"
+
+namespace tool {
+
+namespace {
+
+constexpr const char* program_name = "quillmere-messages";
+
+constexpr const char* sync_help =
+    "Usage: quillmere-messages [--folder DIR] sync\n"
+    "       quillmere-messages [--folder DIR] sync --setup CALENDAR_URL --user NAME --password-command 'CMD'\n"
+    "       quillmere-messages [--folder DIR] sync --off\n"
+    "\n"
+    "Keeps the messages in step with a calendar of a CalDAV server, through vdirsyncer.\n"
+    "\n"
+    "  --setup URL   writes the sync's configuration into the folder's quillmer.sync/ and\n"
+    "                checks the calendar at once; --user names the account, and\n"
+    "                --password-command the command that prints its password (split as a\n"
+    "                shell would split it, run without a shell, each time it is needed:\n"
+    "                no password is written to any file)\n"
+    "  --off         removes the configuration and the sync's state; every message stays\n"
+    "\n"
+    "Plain sync sends this folder's new, changed and deleted messages, brings the server's\n"
+    "back as messages and tells what it did. Quillmere must be closed: while it runs it\n"
+    "syncs by itself.\n";
+
+constexpr const char* text_running =
+    "Quillmere is running on this folder: it syncs by itself while it runs. Nothing was changed.";
+constexpr const char* text_not_set_up =
+    "no sync is set up for this folder: quillmere-messages sync --setup CALENDAR_URL --user NAME "
+    "--password-command 'CMD'";
+
+struct t_usage_error {
+    std::string text;
+};
+
+struct t_sync_options {
+    std::optional<std::string> folder;
+    std::optional<std::string> setup;
+    std::optional<std::string> user;
+    std::optional<std::string> password_command;
+    bool off = false;
+    bool help = false;
+};
+
+t_sync_options parse_sync(const std::vector<std::string>& args)
+{
+    t_sync_options o;
+    const auto value_of = [&](size_t& i) {
+        if (i + 1 >= args.size())
+            throw t_usage_error{args[i] + " needs a value"};
+        return args[++i];
+    };
+    bool command_seen = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "sync" && !command_seen)
+            command_seen = true;
+        else if (a == "--folder")
+            o.folder = value_of(i);
+        else if (a == "--setup")
+            o.setup = value_of(i);
+        else if (a == "--user")
+            o.user = value_of(i);
+        else if (a == "--password-command")
+            o.password_command = value_of(i);
+        else if (a == "--off")
+            o.off = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else
+            throw t_usage_error{(a.empty() || a[0] != '-' ? "sync takes no operand " : "unknown option ") + a};
+    }
+    const bool setup_part = o.user || o.password_command;
+    if (o.setup && (!o.user || !o.password_command))
+        throw t_usage_error{"--setup needs --user NAME and --password-command 'CMD'"};
+    if (!o.setup && setup_part)
+        throw t_usage_error{"--user and --password-command go with --setup"};
+    if (o.off && o.setup)
+        throw t_usage_error{"--off and --setup exclude each other"};
+    return o;
+}
+
+t_folder_files folder_of(const t_sync_options& o)
+{
+    std::string folder = o.folder ? *o.folder : platform::program_folder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::error_code ignored;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ignored))
+        throw platform::t_error("no such folder: " + (o.folder ? *o.folder : folder));
+    return {folder};
+}
+
+// Held from the reading of the messages to the state's last write.
+platform::t_folder_lock lock_or_refuse(const t_folder_files& files)
+{
+    platform::t_folder_lock lock;
+    switch (lock.acquire(files.folder)) {
+    case platform::t_folder_lock::t_result::held: return lock;
+    case platform::t_folder_lock::t_result::busy: throw platform::t_error(text_running);
+    case platform::t_folder_lock::t_result::unavailable: break;
+    }
+    throw platform::t_error(files.folder + ": cannot be locked (" + std::strerror(lock.errno_value()) + ")");
+}
+
+void make_folder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        throw platform::t_error(path + ": could not be made (" + std::strerror(errno) + ")");
+}
+
+int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, std::ostream& out)
+{
+    const std::vector<std::string> command = caldav_sync::split_command(*o.password_command);
+    const std::string config = caldav_sync::vdirsyncer_config(*o.setup, *o.user, command);
+    if (!caldav_sync::find_vdirsyncer())
+        throw platform::t_error(caldav_sync::vdirsyncer_missing);
+    // A new calendar starts from nothing agreed: no items, no status, no state.
+    std::error_code ignored;
+    std::filesystem::remove_all(paths.sync_folder(), ignored);
+    make_folder(paths.sync_folder());
+    make_folder(paths.items());
+    make_folder(paths.status());
+    platform::write_file_atomically(paths.config(), config);
+    caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "discover");
+    // discover alone does not say whether the calendar is there and the
+    // password right: a first sync of the empty item folder does.
+    if (run.ok)
+        run = caldav_sync::run_vdirsyncer(paths, "sync");
+    if (!run.ok) {
+        std::filesystem::remove_all(paths.sync_folder(), ignored);
+        throw platform::t_error("the sync was not set up: " + run.failure);
+    }
+    out << "Sync is set up with " << *o.setup << ". Run 'quillmere-messages sync' (or start Quillmere) to sync.\n";
+    return exit_ok;
+}
+
+int run_off(const caldav_sync::t_sync_paths& paths, std::ostream& out)
+{
+    std::error_code error;
+    std::filesystem::remove_all(paths.sync_folder(), error);
+    if (error)
+        throw platform::t_error(paths.sync_folder() + ": could not be removed (" + error.message() + ")");
+    out << "Sync is off; every message stays.\n";
+    return exit_ok;
+}
+
+// The merge in's changes through the message list, saved atomically, each logged as an entry is.
+void apply_changes(const t_folder_files& files, t_folder_messages& m, const std::vector<caldav_sync::t_change>& changes)
+{
+    if (changes.empty())
+        return;
+    for (const caldav_sync::t_change& c : changes) {
+        messages::enter_message(m.reading.mess_list, c.key, c.text);
+        messages::note_entry(m.reading.unread, c.key);
+    }
+    try {
+        platform::write_file_atomically(
+            files.message_path(),
+            messages::message_file_text(m.reading.mess_list, messages::kept_part_text(m.reading.unread)));
+    } catch (const platform::t_error& e) {
+        throw platform::t_error(files.message_path() + ": " + e.what() + ". Nothing was received.");
+    }
+    for (const caldav_sync::t_change& c : changes)
+        messages::log_message(files.log_path(), c.key, c.text);
+}
+
+int run_sync(const t_folder_files& files, const caldav_sync::t_sync_paths& paths, std::ostream& out, std::ostream& err)
+{
+    const platform::t_folder_lock lock = lock_or_refuse(files);
+    if (!paths.configured())
+        throw platform::t_error(text_not_set_up);
+    t_folder_messages m = read_folder_messages(files);
+    if (m.reading.error)
+        throw platform::t_error(files.message_path() + " is damaged (" + *m.reading.error +
+                                "): nothing was synced");
+    const caldav_sync::t_summary sent = caldav_sync::merge_out(paths, m.reading.mess_list, platform::now());
+    const caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "sync", caldav_sync::command_time_limit_ms);
+    if (!run.ok)
+        throw platform::t_error("the sync failed: " + run.failure +
+                                ". Nothing is lost: the next sync tries again.");
+    const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths, m.reading.mess_list, platform::now());
+    apply_changes(files, m, plan.changes);
+    if (caldav_sync::commit_in(paths, plan)) {
+        const caldav_sync::t_run again = caldav_sync::run_vdirsyncer(paths, "sync");
+        if (!again.ok)
+            err << program_name << ": " << again.failure << " (the next sync sends the rest)\n";
+    }
+    out << caldav_sync::summary_text(caldav_sync::combined(sent, plan.summary));
+    return exit_ok;
+}
+
+}  // namespace
+
+bool is_sync_command(const std::vector<std::string>& args)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--folder") {
+            ++i;
+            continue;
+        }
+        if (args[i].empty() || args[i][0] != '-')
+            return args[i] == "sync";
+    }
+    return false;
+}
+
+int run_sync_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    try {
+        const t_sync_options o = parse_sync(args);
+        if (o.help) {
+            out << sync_help;
+            return exit_ok;
+        }
+        const t_folder_files files = folder_of(o);
+        const caldav_sync::t_sync_paths paths{files.folder};
+        if (o.off) {
+            const platform::t_folder_lock lock = lock_or_refuse(files);
+            return run_off(paths, out);
+        }
+        if (o.setup) {
+            const platform::t_folder_lock lock = lock_or_refuse(files);
+            return run_setup(o, paths, out);
+        }
+        return run_sync(files, paths, out, err);
+    } catch (const t_usage_error& e) {
+        err << program_name << ": " << e.text << "\nTry '" << program_name << " sync --help'.\n";
+        return exit_usage;
+    } catch (const platform::t_error& e) {
+        err << program_name << ": " << e.what() << "\n";
+        return exit_error;
+    } catch (const std::bad_alloc&) {
+        err << program_name << ": out of memory\n";
+        return exit_error;
+    }
+}
+
+}  // namespace tool

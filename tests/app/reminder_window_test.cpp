@@ -1,0 +1,270 @@
+// Window tests of the reminders: the window gives each due reminder once,
+// through a fake notifier, as the test clock is moved ahead, back, across
+// midnight and over a suspend; a second start gives none again; "Show"
+// brings the block to the middle; without a service the window says so in
+// the hint line and shows no box.
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/Main.h"
+#include "app/notifier.h"
+#include "app/window_fixture.h"
+#include "calendar/block_geometry.h"
+#include "navigation/block_mover.h"
+#include "navigation/block_place.h"
+#include "platform/datetime.h"
+#include "support/recording_canvas.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+platform::t_date_time moment(int y, int mo, int d, int h, int mi)
+{
+    return platform::encode_date(y, mo, d) + platform::encode_time(h, mi, 0, 0);
+}
+
+struct t_call {
+    std::string title, body;
+};
+
+// What the fake notifier saw, kept by the test across the windows it makes.
+struct t_desktop {
+    std::vector<t_call> calls;
+    bool service = true;
+    app::t_notifier* notifier = nullptr;
+};
+
+class t_fake_notifier : public app::t_notifier {
+public:
+    explicit t_fake_notifier(t_desktop& desktop) : desktop_(desktop) { desktop_.notifier = this; }
+    ~t_fake_notifier() override { desktop_.notifier = nullptr; }
+    std::optional<uint32_t> notify(const std::string& title, const std::string& body, std::string& why) override
+    {
+        if (!desktop_.service) {
+            why = "org.freedesktop.Notifications was not provided by any .service files";
+            return std::nullopt;
+        }
+        desktop_.calls.push_back({title, body});
+        return static_cast<uint32_t>(desktop_.calls.size());
+    }
+
+private:
+    t_desktop& desktop_;
+};
+
+class ReminderWindow : public test_support::t_window_test {
+protected:
+    ReminderWindow() : t_window_test("quill_remind_") {}
+
+    void SetUp() override
+    {
+        t_window_test::SetUp();
+        app::set_notifier_maker([this] { return std::make_unique<t_fake_notifier>(desktop_); });
+    }
+    void TearDown() override
+    {
+        t_window_test::TearDown();
+        app::set_notifier_maker(nullptr);
+        EXPECT_TRUE(errors_.empty()) << errors_.front();
+    }
+
+    // The messages of every level on 23 and 24 March 2027.
+    void write_messages()
+    {
+        write_file("quillmer.dat",
+                   "  2027  -1  -1  -1  -1 year\r\n"
+                   "  2027   3  -1  -1  -1 month\r\n"
+                   "  2027   3  23  -1  -1 day\r\n"
+                   "  2027   3  23  10  -1 hour\r\n"
+                   "  2027   3  23  10  45 quarter\r\n"
+                   "  2027   3  23  11  -1 eleven\r\n"
+                   "  2027   3  24   0  -1 midnight hour\r\n"
+                   "  2027   3  24  -1  -1 next day\r\n");
+    }
+
+    void settings(const std::string& reminders_section)
+    {
+        write_file("quillmer.ini", "[Options]\r\nHints=0\r\nBitmapped Background=0\r\n" + reminders_section);
+    }
+
+    void start_at(platform::t_date_time when)
+    {
+        platform::set_test_clock(when);
+        show();
+    }
+    void present_timer_at(platform::t_date_time when)
+    {
+        platform::set_test_clock(when);
+        form_->PresentTimerTimer();
+    }
+
+    // The texts of the reminders given: the body's second line.
+    std::vector<std::string> given() const
+    {
+        std::vector<std::string> out;
+        for (const t_call& c : desktop_.calls)
+            out.push_back(c.body.substr(c.body.find('\n') + 1));
+        return out;
+    }
+
+    t_desktop desktop_;
+};
+
+TEST_F(ReminderWindow, EachDueReminderIsGivenOnceWhateverTheClockDoes)
+{
+    using v = std::vector<std::string>;
+    struct row {
+        const char* name;
+        platform::t_date_time start;
+        std::vector<platform::t_date_time> moves;
+        std::vector<std::string> given;
+    };
+    const row rows[] = {
+        {"the clock runs on",
+         moment(2027, 3, 23, 9, 0),
+         {moment(2027, 3, 23, 9, 49), moment(2027, 3, 23, 9, 50), moment(2027, 3, 23, 10, 0),
+          moment(2027, 3, 23, 10, 35), moment(2027, 3, 23, 10, 50), moment(2027, 3, 23, 11, 30)},
+         v{"day", "hour", "quarter", "eleven"}},
+        {"the clock is set back after a reminder",
+         moment(2027, 3, 23, 9, 55),
+         {moment(2027, 3, 23, 9, 40), moment(2027, 3, 23, 9, 50), moment(2027, 3, 23, 9, 56)},
+         v{"day", "hour"}},
+        {"across midnight",
+         moment(2027, 3, 23, 23, 45),
+         {moment(2027, 3, 23, 23, 50), moment(2027, 3, 23, 23, 59), moment(2027, 3, 24, 0, 0),
+          moment(2027, 3, 24, 0, 30)},
+         v{"day", "midnight hour", "next day"}},
+        {"a suspend of five hours: what has not ended yet",
+         moment(2027, 3, 23, 6, 0),
+         {moment(2027, 3, 23, 11, 0), moment(2027, 3, 23, 11, 15)},
+         v{"day", "eleven"}},
+        {"a clock a day ahead, then back",
+         moment(2027, 3, 23, 9, 0),
+         {moment(2027, 3, 24, 0, 30), moment(2027, 3, 23, 9, 50), moment(2027, 3, 24, 0, 30)},
+         v{"day", "midnight hour", "next day", "hour"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        form_.reset();
+        fs::remove(folder_ / "quillmer.rem");
+        desktop_.calls.clear();
+        write_messages();
+        settings("");
+        start_at(r.start);
+        for (const platform::t_date_time when : r.moves)
+            present_timer_at(when);
+        EXPECT_EQ(given(), r.given);
+        for (const t_call& c : desktop_.calls)
+            EXPECT_EQ(c.title, "Quillmere");
+    }
+    ASSERT_FALSE(desktop_.calls.empty());
+    EXPECT_EQ(desktop_.calls.back().body, "Tue 23 Mar 2027 10:00\nhour");
+}
+
+TEST_F(ReminderWindow, ASecondStartGivesNoReminderAgain)
+{
+    write_messages();
+    settings("[Reminders]\r\nOn=1\r\nMinutes Before=30\r\n");
+    start_at(moment(2027, 3, 23, 9, 31));
+    EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour"}));
+    form_.reset();
+    start_at(moment(2027, 3, 23, 9, 40));
+    present_timer_at(moment(2027, 3, 23, 10, 15));
+    EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour", "quarter"}));
+    EXPECT_TRUE(fs::exists(folder_ / "quillmer.rem"));
+}
+
+TEST_F(ReminderWindow, TheTimerWaitsForTheNextReminderOrTheNextLookAtTheClock)
+{
+    write_messages();
+    settings("[Reminders]\r\nMinutes Before=0\r\n");
+    start_at(moment(2027, 3, 23, 9, 59) + 30.0 / 86400);  // "hour" falls due in 30 s
+    EXPECT_EQ(form_->PresentTimer->remainingTime() <= 30000, true);
+    EXPECT_GT(form_->PresentTimer->remainingTime(), 25000);
+    present_timer_at(moment(2027, 3, 23, 10, 0));
+    EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour"}));
+}
+
+TEST_F(ReminderWindow, OffGivesNothing)
+{
+    write_messages();
+    settings("[Reminders]\r\nOn=0\r\nMinutes Before=10\r\n");
+    start_at(moment(2027, 3, 23, 9, 0));
+    present_timer_at(moment(2027, 3, 23, 9, 50));
+    EXPECT_TRUE(desktop_.calls.empty());
+}
+
+TEST_F(ReminderWindow, AMessageEnteredLateIsRemindedAtOnceAndAChangeAgain)
+{
+    // The view has the quarter-hour 10:15 at the middle.
+    test_support::t_recording_canvas scratch;
+    settings::t_settings s;
+    messages::t_mess_list list;
+    calendar::t_pass pass(scratch, s, list, 600, 400, 602, 402, false);
+    const auto [cx, cy] = test_support::centre_of(pass, {2027, 3, 23, 10, 15}, 95000, 2027);
+    std::ostringstream ini;
+    ini.precision(17);
+    ini << "[Options]\r\nHints=0\r\nBitmapped Background=0\r\n[Top Block]\r\nCentre X=300\r\nCentre Y=200\r\nPos X="
+        << 300 - cx << "\r\nPos Y=" << 200 - cy << "\r\nSize X=95000\r\nSize Y=95000\r\n";
+    write_file("quillmer.ini", ini.str());
+    platform::set_test_clock(moment(2027, 3, 23, 10, 10));
+    TMainForm& f = show(QSize(600, 400));
+    ASSERT_TRUE(f.MessageEdit->isVisible());
+    f.MessageEdit->setFocus();
+    QTest::keyClicks(f.MessageEdit, "call Ann");
+    QTest::keyClick(f.MessageEdit, Qt::Key_Return);
+    EXPECT_EQ(given(), std::vector<std::string>{"call Ann"});
+    f.MessageEdit->selectAll();
+    QTest::keyClicks(f.MessageEdit, "call Bob");
+    QTest::keyClick(f.MessageEdit, Qt::Key_Return);
+    EXPECT_EQ(given(), (std::vector<std::string>{"call Ann", "call Bob"}));
+    // Deleted before its time: nothing.
+    f.MessageEdit->clear();
+    QTest::keyClick(f.MessageEdit, Qt::Key_Return);
+    present_timer_at(moment(2027, 3, 23, 10, 12));
+    EXPECT_EQ(desktop_.calls.size(), 2u);
+}
+
+TEST_F(ReminderWindow, ShowBringsTheBlockToTheMiddleAtTheCurrentSize)
+{
+    write_messages();
+    settings("");
+    start_at(moment(2027, 3, 23, 9, 50));
+    ASSERT_EQ(given(), (std::vector<std::string>{"day", "hour"}));
+    navigation::t_block_mover& mover = *form_->block_mover();
+    const double size = mover.get_size_x();
+    desktop_.notifier->on_show(2);  // the id of the hour's notification
+    const auto middle = navigation::block_middle(mover, {2027, 3, 23, 10, -1}, 2027);
+    ASSERT_TRUE(middle);
+    EXPECT_NEAR(middle->first, mover.get_cen_x(), 1e-6);
+    EXPECT_NEAR(middle->second, mover.get_cen_y(), 1e-6);
+    EXPECT_EQ(mover.get_size_x(), size);
+    desktop_.notifier->on_show(99);  // not ours: nothing moves
+    EXPECT_NEAR(navigation::block_middle(mover, {2027, 3, 23, 10, -1}, 2027)->first, mover.get_cen_x(), 1e-6);
+}
+
+TEST_F(ReminderWindow, WithoutAServiceTheHintLineSaysSoAndNoBoxShows)
+{
+    write_messages();
+    settings("");
+    desktop_.service = false;
+    start_at(moment(2027, 3, 23, 9, 50));
+    EXPECT_NE(form_->notice().find("Reminders cannot be shown"), std::string::npos) << form_->notice();
+    EXPECT_FALSE(fs::exists(folder_ / "quillmer.rem"));
+    // The service comes later: what is still of use is given then.
+    desktop_.service = true;
+    present_timer_at(moment(2027, 3, 23, 9, 51));
+    EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour"}));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The merge's rules, without a server: the three-way decision per block, the
+// state file's round trip, and merge_out / plan_in on a real item folder.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "messages/mess_list.h"
+#include "platform/datetime.h"
+#include "platform/error.h"
+#include <unistd.h>
+#include "platform/text_file.h"
+#include "sync/item_folder.h"
+#include "sync/merge.h"
+#include "sync/sync_state.h"
+#include "sync/vdirsyncer_setup.h"
+
+namespace {
+
+using caldav_sync::t_block_outcome;
+using t_kind = t_block_outcome::t_change_kind;
+using opt = std::optional<std::string>;
+
+struct t_case {
+    const char* what;
+    opt local, agreed, incoming;
+    t_kind change;
+    bool keep_state;
+    bool conflict;
+};
+
+TEST(SyncDecide, ThreeWayTable)
+{
+    const t_case cases[] = {
+        {"new on the server", std::nullopt, std::nullopt, "a", t_kind::enter, true, false},
+        {"changed on the server only", "a", "a", "b", t_kind::enter, true, false},
+        {"both sides made the same text", "b", "a", "b", t_kind::none, true, false},
+        {"changed on both sides", "local", "a", "server", t_kind::enter, true, true},
+        {"unsynced local message meets a new server event", "local", std::nullopt, "server", t_kind::enter, true, true},
+        {"deleted here, changed on the server", std::nullopt, "a", "b", t_kind::enter, true, true},
+        {"deleted on the server only", "a", "a", std::nullopt, t_kind::remove, false, false},
+        {"deleted on both sides", std::nullopt, "a", std::nullopt, t_kind::none, false, false},
+        {"changed here, deleted on the server", "b", "a", std::nullopt, t_kind::none, false, true},
+    };
+    for (const t_case& c : cases) {
+        const t_block_outcome o = caldav_sync::decide(c.local, c.agreed, c.incoming);
+        EXPECT_EQ(o.change, c.change) << c.what;
+        EXPECT_EQ(o.keep_state, c.keep_state) << c.what;
+        EXPECT_EQ(o.conflict, c.conflict) << c.what;
+    }
+}
+
+TEST(SyncState, RoundTripsAnyBytesAndRefusesDamage)
+{
+    caldav_sync::t_sync_state state;
+    state.items["x.ics"] = {"uid\twith tab", "d1", true, false};
+    state.items["y.ics"] = {"series", "d2", false, true};
+    state.blocks[{2031, 3, 4, -1, -1}] = {"x.ics", std::string("a\r\n\0b", 6), std::nullopt, false};
+    state.blocks[{2031, 3, 5, 10, 15}] = {"y.ics", std::nullopt, "sent", true};
+    const caldav_sync::t_sync_state back = caldav_sync::parse_state(caldav_sync::state_text(state));
+    EXPECT_EQ(caldav_sync::state_text(back), caldav_sync::state_text(state));
+    EXPECT_EQ(back.items.at("x.ics").uid, "uid\twith tab");
+    EXPECT_EQ(*back.blocks.at({2031, 3, 4, -1, -1}).agreed, std::string("a\r\n\0b", 6));
+    EXPECT_TRUE(back.blocks.at({2031, 3, 5, 10, 15}).expired);
+    for (const char* damaged : {"", "other 1\n", "quillmere-sync-state 1\nitem\tx\n",
+                                "quillmere-sync-state 1\nblock\t1\t2\t3\t4\t5\tx\t=zz\t-\t-\n"})
+        EXPECT_THROW(caldav_sync::parse_state(damaged), platform::t_error) << damaged;
+}
+
+TEST(SyncItemFolder, FileNamesFromUidsAreSafe)
+{
+    EXPECT_EQ(caldav_sync::item_file_name("abc-1@host"), "abc-1@host.ics");
+    for (const std::string& uid : {std::string("../../etc/passwd"), std::string("a/b"), std::string(".hidden"),
+                                  std::string("x\ny"), std::string(300, 'a'), std::string()}) {
+        const std::string name = caldav_sync::item_file_name(uid);
+        EXPECT_EQ(name.find('/'), std::string::npos) << uid;
+        EXPECT_EQ(name.find(".."), std::string::npos) << uid;
+        EXPECT_LE(name.size(), 120u) << uid;
+        EXPECT_NE(name[0], '.') << uid;
+        for (char c : name)
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20) << uid;
+    }
+}
+
+TEST(SyncSetup, SplitsAsAShellAndWritesNoRawText)
+{
+    EXPECT_EQ(caldav_sync::split_command("secret-tool lookup service 'my cal' user \"a\\\"b\" c\\ d"),
+              (std::vector<std::string>{"secret-tool", "lookup", "service", "my cal", "user", "a\"b", "c d"}));
+    EXPECT_THROW(caldav_sync::split_command("pass 'open"), platform::t_error);
+    EXPECT_THROW(caldav_sync::split_command("   "), platform::t_error);
+    const std::string config = caldav_sync::vdirsyncer_config("http://h/c/\"x", "u", {"echo", "$(rm -rf ~)"});
+    EXPECT_NE(config.find("url = \"http://h/c/\\\"x\""), std::string::npos);
+    EXPECT_NE(config.find("password.fetch = [\"command\", \"echo\", \"$(rm -rf ~)\"]"), std::string::npos);
+    EXPECT_THROW(caldav_sync::vdirsyncer_config("http://h/\n[general]", "u", {"x"}), platform::t_error);
+}
+
+TEST(SyncSetup, FailuresInTheUsersWords)
+{
+    EXPECT_EQ(caldav_sync::failure_text("error: Unknown error occurred for quillmere: 401, message='Unauthorized'"),
+              "the server refused the user name or password");
+    EXPECT_EQ(caldav_sync::failure_text("error: Unknown error occurred for quillmere: Not Found"),
+              "no such calendar on the server");
+    EXPECT_EQ(caldav_sync::failure_text("error: Cannot connect to host 127.0.0.1:1"), "the server cannot be reached");
+    EXPECT_EQ(caldav_sync::failure_text("error: something new\nerror: Use `-vdebug` to see the full traceback."),
+              "vdirsyncer: error: something new");
+}
+
+// merge_out and plan_in on a folder, with the item folder changed by hand as vdirsyncer would.
+class SyncFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = std::filesystem::temp_directory_path() /
+                ("quill-sync-test-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "quillmer.sync" / "items");
+        paths_.folder = root_.string() + "/";
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    void add(messages::t_mess_list& list, const calendar::t_block_key& k, const std::string& text)
+    {
+        list.add(std::make_unique<messages::t_list_itm>(text, k.yr, k.mth, k.day, k.hr, k.qtr_hr));
+    }
+    size_t items() const
+    {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(paths_.items()))
+            n += e.path().extension() == ".ics";
+        return n;
+    }
+
+    std::filesystem::path root_;
+    caldav_sync::t_sync_paths paths_;
+    platform::t_date_time now_ = platform::encode_date(2030, 1, 1);
+    calendar::t_block_key day_{2031, 3, 4, -1, -1};
+};
+
+TEST_F(SyncFolder, OutThenInAgreesAndSendsNothingTwice)
+{
+    messages::t_mess_list list;
+    add(list, day_, "dentist");
+    add(list, {2029, 5, 5, -1, -1}, "begun long ago");
+    EXPECT_EQ(caldav_sync::merge_out(paths_, list, now_).sent_new, 1);
+    EXPECT_EQ(items(), 1u);
+    // Done again after a kill: the same item, nothing new.
+    EXPECT_EQ(caldav_sync::merge_out(paths_, list, now_).sent_new, 0);
+    EXPECT_EQ(items(), 1u);
+    caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths_, list, now_);
+    EXPECT_TRUE(plan.changes.empty());
+    caldav_sync::commit_in(paths_, plan);
+    EXPECT_EQ(*caldav_sync::read_state(paths_).blocks.at(day_).agreed, "dentist");
+}
+
+TEST_F(SyncFolder, HostileItemsAreSkippedWithTheirCount)
+{
+    messages::t_mess_list list;
+    platform::write_file_atomically(paths_.items() + "broken.ics", "BEGIN:VCALENDAR\nthis is no calendar");
+    platform::write_file_atomically(paths_.items() + "huge.ics", std::string(caldav_sync::max_item_bytes + 1, 'x'));
+    std::filesystem::create_symlink("/etc/passwd", paths_.items() + "link.ics");
+    const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths_, list, now_);
+    EXPECT_TRUE(plan.changes.empty());
+    long long skipped = 0;
+    for (const auto& [reason, n] : plan.summary.skipped)
+        skipped += n;
+    EXPECT_EQ(skipped, 3);
+    EXPECT_EQ(plan.summary.skipped.at("items larger than 1 MB"), 1);
+    EXPECT_EQ(plan.summary.skipped.at("items that are not plain files"), 1);
+}
+
+TEST_F(SyncFolder, ServerChangeOfAnAgreedBlockBecomesANewMessage)
+{
+    messages::t_mess_list list;
+    add(list, day_, "dentist");
+    caldav_sync::merge_out(paths_, list, now_);
+    caldav_sync::commit_in(paths_, caldav_sync::plan_in(paths_, list, now_));
+    const std::string name = caldav_sync::read_state(paths_).blocks.at(day_).href;
+    std::string item = platform::read_whole_file(paths_.items() + name);
+    item.replace(item.find("SUMMARY:dentist"), 15, "SUMMARY:dentist at 9");
+    platform::write_file_atomically(paths_.items() + name, item);
+    const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths_, list, now_);
+    ASSERT_EQ(plan.changes.size(), 1u);
+    EXPECT_EQ(plan.changes[0].text, "dentist at 9");
+    EXPECT_EQ(plan.summary.received_changed, 1);
+    // The item is removed on the server: the message goes.
+    std::filesystem::remove(paths_.items() + name);
+    const caldav_sync::t_in_plan gone = caldav_sync::plan_in(paths_, list, now_);
+    ASSERT_EQ(gone.changes.size(), 1u);
+    EXPECT_EQ(gone.changes[0].text, "");
+}
+
+}  // namespace
