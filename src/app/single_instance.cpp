@@ -67,16 +67,18 @@ void bring_forward(QWidget& window, const std::string& token)
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
-    // Qt hands this token to the desktop at the next activation request.
+    // Qt's Wayland connection hands this token to the desktop with the
+    // activation request it makes at once; nothing started later inherits it.
     if (!token.empty())
         qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token));
     // A dialog open over the window is where the user goes on.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        modal->raise();
-        modal->activateWindow();
-        return;
-    }
-    window.activateWindow();
+    QWidget* front = QApplication::activeModalWidget();
+    if (front)
+        front->raise();
+    else
+        front = &window;
+    front->activateWindow();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 }  // namespace app
