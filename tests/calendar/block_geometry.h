@@ -8,13 +8,14 @@
 
 namespace test_support {
 
-inline std::pair<double, double> centre_of(calendar::t_pass& pass, const calendar::t_block_key& key, double s,
-                                           int first_year)
+struct t_block_rect {
+    double x, y, w, h;
+};
+
+inline t_block_rect rect_of(calendar::t_pass& pass, const calendar::t_block_key& key, double s, int first_year)
 {
     using calendar::unset;
-    struct {
-        double x, y, w, h;
-    } r{0, 0, s, s};
+    t_block_rect r{0, 0, s, s};
     const auto cell = [&](int index, int cols, int rows) {
         const calendar::t_block b(pass, index, r.x, r.y, r.w, r.h, cols, rows);
         r = {b.pos_x, b.pos_y, b.size_x, b.size_y};
@@ -28,6 +29,13 @@ inline std::pair<double, double> centre_of(calendar::t_pass& pass, const calenda
         cell(key.hr, 6, 4);
     if (key.qtr_hr != unset)
         cell(key.qtr_hr / 15, 2, 2);
+    return r;
+}
+
+inline std::pair<double, double> centre_of(calendar::t_pass& pass, const calendar::t_block_key& key, double s,
+                                           int first_year)
+{
+    const t_block_rect r = rect_of(pass, key, s, first_year);
     return {r.x + r.w * 0.5, r.y + r.h * 0.5};
 }
 

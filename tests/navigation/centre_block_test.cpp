@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calendar/block_geometry.h"
 #include "calendar/fixed_moment.h"
 #include "calendar/paint.h"
 #include "messages/mess_list.h"
@@ -123,6 +124,31 @@ TEST(CentreBlock, EveryPositionOfADenseGridNamesOneRealBlock)
                 if (bad > 20)
                     FAIL() << "more faults left out";
             }
+    }
+}
+
+TEST(CentreBlock, TheCrosshairInADaysTitleBandNamesABlockOfThatDay)
+{
+    // Near the top of a day's title band the nearest quarter-hours of all
+    // lie in the week above; judged level by level, the key is the day the
+    // crosshair is in or one of its blocks, never a block of another day.
+    test_support::t_fixed_moment moment(2026, 12, 22, 10, 7);
+    t_sweep sweep;
+    const messages::t_mess_list empty;
+    for (double size : {60000.0, 95000.0, 190000.0}) {
+        calendar::t_pass pass(sweep.canvas, sweep.settings, empty, paint_w, paint_h, paint_w + 2, paint_h + 2,
+                              false);
+        const auto day = test_support::rect_of(pass, {2027, 1, 15, unset, unset}, size, 2026);
+        const double title_band = day.h * 0.2;
+        for (double down : {0.01, 0.04, 0.1, 0.3, 0.6}) {
+            SCOPED_TRACE("size " + std::to_string(size) + ", " + std::to_string(down) + " down the title band");
+            const double fx = (day.x + day.w * 0.5) / size;
+            const double fy = (day.y + title_band * down) / size;
+            const calendar::t_paint_result r = sweep.paint(empty, size, fx, fy);
+            const t_block_key k = r.centre.centre_blk_key;
+            EXPECT_EQ(key_text({k.yr, k.mth, k.day, unset, unset}), key_text({2027, 1, 15, unset, unset}));
+            EXPECT_EQ(r.centre.day_label.substr(r.centre.day_label.size() - 2), "15");
+        }
     }
 }
 
