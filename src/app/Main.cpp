@@ -34,6 +34,7 @@
 #include "app/session_texts.h"
 #include "app/sync_runner.h"
 #include "app/typed_text.h"
+#include "app/window_accessibility.h"
 #include "app/window_placement.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
@@ -84,6 +85,8 @@ constexpr const char* unable_to_run_editor = "Unable to run NotePad";
 constexpr int notice_ms = 10'000;
 // Shift+arrows move by a fifth of the paint box.
 constexpr double shift_step = 0.2;
+// The outline the calendar area shows while it has the keyboard.
+constexpr int focus_line_width = 2;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -150,11 +153,47 @@ TCalendarPaintBox::TCalendarPaintBox(TMainForm* form, QWidget* parent) : QWidget
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     setMouseTracking(false);
+    // Tab only: a click navigates and leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TCalendarPaintBox::paintEvent(QPaintEvent*)
 {
     form_->CalendarPaintBoxPaint();
+    // Shown when the user put the keyboard here, not when it only fell here
+    // as the edit line hid or the window opened. An outline only: a style's
+    // focus frame may tint the whole area.
+    if (chosen()) {
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), focus_line_width));
+        painter.setBrush(Qt::NoBrush);
+        const double inset = focus_line_width / 2.0;
+        painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    }
+}
+
+void TCalendarPaintBox::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // Tab chooses the calendar while the edit line is there; when the edit
+    // line hides with the focus, the focus falls here by Tab as well, but the
+    // line is invisible by then. The window's activation and a closed menu
+    // give back what was before.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        chosen_ = form_->MessageEdit && form_->MessageEdit->isVisible();
+    else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        chosen_ = false;
+    update();
+}
+
+void TCalendarPaintBox::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        chosen_ = false;
+    update();
 }
 
 void TCalendarPaintBox::mousePressEvent(QMouseEvent* event)
@@ -274,6 +313,7 @@ void TMainForm::build_controls()
     YearLabel = make_label("YearLabel", 164, "1997");
     MonthLabel->resize(32, 16);
     YearLabel->resize(38, 16);
+    accessibility_ = std::make_unique<app::t_window_accessibility>(CalendarPaintBox, MessageEdit, DateTimePanel);
 
     setCentralWidget(central);
 
@@ -347,8 +387,12 @@ void TMainForm::build_menu()
     TitlesFontItm = add_item(SetFontsItm, "&Titles (Font and Color only)...", QKeySequence(Qt::CTRL | Qt::Key_T),
                              &TMainForm::TitlesFontItmClick);
     // Ctrl+M belongs to the Level menu's Month, the first item that has it; the
-    // messages font only shows the key beside its caption.
-    MessagesFontItm = add_item(SetFontsItm, "&Messages...\tCtrl+M", {}, &TMainForm::MessagesFontItmClick);
+    // messages font only shows the key beside its caption. Shown as the item's
+    // shortcut, in a context that never comes (the focus is never on the menu
+    // bar), so that the caption a screen reader reads holds no key.
+    MessagesFontItm = add_item(SetFontsItm, "&Messages...", {}, &TMainForm::MessagesFontItmClick);
+    MessagesFontItm->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    MessagesFontItm->setShortcutContext(Qt::WidgetShortcut);
     SetColrsItm = options_menu->addMenu(QStringLiteral("Set &Colors..."));
     BlocksItm = add_item(SetColrsItm, "&Blocks...", QKeySequence(Qt::CTRL | Qt::Key_B), &TMainForm::BlocksItmClick);
     CrossHairItm =
@@ -655,8 +699,9 @@ void TMainForm::CalendarPaintBoxPaint()
         if (!keep_typed && MessageEdit->text() != message)
             MessageEdit->setText(message);
         MessageEdit->setVisible(result.edit_visible);
-        if (result.edit_visible)
+        if (result.edit_visible && !CalendarPaintBox->chosen())
             MessageEdit->setFocus();
+        accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive());
     });
 }
 

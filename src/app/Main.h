@@ -26,6 +26,7 @@ class QTimer;
 
 namespace app {
 class t_window_placement;
+class t_window_accessibility;
 class t_sync_runner;
 class t_notifier;
 class t_reminder_desk;
@@ -42,18 +43,28 @@ class t_qt_buffered_canvas;
 class TMainForm;
 
 // The calendar area. It paints and reports presses; the window decides.
+// Tab gives it the keyboard (the Shift keys move the calendar then), and it
+// shows when it has it.
 class TCalendarPaintBox : public QWidget {
 public:
     explicit TCalendarPaintBox(TMainForm* form, QWidget* parent);
+
+    // Whether the user moved the keyboard here from the edit line, rather
+    // than the focus falling here when the edit line was hidden. Also while
+    // the window is inactive, where the keyboard goes back on activation.
+    bool chosen() const { return chosen_ && window()->focusWidget() == this; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     TMainForm* form_;
+    bool chosen_ = false;
 };
 
 class TMainForm : public QMainWindow {
@@ -227,6 +238,7 @@ private:
     QTimer* notice_timer_ = nullptr;
 
     std::unique_ptr<app::t_window_placement> placement_;
+    std::unique_ptr<app::t_window_accessibility> accessibility_;
     app::t_sync_runner* sync_runner_ = nullptr;
     std::unique_ptr<app::t_notifier> notifier_;
     std::unique_ptr<app::t_reminder_desk> reminders_;

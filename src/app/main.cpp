@@ -2,12 +2,18 @@
 // window, the ways a session can end without a close, the event loop.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include <QApplication>
 
 #include "app/Main.h"
+#include "app/command_line.h"
+#include "app/instance_socket.h"
+#include "app/single_instance.h"
 #include "app/exit_signals.h"
 #include "app/session_texts.h"
 #include "messages/message_file.h"
@@ -39,14 +45,41 @@ void save_at_exit()
     }
 }
 
+std::vector<std::string> arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+// Prints what the command line asks for; none when the window is to open.
+std::optional<int> answer_command_line(const app::t_command_line& request)
+{
+    using t_action = app::t_command_line::t_action;
+    if (request.action == t_action::run)
+        return std::nullopt;
+    const bool fault = request.action == t_action::usage_error;
+    std::fputs(request.text.c_str(), fault ? stderr : stdout);
+    return fault ? app::exit_usage : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Help and version need no display: answered before Qt opens one.
+    if (const auto status = answer_command_line(app::early_request(arguments(argc, argv))))
+        return *status;
+    // The desktop's permission to activate a window, meant for whichever copy
+    // shows one.
+    const std::string activation_token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
     QApplication app(argc, argv);
+    // Qt has taken its own options out of argv; what is left is not ours.
+    if (const auto status = answer_command_line(app::leftover_arguments(arguments(argc, argv))))
+        return *status;
     // The name the desktop shows for the program (task bar, window class).
     // Not the display name, which the desktop would append to every caption.
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    // On Wayland the window's application id: the desktop entry's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
 
     // One copy per folder: two would each save their own messages over the
     // other's. Held until the process ends, whichever way it ends.
@@ -55,7 +88,12 @@ int main(int argc, char** argv)
     const std::string folder = platform::program_folder();
     const std::string message_path = folder + messages::message_file_name;
     platform::t_program_lock lock;
+    const auto socket_path = app::instance_socket_path(folder, std::getenv("XDG_RUNTIME_DIR"));
     if (lock.acquire(folder, {message_path}) == platform::t_folder_lock::t_result::busy) {
+        // The running copy brings its window forward; the box is for a copy
+        // that does not answer.
+        if (socket_path && app::ask_running_copy(*socket_path, activation_token, app::forward_timeout_ms))
+            return exit_folder_busy;
         platform::show_message(nullptr, app::folder_busy_text(folder.empty() ? "." : folder));
         return exit_folder_busy;
     }
@@ -74,6 +112,9 @@ int main(int argc, char** argv)
     app::t_exit_signals exit_signals([&form](int) { ::_exit(form.end_session_quietly()); });
     running_form = &form;
     std::atexit(save_at_exit);
+    app::t_instance_listener listener;
+    if (lock.held() && socket_path)
+        listener.listen(*socket_path, [&form](const std::string& token) { app::bring_forward(form, token); });
     form.show();
     const int status = app.exec();
     running_form = nullptr;

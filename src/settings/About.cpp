@@ -10,6 +10,7 @@
 #include "widgets/icon.h"
 #include "platform/program_folder.h"
 #include "widgets/dialog_place.h"
+#include "settings/version.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ TAboutForm::TAboutForm(QWidget* owner)
     ProductLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     ProductLabel->setGeometry(45, 14, 157, 45);
 
-    VersionLabel = new QLabel(QStringLiteral("V e r s i o n    1 . 0 0"), MainGroupBox);
+    const std::string version = std::string("Version ") + settings::program_version;
+    VersionLabel = new QLabel(QString::fromStdString(settings::letter_spaced(version)), MainGroupBox);
+    // Read out as the words, not letter by letter.
+    VersionLabel->setAccessibleName(QString::fromStdString(settings::spaced_words(VersionLabel->text().toStdString())));
     VersionLabel->setFont(platform::design_font("Arial", -13));
     VersionLabel->setGeometry(56, 42, 121, 16);
 

@@ -14,6 +14,7 @@
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "settings/settings_file.h"
+#include "settings/version.h"
 #include "tool/block_words.h"
 #include "tool/due_command.h"
 #include "tool/folder_messages.h"
@@ -46,7 +47,8 @@ constexpr const char* overview_help =
     "  sync [--setup URL ... | --off]                  two-way sync with a CalDAV server\n"
     "  due [--within MINUTES]                          the messages whose reminder falls due soon\n"
     "\n"
-    "'quillmere-messages COMMAND --help' tells more. Exit status: 0 done, 1 error, 2 wrong usage.\n";
+    "'quillmere-messages COMMAND --help' tells more; --version shows the version.\n"
+    "Exit status: 0 done, 1 error, 2 wrong usage.\n";
 
 constexpr const char* list_help =
     "Usage: quillmere-messages [--folder DIR] list [--from DATE] [--to DATE] [--format tsv]\n"
@@ -113,6 +115,7 @@ struct t_options {
     std::optional<std::string> format;
     bool dry_run = false;
     bool help = false;
+    bool version = false;
     std::vector<std::string> given;  // the command's options, as typed
 };
 
@@ -159,6 +162,8 @@ t_options parse(const std::vector<std::string>& args)
             operands_only = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--folder") {
             o.folder = value_of(i, a);
         } else if (a == "--from") {
@@ -474,6 +479,10 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
         o = parse(args);
         if (o.help) {
             out << help_of(o.command);
+            return exit_ok;
+        }
+        if (o.version) {
+            out << program_name << " " << settings::program_version << "\n";
             return exit_ok;
         }
         if (o.command.empty())

@@ -111,7 +111,8 @@ TEST_F(MainWindow, MenuHoldsEveryItemWithItsCaptionAndShortcut)
         {f.HintItm, "&Hints", ""},
         {f.ZoomControlsItm, "&Zoom Controls...", "Ctrl+Z"},
         {f.TitlesFontItm, "&Titles (Font and Color only)...", "Ctrl+T"},
-        {f.MessagesFontItm, "&Messages...\tCtrl+M", ""},
+        // Shown beside the caption only: Ctrl+M is the Month level's.
+        {f.MessagesFontItm, "&Messages...", "Ctrl+M"},
         {f.BlocksItm, "&Blocks...", "Ctrl+B"},
         {f.CrossHairItm, "&Crosshair...", "Ctrl+C"},
         {f.BackgroundItm, "Bac&kground...", "Ctrl+K"},
@@ -127,6 +128,7 @@ TEST_F(MainWindow, MenuHoldsEveryItemWithItsCaptionAndShortcut)
         EXPECT_EQ(row.item->shortcut().toString().toStdString(), row.shortcut) << row.caption;
     }
     EXPECT_TRUE(f.HintItm->isCheckable());
+    EXPECT_EQ(f.MessagesFontItm->shortcutContext(), Qt::WidgetShortcut);
 
     std::vector<std::string> menus;
     for (QAction* menu : f.menuBar()->actions())

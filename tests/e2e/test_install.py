@@ -4,7 +4,9 @@ folder of its own: the program folder in ~/.local/share/quillmere, a launcher
 that is a symbolic link to the executable there, a desktop entry that the
 desktop's checker accepts and the program's icon in the icon theme's sizes.
 The program started through the launcher keeps its files in the installed
-folder. An upgrade replaces the program's files and leaves the user's alone;
+folder and its window's class is the one the entry names; the companion
+command is on the PATH beside it; both have manual pages that groff reads
+without a warning. An upgrade replaces the program's files and leaves the user's alone;
 an install never replaces a launcher that is not its own; --uninstall removes
 what the install put in place and keeps the user's files."""
 
@@ -21,7 +23,10 @@ import harness as h
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "install")
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
-PROGRAM_FILES = ["quillmere", "jade.bmp", "Quillmer.hlp"]
+PROGRAM_FILES = ["quillmere", "quillmere-messages", "jade.bmp", "Quillmer.hlp"]
+COMMANDS = ["quillmere", "quillmere-messages"]
+MAN_PAGES = ["quillmere.1", "quillmere-messages.1"]
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 USER_FILES = {
     "quillmer.ini": b"[Window]\r\nX=40\r\n",
     "quillmer.dat": h.dat_line((2999, 6, 15, -1, -1), "kept through upgrades"),
@@ -62,7 +67,10 @@ def main(program_dir):
 
         share = os.path.join(home, ".local", "share")
         folder = os.path.join(share, "quillmere")
-        launcher = os.path.join(home, ".local", "bin", "quillmere")
+        bin_dir = os.path.join(home, ".local", "bin")
+        launcher = os.path.join(bin_dir, "quillmere")
+        links = [os.path.join(bin_dir, name) for name in COMMANDS]
+        pages = [os.path.join(share, "man", "man1", name) for name in MAN_PAGES]
         entry = os.path.join(share, "applications", "quillmere.desktop")
         icons = [os.path.join(share, "icons", "hicolor", "%dx%d" % (n, n), "apps", "quillmere.png") for n in ICON_SIZES]
 
@@ -71,14 +79,33 @@ def main(program_dir):
             h.check_equal(read(os.path.join(folder, name)), read(os.path.join(program_dir, name)), "installed " + name)
         h.check(os.access(os.path.join(folder, "quillmere"), os.X_OK), "the executable can be run")
         h.check(os.access(folder, os.W_OK), "the program folder stays writable")
-        h.check(os.path.islink(launcher), "the launcher is a symbolic link")
-        h.check_equal(os.readlink(launcher), os.path.join(folder, "quillmere"), "the launcher's target")
+        for name, link in zip(COMMANDS, links):
+            h.check(os.path.islink(link), "the launcher %s is a symbolic link" % link)
+            h.check_equal(os.readlink(link), os.path.join(folder, name), "the launcher's target")
+        # Both commands answer --version through their launchers, with no display.
+        quiet = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for name, link in zip(COMMANDS, links):
+            res = subprocess.run([link, "--version"], env=quiet, capture_output=True, text=True, timeout=30)
+            h.check_equal((res.returncode, res.stdout, res.stderr), (0, name + " 1.00\n", ""), name + " --version")
+        for page, path in zip(MAN_PAGES, pages):
+            h.check_equal(read(path), read(os.path.join(ASSETS, page)), "installed manual page " + page)
+            lint = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", path], capture_output=True, text=True)
+            h.check_equal((lint.returncode, lint.stderr), (0, ""), "groff reads %s without a warning" % page)
+            shown = subprocess.run(["groff", "-man", "-Tascii", "-P", "-cbou", path], capture_output=True,
+                                   text=True).stdout
+            for word in ["NAME", "SYNOPSIS", "--version", "EXIT STATUS", "SEE ALSO"]:
+                h.check(word in shown, "%s shows %s" % (page, word))
         for n, path in zip(ICON_SIZES, icons):
             h.check_equal(png_size(path), (n, n), "icon size of " + path)
         check = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
         h.check_equal((check.returncode, check.stdout + check.stderr), (0, ""), "desktop-file-validate")
         text = read(entry).decode("utf-8")
         h.check("\nIcon=quillmere\n" in text, "the entry names the icon")
+        h.check("\nStartupNotify=true\n" in text, "the entry asks for startup notification")
+        # Messages are for blocks still to come: no diary of what was.
+        keywords = [l for l in text.splitlines() if l.startswith("Keywords=")][0]
+        h.check("diary" not in keywords, "no keyword for what the program does not do: " + keywords)
+        wm_class = [l for l in text.splitlines() if l.startswith("StartupWMClass=")][0].split("=", 1)[1]
         # The Exec key's value: a string value (backslashes doubled) holding one
         # quoted argument with ", `, $ and \\ escaped, and % doubled.
         exec_line = [l for l in text.splitlines() if l.startswith("Exec=")][0]
@@ -89,6 +116,10 @@ def main(program_dir):
         # Started through the launcher, the program finds its own folder.
         with h.Session(program_dir, "install") as s:
             s.start(executable=launcher)
+            # WM_CLASS is "instance", "class": the desktop matches the class.
+            classes = s.x("xprop", "-id", s.wid, "WM_CLASS").split("=", 1)[1]
+            h.check_equal([c.strip().strip('"') for c in classes.split(",")][1], wm_class,
+                          "the window's class is the entry's StartupWMClass")
             h.check_equal(s.close(), 0, "exit code of the installed program")
         h.check(os.path.exists(os.path.join(folder, "quillmer.ini")), "settings written in the installed folder")
 
@@ -105,16 +136,17 @@ def main(program_dir):
             h.check_equal(read(os.path.join(folder, name)), data, "the upgrade keeps " + name)
 
         # A launcher of somebody else's is left alone, and nothing is installed.
-        os.remove(launcher)
-        with open(launcher, "w") as f:
-            f.write("#!/bin/sh\necho mine\n")
-        install("--from", build, expect=1)
-        h.check_equal(read(launcher), b"#!/bin/sh\necho mine\n", "a foreign launcher is kept")
-        os.remove(launcher)
-        install("--from", build)
+        for link in links:
+            os.remove(link)
+            with open(link, "w") as f:
+                f.write("#!/bin/sh\necho mine\n")
+            install("--from", build, expect=1)
+            h.check_equal(read(link), b"#!/bin/sh\necho mine\n", "a foreign launcher is kept: " + link)
+            os.remove(link)
+            install("--from", build)
 
         install("--uninstall")
-        for path in [launcher, entry] + icons + [os.path.join(folder, n) for n in PROGRAM_FILES]:
+        for path in links + pages + [entry] + icons + [os.path.join(folder, n) for n in PROGRAM_FILES]:
             h.check(not os.path.lexists(path), "removed: " + path)
         kept = sorted(n for n in os.listdir(folder))
         h.check_equal(kept, sorted(USER_FILES), "the user's files are kept by the uninstall")

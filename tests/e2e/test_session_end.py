@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """How a session ends when it is not closed: a second copy on the same folder
-is refused and touches nothing; entries reach the message file a few seconds
+whose running copy does not answer (stopped) is refused with a box and
+touches nothing; entries reach the message file a few seconds
 after they are made, so a SIGKILL loses nothing typed more than that before;
 SIGTERM, SIGHUP and SIGINT save the messages and settings and end; a save that
 fails on a signal leaves a rescue copy and a non-zero exit status; losing the
@@ -83,6 +84,9 @@ def case_second_copy_is_refused(program_dir):
         s.write(".quillmer.dat.999999.1.tmp", b"being written")
         before = snapshot(s.dir)
         windows = set(s.windows())
+        # A running copy that answers brings its window forward instead (see
+        # test_second_start); one that cannot answer leaves the box to tell.
+        os.kill(s.pid(), signal.SIGSTOP)
         out = open(os.path.join(s.artifacts, "second-copy-output.txt"), "wb")
         second = subprocess.Popen([s.path("quillmere")], cwd=s.root, env=s.env(), stdout=out, stderr=out,
                                   start_new_session=True, preexec_fn=h._child_setup())
@@ -93,6 +97,7 @@ def case_second_copy_is_refused(program_dir):
             s.key("Return", wid=box)
             h.check_equal(second.wait(h.EXIT_TIMEOUT), FOLDER_BUSY_STATUS, "exit status of the refused copy")
         finally:
+            os.kill(s.pid(), signal.SIGCONT)
             if second.poll() is None:
                 os.killpg(second.pid, signal.SIGKILL)
                 second.wait(5)

@@ -23,10 +23,12 @@ BUSY_STATUS = 3
 RECORD = b"  2031   1   1  -1  -1 shared record\r\n"
 
 
-def second_copy(s, executable, user=None):
+def second_copy(s, executable, user=None, box=True):
     """Starts another copy of the program on the session's display; it must show
     its one box (the folder is in use) and end with status 3 once the box is
-    dismissed. A main window instead fails the check."""
+    dismissed. A main window instead fails the check. box=False: a copy on the
+    running copy's own folder, which brings that window forward and ends with
+    no window of its own."""
     before = set(s.windows())
 
     def as_user():
@@ -39,6 +41,10 @@ def second_copy(s, executable, user=None):
                             start_new_session=True, preexec_fn=h._child_setup(as_user))
     out.close()
     try:
+        if not box:
+            proc.wait(h.EXIT_TIMEOUT)
+            h.check_equal([w for w in s.windows() if w not in before], [], "no window of the second copy")
+            return proc.returncode
         deadline = time.time() + h.WINDOW_TIMEOUT
         wid = None
         while wid is None and time.time() < deadline and proc.poll() is None:
@@ -109,7 +115,7 @@ def case_unreadable_folder(program_dir):
             os.setgroups([])
             os.setuid(nobody.pw_uid)
         s.start(limits=as_nobody)
-        h.check_equal(second_copy(s, s.path("quillmere"), user=nobody), BUSY_STATUS,
+        h.check_equal(second_copy(s, s.path("quillmere"), user=nobody, box=False), BUSY_STATUS,
                       "a second copy in a folder that cannot be read ends")
         h.check(s.running(), "the first copy runs on")
         h.check_equal(s.close(), 0, "exit code")

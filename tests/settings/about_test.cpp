@@ -1,6 +1,7 @@
 // The About box closes with OK by every way the user has.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -47,6 +48,10 @@ TEST(AboutTest, ShowsProductVersionAndTheIconAtThirtyPixels)
     EXPECT_TRUE(form.ProductLabel->font().bold());
     EXPECT_TRUE(form.ProductLabel->font().italic());
     EXPECT_EQ(form.VersionLabel->text(), "V e r s i o n    1 . 0 0");
+    // Read out as words, not letter by letter.
+    QAccessibleInterface* version = QAccessible::queryAccessibleInterface(form.VersionLabel);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(QAccessible::Name), "Version 1.00");
     EXPECT_EQ(form.AboutIcon->geometry(), QRect(206, 234, 30, 30));
     EXPECT_FALSE(form.AboutIcon->pixmap().isNull());
     EXPECT_FALSE(platform::quillmere_icon().isNull());
