@@ -23,6 +23,9 @@ import tempfile
 import time
 import traceback
 
+# Set by a test that runs the program under a session bus of its own.
+OWN_BUS = "QUILL_E2E_OWN_BUS"
+
 WINDOW_TIMEOUT = 20.0   # seconds to wait for a window to appear or go
 EXIT_TIMEOUT = 15.0     # seconds to wait for the program to end after Ctrl+X
 SCREEN = (1280, 1024)
@@ -424,6 +427,11 @@ class Session:
         env.update(DISPLAY=":" + self.display, HOME=self.home,
                    XDG_RUNTIME_DIR=self.home, QT_QPA_PLATFORM="xcb")
         env.pop("XAUTHORITY", None)
+        # No session bus unless the test runs one of its own: otherwise the
+        # program's first D-Bus call would start a bus that outlives the test,
+        # and on a developer's desktop reminders would reach the real one.
+        if os.environ.get(OWN_BUS) != "1":
+            env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.home, "no-session-bus")
         return env
 
     def start_x(self):

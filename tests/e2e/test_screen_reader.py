@@ -44,6 +44,8 @@ from gi.repository import GLib  # noqa: E402
 
 import harness as h  # noqa: E402
 
+os.environ[h.OWN_BUS] = "1"
+
 MESSAGE = "Dentist at nine"
 
 
