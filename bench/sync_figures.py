@@ -4,7 +4,11 @@
 2,000 messages, and a sync with nothing to do right after it; five runs each
 on a fresh server and program folder, medians with the smallest and largest.
 
-Usage: bench/sync_figures.py build/quillmere [--runs N] [--messages N]
+Usage: bench/sync_figures.py build/quillmere [--runs N] [--messages N] [--jobs N]
+
+--jobs runs that many of the runs side by side, each with its own radicale
+(a first sync of 2,000 takes minutes); the CPU figures hold, the wall times
+then include the others' load.
 
 What each figure covers:
   wall           the whole command, from start to exit (it runs vdirsyncer
@@ -20,6 +24,7 @@ What each figure covers:
 Before the runs it prints the load average and the busiest other processes,
 since the machine may be shared: what else ran changes the wall times."""
 import argparse
+import concurrent.futures
 import os
 import shutil
 import statistics
@@ -151,8 +156,9 @@ def one_run(program_dir, messages):
 
 def what_else_ran():
     load = os.getloadavg()
-    busy = subprocess.run(["ps", "-eo", "pcpu,comm", "--sort=-pcpu", "--no-headers"],
-                          capture_output=True, text=True).stdout.splitlines()[:6]
+    busy = [b for b in subprocess.run(["ps", "-eo", "pcpu,comm", "--sort=-pcpu", "--no-headers"],
+                                      capture_output=True, text=True).stdout.splitlines()
+            if b.split()[1:] != ["ps"]][:6]
     return "load average %.2f %.2f %.2f on %d cores; busiest: %s" % (
         load[0], load[1], load[2], os.cpu_count(), ", ".join(" ".join(b.split()) for b in busy))
 
@@ -172,15 +178,18 @@ def main():
     parser.add_argument("program_dir")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--messages", type=int, default=2000)
+    parser.add_argument("--jobs", type=int, default=1)
     args = parser.parse_args()
     print("before:", what_else_ran(), flush=True)
     first, idle = [], []
-    for run in range(args.runs):
-        f, i = one_run(args.program_dir, args.messages)
-        first.append(f)
-        idle.append(i)
-        print("run %d: first %.1f s, nothing to do %.1f s; %s" % (run + 1, f["wall"], i["wall"], what_else_ran()),
-              flush=True)
+    with concurrent.futures.ProcessPoolExecutor(args.jobs) as pool:
+        runs = [pool.submit(one_run, args.program_dir, args.messages) for _ in range(args.runs)]
+        for n, run in enumerate(concurrent.futures.as_completed(runs)):
+            f, i = run.result()
+            first.append(f)
+            idle.append(i)
+            print("run %d: first %.1f s, nothing to do %.1f s; %s" % (n + 1, f["wall"], i["wall"], what_else_ran()),
+                  flush=True)
     report("first sync, %d messages" % args.messages, first)
     report("sync with nothing to do", idle)
 
