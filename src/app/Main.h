@@ -149,6 +149,7 @@ public:
     // whether or not hints are on; then the line shows what it showed before.
     void show_notice(const std::string& text);
     const std::string& notice() const { return notice_; }
+    app::t_sync_runner& sync_runner() const { return *sync_runner_; }
 
 protected:
     void setVisible(bool visible) override;

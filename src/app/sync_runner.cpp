@@ -65,6 +65,8 @@ void t_sync_runner::user_changed()
         soon_->start(sync_after_change_ms);
 }
 
+void t_sync_runner::sync_now() { run_now(); }
+
 void t_sync_runner::stop()
 {
     stopped_ = true;

@@ -35,6 +35,7 @@ public:
 
     void start();         // the window is shown
     void user_changed();  // the user entered or deleted a message
+    void sync_now();      // an occasion to sync, as each timer gives one
     void stop();          // the window ends: a running vdirsyncer is stopped
     bool running() const { return running_; }
 

@@ -1,0 +1,144 @@
+// Window tests of the sync's failure notice: a failed sync is told once in
+// the hint line's place, not again while syncs go on failing, and told again
+// when a sync fails after one that succeeded. vdirsyncer is a script of the
+// test's own, found first in PATH, that answers as the test tells it.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/Main.h"
+#include "app/sync_runner.h"
+#include "app/window_fixture.h"
+#include "sync/sync_paths.h"
+#include "sync/vdirsyncer_setup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the fake vdirsyncer prints and its exit status, as vdirsyncer gives them.
+struct t_answer {
+    const char* output;
+    int status;
+};
+const t_answer unreachable{"error: Unknown error occurred: Cannot connect to host 127.0.0.1:9 ssl:default "
+                           "[Connect call failed ('127.0.0.1', 9)]\n"
+                           "error: Use `vdirsyncer -vdebug sync` to see the full traceback.\n",
+                           1};
+const t_answer refused{"error: Unknown error occurred: 401, message='Unauthorized', url='http://127.0.0.1/'\n", 1};
+const t_answer synced{"Syncing quillmere\n", 0};
+
+const std::string told_unreachable =
+    "Sync failed: the server cannot be reached (tried again later; nothing is lost)";
+const std::string told_refused =
+    "Sync failed: the server refused the user name or password (tried again later; nothing is lost)";
+
+class SyncWindow : public test_support::t_window_test {
+protected:
+    SyncWindow() : t_window_test("quill_syncwin_") {}
+
+    void SetUp() override
+    {
+        t_window_test::SetUp();
+        const fs::path sync = folder_ / caldav_sync::sync_folder_name;
+        fs::create_directories(sync);
+        std::ofstream(sync / "vdirsyncer.conf") << "# set up\n";
+        bin_ = folder_ / "bin";
+        fs::create_directories(bin_);
+        const fs::path script = bin_ / "vdirsyncer";
+        std::ofstream(script) << "#!/bin/sh\n"
+                                 "here=$(dirname \"$0\")\n"
+                                 "echo \"$*\" >> \"$here/runs\"\n"
+                                 "cat \"$here/output\"\n"
+                                 "exit $(cat \"$here/status\")\n";
+        fs::permissions(script, fs::perms::owner_all);
+        if (const char* path = std::getenv("PATH"))
+            path_ = path;
+        ::setenv("PATH", (bin_.string() + ":" + path_.value_or("/usr/bin:/bin")).c_str(), 1);
+        answer(unreachable);
+    }
+
+    void TearDown() override
+    {
+        if (path_)
+            ::setenv("PATH", path_->c_str(), 1);
+        else
+            ::unsetenv("PATH");
+        t_window_test::TearDown();
+        EXPECT_TRUE(errors_.empty()) << errors_.front();
+    }
+
+    void answer(const t_answer& a)
+    {
+        std::ofstream(bin_ / "output") << a.output;
+        std::ofstream(bin_ / "status") << a.status << "\n";
+    }
+
+    int runs() const
+    {
+        std::ifstream in(bin_ / "runs");
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            ++n;
+        return n;
+    }
+
+    // Waits (bounded) until vdirsyncer has run that many times and the sync has ended.
+    void wait_for_runs(int n)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return runs() >= n && !form_->sync_runner().running(); }, 20'000))
+            << "runs: " << runs();
+        EXPECT_EQ(runs(), n);
+    }
+
+    fs::path bin_;
+    std::optional<std::string> path_;
+};
+
+TEST_F(SyncWindow, AFailureIsToldOnceUntilASyncSucceeds)
+{
+    struct step {
+        const char* name;
+        const t_answer& answer;
+        const std::string& notice;  // the hint line's notice after the sync
+    };
+    const step steps[] = {
+        {"a second failure, another reason: not told", refused, told_unreachable},
+        {"a third failure: not told", unreachable, told_unreachable},
+        {"a success tells nothing", synced, told_unreachable},
+        {"a failure after a success: told", refused, told_refused},
+        {"and not again", unreachable, told_refused},
+        {"a success", synced, told_refused},
+        {"a failure after it: told again", unreachable, told_unreachable},
+    };
+    show();
+    wait_for_runs(1);
+    EXPECT_EQ(form_->notice(), told_unreachable) << "the sync after the window is shown fails";
+    int n = 1;
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.name);
+        answer(s.answer);
+        form_->sync_runner().sync_now();
+        wait_for_runs(++n);
+        EXPECT_EQ(form_->notice(), s.notice);
+    }
+    EXPECT_TRUE(errors_.empty()) << "no message box";
+}
+
+TEST_F(SyncWindow, WithoutVdirsyncerTheNoticeNamesThePackage)
+{
+    fs::remove(bin_ / "vdirsyncer");
+    ::setenv("PATH", bin_.c_str(), 1);
+    show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form_->notice().empty(); }, 20'000));
+    EXPECT_EQ(form_->notice(), "Sync failed: " + std::string(caldav_sync::vdirsyncer_missing) +
+                                   " (tried again later; nothing is lost)");
+}
+
+}  // namespace
