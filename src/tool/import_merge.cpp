@@ -88,11 +88,17 @@ std::vector<t_import_candidate> joined(const std::vector<t_import_candidate>& ca
         const auto has = newest.find(block);
         const std::string* message = has != newest.end() ? &has->second : nullptr;
         std::string text = message != nullptr ? *message : std::string();
+        // The texts the block's message already holds count towards the
+        // limit, so that importing the file again does not go past it.
+        size_t held = 0;
+        for (const std::string& t : unique)
+            if (message != nullptr && holds_part(*message, t))
+                ++held;
         size_t taken = 0;
         for (const std::string& t : unique) {
             if (message != nullptr && holds_part(*message, t))
                 continue;
-            if (taken == max_texts_per_join) {
+            if (held + taken >= max_texts_per_join) {
                 ++plan.texts_beyond_join_limit;
                 continue;
             }
