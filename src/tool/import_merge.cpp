@@ -95,11 +95,12 @@ std::vector<t_import_candidate> joined(const std::vector<t_import_candidate>& ca
             if (message != nullptr && holds_part(*message, t))
                 ++held;
         size_t taken = 0;
+        std::vector<std::string> beyond;
         for (const std::string& t : unique) {
             if (message != nullptr && holds_part(*message, t))
                 continue;
             if (held + taken >= max_texts_per_join) {
-                ++plan.texts_beyond_join_limit;
+                beyond.push_back(t);
                 continue;
             }
             if (!text.empty())
@@ -107,8 +108,12 @@ std::vector<t_import_candidate> joined(const std::vector<t_import_candidate>& ca
             text += t;
             ++taken;
         }
+        plan.texts_beyond_join_limit += static_cast<long long>(beyond.size());
         if (taken == 0) {
-            plan.already_present += static_cast<long long>(texts.size());
+            // The block holds as many of the texts as it takes: the others are left out, not present.
+            for (const auto* t : texts)
+                if (std::find(beyond.begin(), beyond.end(), t->text) == beyond.end())
+                    ++plan.already_present;
             continue;
         }
         ++plan.joins;

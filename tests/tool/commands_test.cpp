@@ -398,7 +398,11 @@ TEST_F(commands, a_block_joins_at_most_twenty_texts_of_an_import)
     // Again: the blocks hold the import's texts, as many as a block takes.
     const t_run again = run(in_folder({"import", path}));
     ASSERT_EQ(again.status, tool::exit_ok) << again.err;
-    EXPECT_TRUE(holds(again.out, "Added 0 messages.\n")) << again.out;
+    EXPECT_EQ(again.out,
+              "Added 0 messages.\n"
+              "  5 texts beyond 20 a block left out.\n"
+              "Already present: 22.\n"
+              "Skipped: 0.\n");
     EXPECT_EQ(read_bytes(dat()), after);
 }
 
