@@ -379,6 +379,9 @@ void print_summary(const t_import_plan& plan, const t_ical_reading& reading, boo
             out << " (" << plan.texts_beyond_join_limit << " texts beyond " << max_texts_per_join
                 << " a block left out)";
         out << ".\n";
+    } else if (plan.texts_beyond_join_limit > 0) {
+        out << "  " << plan.texts_beyond_join_limit << " texts beyond " << max_texts_per_join
+            << " a block left out.\n";
     }
     if (plan.on_blocks_with_message > 0)
         out << "  " << plan.on_blocks_with_message

@@ -88,12 +88,19 @@ std::vector<t_import_candidate> joined(const std::vector<t_import_candidate>& ca
         const auto has = newest.find(block);
         const std::string* message = has != newest.end() ? &has->second : nullptr;
         std::string text = message != nullptr ? *message : std::string();
+        // The texts the block's message already holds count towards the
+        // limit, so that importing the file again does not go past it.
+        size_t held = 0;
+        for (const std::string& t : unique)
+            if (message != nullptr && holds_part(*message, t))
+                ++held;
         size_t taken = 0;
+        std::vector<std::string> beyond;
         for (const std::string& t : unique) {
             if (message != nullptr && holds_part(*message, t))
                 continue;
-            if (taken == max_texts_per_join) {
-                ++plan.texts_beyond_join_limit;
+            if (held + taken >= max_texts_per_join) {
+                beyond.push_back(t);
                 continue;
             }
             if (!text.empty())
@@ -101,8 +108,12 @@ std::vector<t_import_candidate> joined(const std::vector<t_import_candidate>& ca
             text += t;
             ++taken;
         }
+        plan.texts_beyond_join_limit += static_cast<long long>(beyond.size());
         if (taken == 0) {
-            plan.already_present += static_cast<long long>(texts.size());
+            // The block holds as many of the texts as it takes: the others are left out, not present.
+            for (const auto* t : texts)
+                if (std::find(beyond.begin(), beyond.end(), t->text) == beyond.end())
+                    ++plan.already_present;
             continue;
         }
         ++plan.joins;

@@ -1,6 +1,7 @@
 // The four commands on a program folder: what they print, what they write,
 // and what they leave alone.
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -78,7 +79,10 @@ TEST_F(commands, list_in_time_order_with_blocks_in_words)
 
 TEST_F(commands, list_and_find_select_and_print_tsv)
 {
-    write_bytes(dat(), messages::message_file_text(list_of(sample)));
+    // A text with an LF, a TAB and backslashes, which a script splitting tsv lines would misread.
+    std::vector<t_record> records = sample;
+    records.push_back({{2029, 5, 1, -1, -1}, "tab\there\nnext line \\n not an LF \\"});
+    write_bytes(dat(), messages::message_file_text(list_of(records)));
     struct t_case {
         std::vector<std::string> args;
         std::string out;
@@ -105,6 +109,10 @@ TEST_F(commands, list_and_find_select_and_print_tsv)
         // 8-bit texts: found ignoring case as Latin-1, listed as UTF-8, given as they are in tsv.
         {{"find", "\xc9T\xc9"}, "2028                   \xc3\xa9t\xc3\xa9 in Latin-1\n"},
         {{"find", "\xc3\x89T\xc3\x89", "--format", "tsv"}, "2028\t-1\t-1\t-1\t-1\t\xe9t\xe9 in Latin-1\n"},
+        {{"list", "--from", "2029-01-01", "--format", "tsv"},
+         "2029\t5\t1\t-1\t-1\ttab\\there\\nnext line \\\\n not an LF \\\\\n"},
+        {{"find", "next line", "--format", "tsv"},
+         "2029\t5\t1\t-1\t-1\ttab\\there\\nnext line \\\\n not an LF \\\\\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -129,6 +137,13 @@ TEST_F(commands, usage_errors_give_status_two_and_help_status_zero)
         {"import"},
         {"import", "a.ics", "b.ics"},
         {"list", "--verbose"},
+        // Options of another command are refused, not ignored.
+        {"export", "out.ics", "--dry-run"},
+        {"list", "--dry-run"},
+        {"find", "x", "--dry-run"},
+        {"export", "out.ics", "--from", "2027-01-01"},
+        {"import", "a.ics", "--format", "tsv"},
+        {"import", "a.ics", "--from", "2027-02-30"},
     };
     for (const auto& args : wrong) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -306,20 +321,176 @@ TEST_F(commands, dry_run_tells_and_writes_nothing)
     EXPECT_EQ(folder.entry_count(), 0);
 }
 
+TEST_F(commands, import_from_to_takes_the_blocks_within_the_days)
+{
+    const std::string path = ics(
+        event("20270331T234500", "the quarter-hour before") + event("20270401T000000", "the first hour") +
+        "BEGIN:VEVENT\r\nUID:d\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20270402\r\nSUMMARY:the last day\r\n"
+        "END:VEVENT\r\n" +
+        event("20270402T234500", "the last quarter-hour") + event("20270403T000000", "the hour after") +
+        // April as a whole ends after the last day.
+        "BEGIN:VEVENT\r\nUID:m\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20270401\r\n"
+        "DTEND;VALUE=DATE:20270501\r\nSUMMARY:April\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:s\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20270330T080000\r\nRRULE:FREQ=DAILY;COUNT=5\r\n"
+        "SUMMARY:daily\r\nEND:VEVENT\r\n");
+    const t_run r = run(in_folder({"import", path, "--from", "2027-04-01", "--to", "2027-04-02"}));
+    ASSERT_EQ(r.status, tool::exit_ok) << r.err;
+    EXPECT_EQ(read_bytes(dat()), messages::message_file_text(list_of({
+                                     {{2027, 4, 1, 0, -1}, "the first hour"},
+                                     {{2027, 4, 2, -1, -1}, "the last day"},
+                                     {{2027, 4, 2, 23, 45}, "the last quarter-hour"},
+                                     {{2027, 4, 1, 8, -1}, "daily"},
+                                     {{2027, 4, 2, 8, -1}, "daily"},
+                                 })));
+    EXPECT_TRUE(holds(r.out, "Added 5 messages.\n")) << r.out;
+    EXPECT_TRUE(holds(r.out, "Skipped: 6 (6 outside --from and --to).\n")) << r.out;
+}
+
+TEST_F(commands, a_crafted_record_ordinal_adds_its_message_once)
+{
+    // An export's record property, its ordinal changed to 1000: were it
+    // believed, every import would find fewer than 1000 copies and add one more.
+    const std::string path = ics(
+        "BEGIN:VEVENT\r\nUID:c\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20270301T100000\r\nDTEND:20270301T110000\r\n"
+        "SUMMARY:Dentist\r\nX-QUILLMERE-RECORD:2027 3 1 10 -1 1000 RGVudGlzdA==\r\nEND:VEVENT\r\n");
+    const std::string line = messages::message_file_text(list_of({{{2027, 3, 1, 10, -1}, "Dentist"}}));
+    const t_run first = run(in_folder({"import", path}));
+    ASSERT_EQ(first.status, tool::exit_ok) << first.err;
+    EXPECT_TRUE(holds(first.out, "Added 1 message.\nAlready present: 0.\n")) << first.out;
+    for (int again = 0; again < 2; ++again) {
+        const t_run r = run(in_folder({"import", path}));
+        ASSERT_EQ(r.status, tool::exit_ok) << r.err;
+        EXPECT_TRUE(holds(r.out, "Added 0 messages.\nAlready present: 1.\n")) << r.out;
+    }
+    EXPECT_EQ(read_bytes(dat()), line);
+}
+
+TEST_F(commands, a_block_joins_at_most_twenty_texts_of_an_import)
+{
+    // 25 events in one quarter-hour, later ones first in the file, on a block
+    // with a message of its own; and two on another block without one.
+    std::string events;
+    for (int i = 25; i >= 1; --i) {
+        char start[32], text[8];
+        std::snprintf(start, sizeof start, "20270401T12%02d%02d", 1 + (i * 20) / 60, (i * 20) % 60);
+        std::snprintf(text, sizeof text, "t%02d", i);
+        events += event(start, text);
+    }
+    events += event("20270402T100500", "later") + event("20270402T100100", "earlier");
+    const std::string path = ics(events);
+    const std::string own = "  2027   4   1  12   0 hand-written\r\n";
+    write_bytes(dat(), own);
+
+    std::string joined = "hand-written";
+    for (int i = 1; i <= 20; ++i)
+        joined += "; t" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    const t_run r = run(in_folder({"import", path}));
+    ASSERT_EQ(r.status, tool::exit_ok) << r.err;
+    EXPECT_EQ(r.out,
+              "Added 2 messages.\n"
+              "  2 of them join the texts of several events on one block (5 texts beyond 20 a block left out).\n"
+              "  1 of them on blocks that already had a message: the imported text now shows there.\n"
+              "Already present: 0.\n"
+              "Skipped: 0.\n");
+    const std::string after = own + "  2027   4   1  12   0 " + joined + "\r\n" + "  2027   4   2  10   0 earlier; later\r\n";
+    EXPECT_EQ(read_bytes(dat()), after);
+
+    // Again: the blocks hold the import's texts, as many as a block takes.
+    const t_run again = run(in_folder({"import", path}));
+    ASSERT_EQ(again.status, tool::exit_ok) << again.err;
+    EXPECT_EQ(again.out,
+              "Added 0 messages.\n"
+              "  5 texts beyond 20 a block left out.\n"
+              "Already present: 22.\n"
+              "Skipped: 0.\n");
+    EXPECT_EQ(read_bytes(dat()), after);
+}
+
+TEST_F(commands, one_import_is_one_append_to_the_log)
+{
+    std::string events;
+    std::vector<t_record> records;
+    for (int day = 1; day <= 28; ++day) {
+        const std::string text = "day " + std::to_string(day) + " of February";
+        events += event("202702" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "T100000", text);
+        records.push_back({{2027, 2, day, 10, -1}, text});
+    }
+    const std::string path = ics(events);
+    std::string log;
+    for (const t_record& record : records)
+        log += messages::log_line(platform::date_time_to_str(platform::now()), record.key, record.text);
+
+    const t_run r = run(in_folder({"import", path}));
+    ASSERT_EQ(r.status, tool::exit_ok) << r.err;
+    EXPECT_EQ(read_bytes(folder.file("quillmer.log")), log);  // every line, in the order of the message file
+    EXPECT_EQ(read_bytes(dat()), messages::message_file_text(list_of(records)));
+
+    // Where the log cannot take the whole import (as on a full disk, with room
+    // for a few lines), it takes none of it, rather than the first lines.
+    t_temp_folder other;
+    const std::string dat_bytes = read_bytes(dat());
+    ASSERT_GT(log.size(), dat_bytes.size() + 4 * 60);
+    const int status = test_support::run_with_file_size_limit(dat_bytes.size() + 4 * 60, [&] {
+        const t_run limited = run({"--folder", other.path(), "import", path});
+        return limited.status == tool::exit_error && holds(limited.err, "not every one is in the log") ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_bytes(other.file("quillmer.dat")), dat_bytes);
+    EXPECT_EQ(read_bytes(other.file("quillmer.log")), "");
+}
+
 TEST_F(commands, export_does_not_replace_the_programs_own_files)
 {
     const std::string before = messages::message_file_text(list_of(sample));
     write_bytes(dat(), before);
-    for (const char* name : {"quillmer.dat", "quillmer.ini"}) {
-        SCOPED_TRACE(name);
-        if (!platform::file_exists(folder.file(name)))
-            write_bytes(folder.file(name), "[Window]\r\n");
-        const std::string kept = read_bytes(folder.file(name));
-        const t_run r = run(in_folder({"export", folder.file(name)}));
+    write_bytes(folder.file("quillmer.ini"), "[Window]\r\n");
+    write_bytes(folder.file("quillmer.old"), "  2001   1   1  -1  -1 archived\r\n");
+    write_bytes(folder.file("Quillmer.hlp"), "help");
+    write_bytes(folder.file("quillmere"), "the program");
+    // Links from outside to the program's files, one of them not there yet.
+    std::filesystem::create_symlink(folder.file("quillmer.old"), outside.file("archive-link.ics"));
+    std::filesystem::create_symlink(folder.file("quillmer.bak"), outside.file("backup-link.ics"));
+    std::filesystem::create_symlink("archive-link.ics", outside.file("link-to-link.ics"));
+    struct t_case {
+        std::string path;
+        const char* name;  // the own file it names
+    };
+    const std::vector<t_case> refused = {
+        {dat(), "quillmer.dat"},
+        {folder.file("quillmer.ini"), "quillmer.ini"},
+        {folder.file("quillmer.old"), "quillmer.old"},
+        {folder.file("Quillmer.hlp"), "Quillmer.hlp"},
+        {folder.file("quillmere"), "quillmere"},
+        {folder.file("quillmer.bak"), "quillmer.bak"},    // not there yet
+        {folder.file("QUILLMER.LOG"), "QUILLMER.LOG"},    // not there yet, in capitals
+        {folder.path() + "./sub/../quillmer.old", "quillmer.old"},
+        {outside.file("archive-link.ics"), "quillmer.old"},
+        {outside.file("link-to-link.ics"), "quillmer.old"},
+        {outside.file("backup-link.ics"), "quillmer.bak"},  // a link to one not there yet
+    };
+    std::filesystem::create_directory(folder.file("sub"));
+    const int entries = folder.entry_count();
+    for (const t_case& c : refused) {
+        SCOPED_TRACE(c.path);
+        std::map<std::string, std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            if (entry.is_regular_file())
+                kept[entry.path().string()] = read_bytes(entry.path().string());
+        const t_run r = run(in_folder({"export", c.path}));
         EXPECT_EQ(r.status, tool::exit_error);
-        EXPECT_TRUE(holds(r.err, "is the program's own")) << r.err;
-        EXPECT_EQ(read_bytes(folder.file(name)), kept);
+        EXPECT_TRUE(holds(r.err, std::string("is the program's own ") + c.name)) << r.err;
+        for (const auto& [path, bytes] : kept)
+            EXPECT_EQ(read_bytes(path), bytes) << path;
+        EXPECT_EQ(folder.entry_count(), entries);
     }
+    // Other names in the folder, and files outside it, are written.
+    for (const std::string& path : {folder.file("calendar.ics"), folder.file("quillmer"), outside.file("out.ics")}) {
+        SCOPED_TRACE(path);
+        const t_run r = run(in_folder({"export", path}));
+        EXPECT_EQ(r.status, tool::exit_ok) << r.err;
+        EXPECT_TRUE(holds(read_bytes(path), "BEGIN:VCALENDAR"));
+    }
+    EXPECT_EQ(read_bytes(dat()), before);
 }
 
 }  // namespace

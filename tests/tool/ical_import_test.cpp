@@ -187,10 +187,13 @@ TEST(ical_import, single_events_and_bad_ones)
 TEST(ical_import, one_event_gives_at_most_ten_thousand_messages)
 {
     test_support::t_tool_world world;
+    // The caps are counted here, not the time bound: a loaded machine may take
+    // longer than an import's few seconds for these rules.
+    const tool::t_import_options options{platform::now(), std::nullopt, std::nullopt, 120};
     {
         const auto reading = read_ical(
             calendar_of(event_of("DTSTART:20270201T100000\r\nRRULE:FREQ=MINUTELY;COUNT=25000\r\nSUMMARY:a\r\n")),
-            platform::now());
+            options);
         ASSERT_EQ(reading.candidates.size(), 10000u);
         EXPECT_EQ(records_of(reading.candidates).back(), (t_record{{2027, 2, 8, 8, 30}, "a"}));  // 9,999 minutes on: 08:39
         EXPECT_EQ(reading.skipped[static_cast<size_t>(t_skip_reason::over_limit)], 15000);
@@ -200,7 +203,7 @@ TEST(ical_import, one_event_gives_at_most_ten_thousand_messages)
         // Every second, without end: followed only so far, and said so.
         const auto reading =
             read_ical(calendar_of(event_of("DTSTART:20270201T100000\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:a\r\n")),
-                      platform::now());
+                      options);
         EXPECT_EQ(reading.candidates.size(), 10000u);
         EXPECT_GT(reading.skipped[static_cast<size_t>(t_skip_reason::over_limit)], 0);
         EXPECT_TRUE(reading.over_limit_is_lower_bound);
@@ -209,7 +212,7 @@ TEST(ical_import, one_event_gives_at_most_ten_thousand_messages)
         // Every second since year 1, counted: it cannot be followed to the years shown.
         const auto reading = read_ical(
             calendar_of(event_of("DTSTART:00010101T000000\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000\r\nSUMMARY:a\r\n")),
-            platform::now());
+            options);
         EXPECT_TRUE(reading.candidates.empty());
         EXPECT_EQ(reading.skipped[static_cast<size_t>(t_skip_reason::bad_rule)], 1);
     }

@@ -1,0 +1,242 @@
+#!/usr/bin/python3
+"""quillmere-messages against an independent reader (python3-icalendar):
+the export of a message file of every level, with texts that need escaping,
+8-bit bytes and lines long enough to fold, reads as the same events there;
+and the calendar files of other programs give the same records in our import
+as python3-icalendar, with dateutil expanding their recurrences, says they hold.
+
+Usage: independent_reader_test.py TOOL FIXTURES_DIR"""
+
+import collections
+import datetime as dt
+import os
+import subprocess
+import sys
+import tempfile
+
+import icalendar
+import pytz
+from dateutil import rrule
+
+ZONE = "Europe/Berlin"
+TOOL, FIXTURES = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(ok, what):
+    print(("ok    " if ok else "FAIL  ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def run_tool(folder, *args):
+    env = dict(os.environ, TZ=ZONE)
+    res = subprocess.run([TOOL, "--folder", folder] + list(args), capture_output=True, env=env, timeout=60)
+    if res.returncode != 0:
+        print(res.stdout.decode(errors="replace") + res.stderr.decode(errors="replace"))
+    check(res.returncode == 0, "%s exits 0" % " ".join(args))
+    return res.stdout
+
+
+def dat_line(key, text):
+    return b"%6d%4d%4d%4d%4d " % key + text + b"\r\n"
+
+
+# ---- the export, read by python3-icalendar ----
+
+LONG = "Lesung: " + ", ".join("Kapitel %d über Übergänge" % i for i in range(1, 25))
+EXPORTED = [
+    ((2027, -1, -1, -1, -1), "Das Jahr, mit Komma; und Semikolon".encode()),
+    # A backslash followed by "n" is left out: python3-icalendar 4 reads the
+    # escaped backslash of "\\n" as the start of a line break.
+    ((2028, 2, -1, -1, -1), "Februar \\ ein Backslash, \\ noch einer".encode()),
+    ((2027, 12, 31, -1, -1), "Silvester – Ünïcødé 🎉".encode()),
+    ((2027, 6, 1, 23, -1), LONG.encode()),
+    ((2027, 6, 1, 10, 45), 'quarter; with "quotes", commas, \\ and :'.encode()),
+    ((2027, 6, 2, -1, -1), b"caf\xe9 in Latin-1"),
+    ((2027, 6, 3, 8, -1), b"two\nlines\tand a tab"),
+    ((2001, 1, 1, -1, -1), b"long past"),
+]
+
+
+def block_span(key):
+    """The block's start and end, as dates for a year, month or day, else as floating times."""
+    y, m, d, h, q = key
+    if m < 0:
+        return dt.date(y, 1, 1), dt.date(y + 1, 1, 1)
+    if d < 0:
+        return dt.date(y, m, 1), (dt.date(y + 1, 1, 1) if m == 12 else dt.date(y, m + 1, 1))
+    if h < 0:
+        return dt.date(y, m, d), dt.date(y, m, d) + dt.timedelta(days=1)
+    start = dt.datetime(y, m, d, h, max(q, 0))
+    return start, start + (dt.timedelta(hours=1) if q < 0 else dt.timedelta(minutes=15))
+
+
+def text_of(raw):
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return raw.decode("latin-1")
+
+
+def case_export_reads_as_the_same_events():
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "quillmer.dat"), "wb") as f:
+            f.write(b"".join(dat_line(k, t) for k, t in EXPORTED))
+        out = os.path.join(folder, "out.ics")
+        run_tool(folder, "export", out)
+        with open(out, "rb") as f:
+            data = f.read()
+        check(max(len(line) for line in data.split(b"\r\n")) <= 75, "the export folds its lines")
+        events = icalendar.Calendar.from_ical(data).walk("VEVENT")
+        check(len(events) == len(EXPORTED), "one event a record")
+        for (key, raw), event in zip(EXPORTED, events):
+            start, end = block_span(key)
+            got = (str(event["SUMMARY"]), event["DTSTART"].dt, event["DTEND"].dt)
+            want = (text_of(raw), start, end)
+            check(got == want and type(got[1]) is type(start), "%r: %r" % (key, got))
+
+
+# ---- other programs' files: our import against python3-icalendar and dateutil ----
+
+def now_local():
+    return dt.datetime.now(pytz.timezone(ZONE)).replace(tzinfo=None)
+
+
+def to_local(value):
+    """A DTSTART's value on the local clock: aware times are turned, floating ones kept."""
+    if isinstance(value, dt.datetime) and value.tzinfo is not None:
+        return value.astimezone(pytz.timezone(ZONE)).replace(tzinfo=None)
+    return value
+
+
+def key_of(start, end):
+    if not isinstance(start, dt.datetime):
+        end = end or start + dt.timedelta(days=1)
+        if start.month == 1 and start.day == 1 and end == dt.date(start.year + 1, 1, 1):
+            return (start.year, -1, -1, -1, -1)
+        if start.day == 1 and end == block_span((start.year, start.month, -1, -1, -1))[1]:
+            return (start.year, start.month, -1, -1, -1)
+        return (start.year, start.month, start.day, -1, -1)
+    if start.minute == 0 and start.second == 0:
+        return (start.year, start.month, start.day, start.hour, -1)
+    return (start.year, start.month, start.day, start.hour, start.minute // 15 * 15)
+
+
+def begun(key, now):
+    start = block_span(key)[0]
+    if not isinstance(start, dt.datetime):
+        start = dt.datetime(start.year, start.month, start.day)
+    return start <= now
+
+
+def wall(value, zone):
+    """A time as the wall clock of the event's zone shows it, without the zone."""
+    if isinstance(value, dt.datetime):
+        if value.tzinfo is not None and zone is not None:
+            value = value.astimezone(zone)
+        return value.replace(tzinfo=None)
+    return dt.datetime(value.year, value.month, value.day)
+
+
+def in_zone(wall_time, zone, as_date):
+    if as_date:
+        return wall_time.date()
+    return zone.localize(wall_time) if zone is not None else wall_time
+
+
+def times_of(prop):
+    if prop is None:
+        return []
+    props = prop if isinstance(prop, list) else [prop]
+    return [d.dt for p in props for d in p.dts]
+
+
+def occurrences(master, moved, last_year):
+    """The starts of a recurring event's occurrences up to the end of last_year,
+    without those its EXDATEs take out or its RECURRENCE-ID events replace."""
+    start = master["DTSTART"].dt
+    zone = getattr(start, "tzinfo", None)
+    as_date = not isinstance(start, dt.datetime)
+    recur = dict(master["RRULE"])
+    until = recur.pop("UNTIL", [None])[0]
+    rule = rrule.rrulestr(icalendar.vRecur(recur).to_ical().decode(), dtstart=wall(start, zone))
+    if until is not None:
+        rule = rule.replace(until=wall(until, zone))
+    gone = {wall(t, zone) for t in times_of(master.get("EXDATE"))} | {wall(t, zone) for t in moved}
+    limit = dt.datetime(last_year + 1, 1, 1)
+    walls = []
+    for w in rule:
+        if w >= limit:
+            break
+        if w not in gone:
+            walls.append(w)
+    walls += [wall(t, zone) for t in times_of(master.get("RDATE"))]
+    return [in_zone(w, zone, as_date) for w in sorted(walls)]
+
+
+def expected_records(calendar, now):
+    events = calendar.walk("VEVENT")
+    moved = collections.defaultdict(list)
+    for e in events:
+        if "RECURRENCE-ID" in e:
+            moved[str(e["UID"])].append(e["RECURRENCE-ID"].dt)
+    records = collections.Counter()
+    for e in events:
+        if str(e.get("STATUS", "")).upper() == "CANCELLED":
+            continue
+        start = e["DTSTART"].dt
+        length = (e["DTEND"].dt - start) if "DTEND" in e else None
+        starts = occurrences(e, moved[str(e["UID"])], now.year + 3) if "RRULE" in e else [start]
+        for s in starts:
+            key = key_of(to_local(s), to_local(s + length) if length is not None else None)
+            if not begun(key, now):
+                records[(key, str(e["SUMMARY"]))] += 1
+    return records
+
+
+def unescape_tsv(text):
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            out.append({"n": "\n", "t": "\t", "\\": "\\"}[text[i + 1]])
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def imported_records(fixture):
+    with tempfile.TemporaryDirectory() as folder:
+        run_tool(folder, "import", fixture)
+        records = collections.Counter()
+        for line in run_tool(folder, "list", "--format", "tsv").decode().splitlines():
+            fields = line.split("\t", 5)
+            records[(tuple(int(f) for f in fields[:5]), unescape_tsv(fields[5]))] += 1
+        return records
+
+
+def unfolded(data):
+    """The lines unfolded as bytes, as a reader must before decoding them:
+    one fixture folds inside a four-byte character, which python3-icalendar 4
+    decodes line by line into replacement characters."""
+    return data.replace(b"\r\n ", b"").replace(b"\r\n\t", b"")
+
+
+def case_fixtures_give_what_the_other_reader_reads():
+    for name in ("gnome_calendar.ics", "google_calendar.ics", "thunderbird.ics"):
+        path = os.path.join(FIXTURES, name)
+        with open(path, "rb") as f:
+            calendar = icalendar.Calendar.from_ical(unfolded(f.read()))
+        expected = expected_records(calendar, now_local())
+        got = imported_records(path)
+        check(sum(expected.values()) > 0, "%s: the other reader finds events still to come" % name)
+        check(got == expected, "%s: %d records as the other reader reads them (only ours: %s; only its: %s)"
+              % (name, sum(got.values()), sorted((got - expected).items()), sorted((expected - got).items())))
+
+
+if __name__ == "__main__":
+    case_export_reads_as_the_same_events()
+    case_fixtures_give_what_the_other_reader_reads()
+    sys.exit(1 if failures else 0)
