@@ -260,10 +260,10 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
     expect_operands(o, find ? 1 : 0, "the TEXT to find");
     if (o.format && *o.format != "tsv")
         throw t_usage_error{"--format takes tsv only"};
-    const std::optional<platform::t_date_time> from =
-        o.from ? std::optional(parse_date(*o.from, "--from")) : std::nullopt;
-    const std::optional<platform::t_date_time> to_end =
-        o.to ? std::optional(parse_date(*o.to, "--to") + 1.0) : std::nullopt;
+    // Plain moments rather than optionals: GCC takes an optional built in a
+    // conditional for one that may be read unset.
+    const platform::t_date_time from = o.from ? parse_date(*o.from, "--from") : 0.0;
+    const platform::t_date_time to_end = o.to ? parse_date(*o.to, "--to") + 1.0 : 0.0;
     const bool tsv = o.format.has_value();
 
     const t_folder_files files = folder_of(o);
@@ -271,9 +271,9 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
     const messages::t_mess_list& list = m.reading.mess_list;
     for (int i : time_order(list)) {
         const messages::t_list_itm& r = list[i];
-        if (from && !(block_end_time(r.key()) > *from))
+        if (o.from && !(block_end_time(r.key()) > from))
             continue;
-        if (to_end && !(calendar::block_start_time(r.key()) < *to_end))
+        if (o.to && !(calendar::block_start_time(r.key()) < to_end))
             continue;
         if (find && !contains_ignoring_case(r.mess, o.operands[0]))
             continue;

@@ -16,9 +16,11 @@ void expect_apart(const t_panel_layout& l, const widths& w)
     for (int i = 0; i < navigation::panel_label_count; ++i) {
         EXPECT_GE(l.left[i], 0) << i;
         EXPECT_LE(l.left[i] + w[i], l.panel_width) << i;
-        for (int j = i + 1; j < navigation::panel_label_count; ++j)
-            if (w[i] > 0 && w[j] > 0)
+        for (int j = i + 1; j < navigation::panel_label_count; ++j) {
+            if (w[i] > 0 && w[j] > 0) {
                 EXPECT_TRUE(l.left[i] + w[i] <= l.left[j] || l.left[j] + w[j] <= l.left[i]) << i << " and " << j;
+            }
+        }
     }
 }
 
