@@ -1,7 +1,7 @@
-#include "calendar/block_time.h"
 #include "calendar/paint.h"
 
 #include "calendar/background.h"
+#include "calendar/block_time.h"
 #include "calendar/blocks.h"
 #include "messages/message_entry.h"
 #include "settings/hinter.h"

@@ -1,6 +1,6 @@
-#include "calendar/block_time.h"
 #include "messages/message_entry.h"
 
+#include "calendar/block_time.h"
 #include "messages/archive.h"
 #include "platform/datetime.h"
 #include "platform/error.h"

@@ -1,9 +1,9 @@
-#include "calendar/block_time.h"
 #include "messages/message_file.h"
 
 #include <algorithm>
 #include <charconv>
 
+#include "calendar/block_time.h"
 #include "messages/message_entry.h"
 #include "platform/error.h"
 #include "platform/text_file.h"

@@ -1,4 +1,3 @@
-#include "calendar/block_time.h"
 #include "tool/commands.h"
 
 #include <algorithm>
@@ -7,15 +6,18 @@
 #include <filesystem>
 #include <optional>
 
+#include "calendar/block_time.h"
 #include "messages/activity_log.h"
+#include "platform/datetime.h"
 #include "platform/error.h"
 #include "platform/folder_lock.h"
-#include "platform/program_lock.h"
 #include "platform/program_folder.h"
+#include "platform/program_lock.h"
 #include "platform/text_file.h"
 #include "settings/settings_file.h"
 #include "settings/version.h"
 #include "tool/block_words.h"
+#include "tool/command_errors.h"
 #include "tool/due_command.h"
 #include "tool/folder_messages.h"
 #include "tool/ical_export.h"
@@ -23,13 +25,11 @@
 #include "tool/import_merge.h"
 #include "tool/sync_command.h"
 #include "tool/text_forms.h"
-#include "platform/datetime.h"
 
 namespace tool {
 
 namespace {
 
-constexpr const char* program_name = "quillmere-messages";
 
 constexpr const char* overview_help =
     "Usage: quillmere-messages [--folder DIR] COMMAND [OPTIONS]\n"
@@ -101,10 +101,6 @@ constexpr const char* text_running_read =
     "(messages entered since then are not in it).";
 constexpr const char* text_running_import =
     "Quillmere is running on this folder: close Quillmere first, then import again. Nothing was changed.";
-
-struct t_usage_error {
-    std::string text;
-};
 
 struct t_options {
     std::string command;
@@ -478,7 +474,7 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (const std::optional<int> status = run_due_if_asked(args, out, err))
         return *status;
     t_options o;
-    try {
+    return run_reporting_errors(o.command, err, [&] {
         o = parse(args);
         if (o.help) {
             out << help_of(o.command);
@@ -500,17 +496,7 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
         const std::string unknown = o.command;
         o.command.clear();
         throw t_usage_error{"unknown command " + unknown};
-    } catch (const t_usage_error& e) {
-        err << program_name << ": " << e.text << "\n"
-            << "Try '" << program_name << (o.command.empty() ? "" : " " + o.command) << " --help'.\n";
-        return exit_usage;
-    } catch (const platform::t_error& e) {
-        err << program_name << ": " << e.what() << "\n";
-        return exit_error;
-    } catch (const std::bad_alloc&) {
-        err << program_name << ": out of memory\n";
-        return exit_error;
-    }
+    });
 }
 
 }  // namespace tool

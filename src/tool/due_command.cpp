@@ -8,6 +8,7 @@
 #include "reminders/reminder_rules.h"
 #include "settings/settings_file.h"
 #include "tool/block_words.h"
+#include "tool/command_errors.h"
 #include "tool/commands.h"
 #include "tool/folder_messages.h"
 #include "tool/text_forms.h"
@@ -16,7 +17,6 @@ namespace tool {
 
 namespace {
 
-constexpr const char* program_name = "quillmere-messages";
 constexpr int default_within = 60;
 // Ten years of minutes: more than any reminder lies ahead of a message.
 constexpr long max_within = 10L * 366 * 24 * 60;
@@ -32,10 +32,6 @@ constexpr const char* due_help =
     "  --within MINUTES   how far ahead to look, a whole number of minutes\n"
     "\n"
     "While Quillmere runs on the folder, this shows the file as its last save left it.\n";
-
-struct t_usage_error {
-    std::string text;
-};
 
 struct t_due_options {
     std::string folder;
@@ -140,20 +136,14 @@ std::optional<int> run_due_if_asked(const std::vector<std::string>& args, std::o
 {
     if (!asks_for_due(args))
         return std::nullopt;
-    try {
+    return run_reporting_errors("due", err, [&] {
         const t_due_options o = parse(args);
         if (o.help) {
             out << due_help;
             return exit_ok;
         }
         return run_due(o, out, err);
-    } catch (const t_usage_error& e) {
-        err << program_name << ": " << e.text << "\nTry '" << program_name << " due --help'.\n";
-        return exit_usage;
-    } catch (const platform::t_error& e) {
-        err << program_name << ": " << e.what() << "\n";
-        return exit_error;
-    }
+    });
 }
 
 }  // namespace tool

@@ -1,10 +1,10 @@
-#include "calendar/block_time.h"
 #include "tool/ical_export.h"
 
 #include <cstdio>
 
 #include <libical/ical.h>
 
+#include "calendar/block_time.h"
 #include "tool/block_words.h"
 #include "tool/ical_component.h"
 #include "tool/local_time.h"

@@ -1,4 +1,3 @@
-#include "calendar/block_time.h"
 #include "tool/ical_import.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include <libical/ical.h>
 
+#include "calendar/block_time.h"
 #include "messages/one_line.h"
 #include "platform/error.h"
 #include "tool/bounded_jobs.h"
