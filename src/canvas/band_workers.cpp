@@ -1,7 +1,8 @@
 #include "canvas/band_workers.h"
 
 #include <algorithm>
-#include <chrono>
+
+#include <sched.h>
 
 namespace platform {
 
@@ -26,8 +27,18 @@ int t_band_workers::default_bands()
 {
     // Beyond eight the bands get so thin that the work every band repeats
     // (looking at each operation, a text crossing two bands) eats the gain.
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, 8u));
+    return std::clamp(usable_cpus(), 1, 8);
+}
+
+int t_band_workers::usable_cpus()
+{
+    // The machine's core count ignores what the process was restricted to
+    // (taskset, a container's CPU set): more bands than CPUs only take turns.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return std::max(1, int(std::thread::hardware_concurrency()));
+    return std::max(1, CPU_COUNT(&set));
 }
 
 void t_band_workers::run(int n, const std::function<void(int)>& job)
@@ -73,38 +84,16 @@ void t_band_workers::finish_one(std::exception_ptr failure)
         done_.notify_one();
 }
 
-void t_band_workers::wake()
-{
-    {
-        std::lock_guard lock(mutex_);
-        ++wakes_;
-    }
-    wake_.notify_all();
-}
-
 void t_band_workers::serve(int band)
 {
-    // How long a woken thread waits awake for its round: about as long as
-    // writing a pass down takes; a longer wait would only burn the time of
-    // other programs.
-    constexpr auto awake_for = std::chrono::milliseconds(3);
-    uint64_t seen = 0, wakes_seen = 0;
+    uint64_t seen = 0;
     for (;;) {
         const std::function<void(int)>* job = nullptr;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || round_ != seen || wakes_ != wakes_seen; });
+            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
             if (stopping_)
                 return;
-            wakes_seen = wakes_;
-            if (round_ == seen) {
-                // Woken ahead of a round: wait for it without sleeping.
-                lock.unlock();
-                const auto until = std::chrono::steady_clock::now() + awake_for;
-                while (round_ == seen && !stopping_ && std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
-                continue;
-            }
             seen = round_;
             if (band >= bands_in_round_)
                 continue;

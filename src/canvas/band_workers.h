@@ -3,8 +3,9 @@
 // pass's drawing when asked, so that one drawing is shared among the cores.
 // Band i always goes to the same thread (the caller's own thread takes band
 // 0), so that whatever a band keeps between passes (its canvas's fonts and
-// masks) stays with one thread.
-#include <atomic>
+// masks) stays with one thread. Between rounds the threads sleep on their
+// condition: a thread that waited awake would take a core from the caller
+// and from other programs for every round.
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -25,19 +26,16 @@ public:
 
     int bands() const { return int(threads_.size()) + 1; }
 
-    // Wakes the threads ahead of a run() that is coming soon: they wait for
-    // it awake for a few milliseconds, so that the run does not wait for the system to
-    // schedule sleeping threads (which on a virtual machine can take
-    // milliseconds).
-    void wake();
-
     // Runs job(i) for every i in [0, n), n at most bands(), and returns when
     // all have returned. If jobs throw, the first exception goes on from
     // here once every job has finished.
     void run(int n, const std::function<void(int)>& job);
 
-    // As many bands as are worth starting on this machine.
+    // As many bands as are worth starting for this process: one per CPU it
+    // may run on, at most eight.
     static int default_bands();
+    // How many CPUs this process may run on (its affinity), at least one.
+    static int usable_cpus();
 
 private:
     void serve(int band);
@@ -46,11 +44,10 @@ private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::atomic<uint64_t> round_ = 0;
-    uint64_t wakes_ = 0;
+    uint64_t round_ = 0;
     int bands_in_round_ = 0;
     int pending_ = 0;
-    std::atomic<bool> stopping_ = false;
+    bool stopping_ = false;
     const std::function<void(int)>* job_ = nullptr;
     std::exception_ptr failure_;
 };

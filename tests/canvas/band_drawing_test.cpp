@@ -44,12 +44,6 @@ TEST(band_workers, every_band_runs_once_and_always_on_its_own_thread)
         std::vector<std::atomic<int>> runs(4);
         std::vector<std::thread::id> ids(4);
         const int n = round % 2 ? 4 : 1 + round % 4;
-        // Woken ahead of some rounds (and twice ahead of one), as a pass
-        // that is written down first does.
-        if (round % 3 == 0)
-            workers.wake();
-        if (round == 9)
-            workers.wake();
         workers.run(n, [&](int band) {
             ids[std::size_t(band)] = std::this_thread::get_id();
             ++runs[std::size_t(band)];
@@ -74,14 +68,12 @@ TEST(band_workers, every_band_runs_once_and_always_on_its_own_thread)
     EXPECT_EQ(most, 3);
 }
 
-// Threads woken for a round that never comes (a pass that threw while it
-// was written down) still stop when their owner goes, and a later round
-// runs as usual.
-TEST(band_workers, a_wake_without_a_round_is_harmless)
+// Threads that never get a round (a pass that threw while it was written
+// down) still stop when their owner goes, and a round runs as usual.
+TEST(band_workers, threads_without_a_round_stop_with_their_owner)
 {
     for (int i = 0; i < 3; ++i) {
         platform::t_band_workers workers(3);
-        workers.wake();
         if (i == 1) {
             std::atomic<int> ran = 0;
             workers.run(3, [&](int) { ++ran; });
