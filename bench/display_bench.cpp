@@ -112,15 +112,28 @@ std::unique_ptr<navigation::t_block_mover> mover_on(const settings::t_settings& 
     return std::make_unique<navigation::t_block_mover>(s, pos_x, pos_y, size, size, cx, cy);
 }
 
+QDate mid_june_next_year() { return QDate(QDate::currentDate().year() + 1, 6, 15); }
+
 // count messages over the four years shown, most on days, some on years,
 // months, hours and quarter-hours, with texts of ordinary length. With
 // 20,000 every visible block of the day grid carries about a dozen.
-const messages::t_mess_list& spread_messages(int count)
+// With a long message, one more of 1,000,000 bytes on 15 June next year.
+constexpr std::size_t long_message_bytes = 1000000;
+
+const messages::t_mess_list& spread_messages(int count, bool long_message = false)
 {
-    static std::map<int, messages::t_mess_list> lists;
-    messages::t_mess_list& list = lists[count];
-    if (list.count() > 0 || count == 0)
+    static std::map<std::pair<int, bool>, messages::t_mess_list> lists;
+    messages::t_mess_list& list = lists[{count, long_message}];
+    if (list.count() > 0 || (count == 0 && !long_message))
         return list;
+    if (long_message) {
+        const QDate d = mid_june_next_year();
+        std::string text;
+        while (text.size() < long_message_bytes)
+            text += "A very long message pasted by mistake, word after word. ";
+        text.resize(long_message_bytes);
+        list.add(std::make_unique<messages::t_list_itm>(text, d.year(), d.month(), d.day(), -1, -1));
+    }
     const QDate first(QDate::currentDate().year(), 1, 1);
     const int span = int(first.daysTo(first.addYears(4)));
     uint32_t seed = 12345;
@@ -184,9 +197,9 @@ struct t_view_spec {
     t_screen screen = full_hd;
     // Empty: the middle of 15 June next year.
     std::optional<t_centre> centre = std::nullopt;
+    bool long_message = false;
 };
 
-QDate mid_june_next_year() { return QDate(QDate::currentDate().year() + 1, 6, 15); }
 
 bool default_settings(benchmark::State& state, settings::t_settings& s, int graphics_level)
 {
@@ -291,7 +304,7 @@ void display(benchmark::State& state, const t_view_spec& v, const std::string& n
         return;
     const t_centre centre = v.centre.value_or(middle_of_day(mid_june_next_year()));
     auto mover = mover_on(s, v.screen, centre, v.size);
-    t_view_painter view(s, spread_messages(v.messages), v.screen, v.way);
+    t_view_painter view(s, spread_messages(v.messages, v.long_message), v.screen, v.way);
     int blocks = 0;
     for (auto _ : state) {
         blocks = view.pass(*mover);
@@ -455,7 +468,10 @@ std::string view_name(const t_view_spec& v, const char* what = "")
         name.append("/").append(std::to_string(v.screen.w)).append("x").append(std::to_string(v.screen.h));
     name.append(what).append("/size:").append(std::to_string(int(v.size)));
     name.append("/").append(levels[size_t(v.graphics_level)]);
-    name.append("/messages:").append(std::to_string(v.messages)).append(way_name(v.way));
+    name.append("/messages:").append(std::to_string(v.messages));
+    if (v.long_message)
+        name.append("+1MB");
+    name.append(way_name(v.way));
     return name;
 }
 
@@ -494,6 +510,11 @@ void register_all()
     const QDate today = QDate::currentDate();
     for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})
         add_view({26600, level_3d, 2000, way, full_hd, middle_of_day(today)}, "/today");
+    // A message of a million bytes on the day in view, among 2,000: it costs
+    // what its visible start costs.
+    for (double size : {26600.0, 95000.0})
+        for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread})
+            add_view({size, level_3d, 2000, way, full_hd, std::nullopt, true});
     // One month title over the whole screen, the only block drawn.
     for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})
         add_view({200000, level_3d, 0, way, full_hd, under_month_title(mid_june_next_year())}, "/giant_title");
