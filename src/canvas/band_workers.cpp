@@ -6,7 +6,7 @@
 
 namespace platform {
 
-t_band_workers::t_band_workers(int bands)
+t_band_workers::t_band_workers(int bands) : claimed_(std::size_t(std::max(bands, 1)))
 {
     for (int band = 1; band < bands; ++band)
         threads_.emplace_back([this, band] { serve(band); });
@@ -41,28 +41,49 @@ int t_band_workers::usable_cpus()
     return std::max(1, CPU_COUNT(&set));
 }
 
+bool t_band_workers::claim(int band, uint64_t round)
+{
+    std::atomic<uint64_t>& last = claimed_[std::size_t(band)];
+    uint64_t seen = last.load();
+    while (seen < round)
+        if (last.compare_exchange_weak(seen, round))
+            return true;
+    return false;
+}
+
+void t_band_workers::run_band(int band, const std::function<void(int)>& job)
+{
+    std::exception_ptr failure;
+    try {
+        job(band);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    finish_one(failure);
+}
+
 void t_band_workers::run(int n, const std::function<void(int)>& job)
 {
     n = std::clamp(n, 0, bands());
     if (n == 0)
         return;
+    uint64_t round = 0;
     {
         std::lock_guard lock(mutex_);
         job_ = &job;
         bands_in_round_ = n;
         pending_ = n;
         failure_ = nullptr;
-        ++round_;
+        round = ++round_;
     }
     if (n > 1)
         wake_.notify_all();
-    std::exception_ptr mine;
-    try {
-        job(0);
-    } catch (...) {
-        mine = std::current_exception();
-    }
-    finish_one(mine);
+    claim(0, round);
+    run_band(0, job);
+    // The last bands first: their threads were woken last.
+    for (int band = n - 1; band > 0; --band)
+        if (claim(band, round))
+            run_band(band, job);
     std::exception_ptr failure;
     {
         std::unique_lock lock(mutex_);
@@ -99,13 +120,10 @@ void t_band_workers::serve(int band)
                 continue;
             job = job_;
         }
-        std::exception_ptr failure;
-        try {
-            (*job)(band);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finish_one(failure);
+        // Unless the caller has taken the band already: then the round may
+        // be over and job gone.
+        if (claim(band, seen))
+            run_band(band, *job);
     }
 }
 
