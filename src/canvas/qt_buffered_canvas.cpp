@@ -17,9 +17,11 @@ namespace {
 // save: a small box is drawn in fewer bands.
 constexpr int min_band_rows = 96;
 // A band is worth its thread's waking and its look at every operation from
-// about this many operations of drawing on (the smallest views write a few
-// hundred, a day grid with messages several thousand).
-constexpr std::size_t min_operations_per_band = 400;
+// about this many operations of drawing on: what a pass costs is mostly its
+// pixels, and even the smallest views (four blocks over the background's
+// tiles, a few hundred operations) were measured four times faster in eight
+// bands at about the CPU time of one thread; a pass of a few fills is not.
+constexpr std::size_t min_operations_per_band = 32;
 // More fonts than a long zoom session passes through.
 constexpr std::size_t max_fonts_placed = 4096;
 
