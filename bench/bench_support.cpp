@@ -58,6 +58,9 @@ public:
             }
             benchmark::BenchmarkName plain = r.run_name;
             plain.repetitions.clear();
+            // Whether an entry measures the process's CPU time and stops at
+            // wall time is the CPU column's business, not its name's.
+            plain.time_type.clear();
             const std::string name = plain.str();
             const t_place place{r.family_index, r.per_family_instance_index, 0};
             note(name, place);
@@ -66,6 +69,7 @@ public:
                 continue;
             }
             times_[name].push_back(r.GetAdjustedRealTime() * to_microseconds(r.time_unit));
+            cpu_times_[name].push_back(r.GetAdjustedCPUTime() * to_microseconds(r.time_unit));
             for (const auto& [counter, value] : r.counters) {
                 if (counter.size() > 3 && counter.ends_with(time_counter_suffix)) {
                     const std::string row = name + " [" + counter.substr(0, counter.size() - 3) + "]";
@@ -99,7 +103,10 @@ public:
             const double bytes = double(fill_w) * fill_h * 4;
             std::printf("fill: %.1f us, %.1f GB/s written\n", fill, bytes / (fill * 1e3));
         }
-        std::printf("\n%-72s %5s %10s %8s %15s\n", "entry", "reps", "median us", "x fill", "spread x fill");
+        std::printf("CPU: the median CPU time of the entry's repetitions (of all the process's threads\n"
+                    "where the entry measures them: the display passes), divided by the same fill median.\n");
+        std::printf("\n%-72s %5s %10s %8s %15s %8s\n", "entry", "reps", "median us", "x fill", "spread x fill",
+                    "CPU x");
         // In the order of registration, whatever order the repetitions ran in.
         std::vector<std::pair<t_place, std::string>> rows;
         for (const auto& [name, place] : places_)
@@ -114,15 +121,20 @@ public:
             const std::vector<double>& v = t->second;
             const double median = median_of(v);
             const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-            char ratio[32] = "-", spread[48] = "-";
+            char ratio[32] = "-", spread[48] = "-", cpu[32] = "";
             if (fill > 0) {
                 // Two decimals below one fill, so that small entries do not read as nothing.
                 const char* format = median < fill ? "%.2f" : "%.1f";
                 const char* spread_format = median < fill ? "%.2f - %.2f" : "%.1f - %.1f";
                 std::snprintf(ratio, sizeof ratio, format, median / fill);
                 std::snprintf(spread, sizeof spread, spread_format, *lo / fill, *hi / fill);
+                const auto c = cpu_times_.find(name);
+                if (c != cpu_times_.end() && !c->second.empty()) {
+                    const double cpu_median = median_of(c->second);
+                    std::snprintf(cpu, sizeof cpu, cpu_median < fill ? "%.2f" : "%.1f", cpu_median / fill);
+                }
             }
-            std::printf("%-72s %5zu %10.1f %8s %15s\n", name.c_str(), v.size(), median, ratio, spread);
+            std::printf("%-72s %5zu %10.1f %8s %15s %8s\n", name.c_str(), v.size(), median, ratio, spread, cpu);
         }
         std::fflush(stdout);
     }
@@ -148,7 +160,7 @@ private:
     }
 
     std::string load_at_start_;
-    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::vector<double>> times_, cpu_times_;
     std::map<std::string, std::string> errors_;
     std::map<std::string, t_place> places_;
 };

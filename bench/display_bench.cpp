@@ -10,7 +10,10 @@
 //   busiest view at 3840 x 2160;
 // - a held auto-zoom: every frame a new size, the window's way (on several
 //   threads and on one) and the buffered one, reported as its worst and its
-//   median frame.
+//   median frame, drawn again and again (warm) and, as users meet it, once
+//   from a fresh start (cold), and the same for 40 key zooms in and 40 out.
+// Every entry gives the CPU time of all the process's threads beside its wall
+// time, and the frames of a zoom their CPU time too.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -18,7 +21,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <time.h>
 
 #include <QDate>
 #include <QImage>
@@ -31,6 +37,7 @@
 #include "navigation/block_mover.h"
 #include "canvas/qt_canvas.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -105,15 +112,28 @@ std::unique_ptr<navigation::t_block_mover> mover_on(const settings::t_settings& 
     return std::make_unique<navigation::t_block_mover>(s, pos_x, pos_y, size, size, cx, cy);
 }
 
+QDate mid_june_next_year() { return QDate(QDate::currentDate().year() + 1, 6, 15); }
+
 // count messages over the four years shown, most on days, some on years,
 // months, hours and quarter-hours, with texts of ordinary length. With
 // 20,000 every visible block of the day grid carries about a dozen.
-const messages::t_mess_list& spread_messages(int count)
+// With a long message, one more of 1,000,000 bytes on 15 June next year.
+constexpr std::size_t long_message_bytes = 1000000;
+
+const messages::t_mess_list& spread_messages(int count, bool long_message = false)
 {
-    static std::map<int, messages::t_mess_list> lists;
-    messages::t_mess_list& list = lists[count];
-    if (list.count() > 0 || count == 0)
+    static std::map<std::pair<int, bool>, messages::t_mess_list> lists;
+    messages::t_mess_list& list = lists[{count, long_message}];
+    if (list.count() > 0 || (count == 0 && !long_message))
         return list;
+    if (long_message) {
+        const QDate d = mid_june_next_year();
+        std::string text;
+        while (text.size() < long_message_bytes)
+            text += "A very long message pasted by mistake, word after word. ";
+        text.resize(long_message_bytes);
+        list.add(std::make_unique<messages::t_list_itm>(text, d.year(), d.month(), d.day(), -1, -1));
+    }
     const QDate first(QDate::currentDate().year(), 1, 1);
     const int span = int(first.daysTo(first.addYears(4)));
     uint32_t seed = 12345;
@@ -177,9 +197,9 @@ struct t_view_spec {
     t_screen screen = full_hd;
     // Empty: the middle of 15 June next year.
     std::optional<t_centre> centre = std::nullopt;
+    bool long_message = false;
 };
 
-QDate mid_june_next_year() { return QDate(QDate::currentDate().year() + 1, 6, 15); }
 
 bool default_settings(benchmark::State& state, settings::t_settings& s, int graphics_level)
 {
@@ -284,7 +304,7 @@ void display(benchmark::State& state, const t_view_spec& v, const std::string& n
         return;
     const t_centre centre = v.centre.value_or(middle_of_day(mid_june_next_year()));
     auto mover = mover_on(s, v.screen, centre, v.size);
-    t_view_painter view(s, spread_messages(v.messages), v.screen, v.way);
+    t_view_painter view(s, spread_messages(v.messages, v.long_message), v.screen, v.way);
     int blocks = 0;
     for (auto _ : state) {
         blocks = view.pass(*mover);
@@ -294,48 +314,150 @@ void display(benchmark::State& state, const t_view_spec& v, const std::string& n
     save_if_asked(view, name);
 }
 
+constexpr int level_3d = 2;
+
+// The CPU time of all the process's threads, in microseconds: what a pass
+// costs the machine, bands and helper threads included.
+double process_cpu_us()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
+struct t_frame_time {
+    double wall_us = 0, cpu_us = 0;
+};
+
+t_frame_time time_pass(t_view_painter& view, navigation::t_block_mover& mover)
+{
+    const double cpu = process_cpu_us();
+    const auto start = std::chrono::steady_clock::now();
+    view.pass(mover);
+    benchmark::ClobberMemory();
+    const double wall = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    return {wall, process_cpu_us() - cpu};
+}
+
+double median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// The worst and the median of a sequence's frames, in wall and CPU time.
+void report_frames(benchmark::State& state, const std::vector<double>& wall, const std::vector<double>& cpu,
+                   const std::vector<std::unique_ptr<navigation::t_block_mover>>& frames)
+{
+    const auto worst = std::max_element(wall.begin(), wall.end());
+    state.counters["frames"] = double(frames.size());
+    state.counters["worst_frame_size"] = frames[size_t(worst - wall.begin())]->get_size_x();
+    state.counters["worst_frame_us"] = *worst;
+    state.counters["median_frame_us"] = median(wall);
+    state.counters["worst_frame_cpu_us"] = *std::max_element(cpu.begin(), cpu.end());
+    state.counters["median_frame_cpu_us"] = median(cpu);
+}
+
+using t_frames = std::vector<std::unique_ptr<navigation::t_block_mover>>;
+
 // A held auto-zoom around the middle of 15 June next year: sizes from the
-// lower limit up to the upper one by a factor of 1.2, one pass each, the
-// window's way or the buffered one. The canvas is warmed by one run of the sequence first.
-// Each frame's time is the median over the iterations; the counters give
-// the worst and the median of those.
+// lower limit up to the upper one by a factor of 1.2, one pass each.
 constexpr double auto_zoom_factor = 1.2;
 
+t_frames auto_zoom_frames(const settings::t_settings& s)
+{
+    const t_centre centre = middle_of_day(mid_june_next_year());
+    t_frames frames;
+    const auto limits = mover_on(s, full_hd, centre, 1);
+    for (double size = limits->lower_size_limit(); size <= limits->upper_size_limit(); size *= auto_zoom_factor)
+        frames.push_back(mover_on(s, full_hd, centre, size));
+    return frames;
+}
+
+// Key zooms from the view a fresh start opens with: each key press a zoom
+// step of its own, 40 in and then 40 out.
+constexpr int key_zoom_steps = 40;
+
+navigation::t_block_mover opening_view(const settings::t_settings& s)
+{
+    const navigation::t_view v = settings::default_view(full_hd.w, full_hd.h);
+    return navigation::t_block_mover(s, v.pos_x, v.pos_y, v.size_x, v.size_y, v.cen_x, v.cen_y);
+}
+
+t_frames key_zoom_frames(const settings::t_settings& s)
+{
+    navigation::t_block_mover mover = opening_view(s);
+    t_frames frames;
+    for (const bool in : {true, false})
+        for (int i = 0; i < key_zoom_steps; ++i) {
+            mover.init_zoom(in);
+            navigation::zoom_step(mover);
+            frames.push_back(std::make_unique<navigation::t_block_mover>(mover));
+        }
+    return frames;
+}
+
+// The warm auto-zoom: the canvas is warmed by one run of the sequence first,
+// then each frame's time is the median over the iterations; the counters
+// give the worst and the median of those.
 void auto_zoom(benchmark::State& state, int graphics_level, int message_count, t_way way)
 {
     settings::t_settings s;
     if (!default_settings(state, s, graphics_level))
         return;
-    const t_centre centre = middle_of_day(mid_june_next_year());
-    std::vector<std::unique_ptr<navigation::t_block_mover>> frames;
-    {
-        const auto limits = mover_on(s, full_hd, centre, 1);
-        for (double size = limits->lower_size_limit(); size <= limits->upper_size_limit(); size *= auto_zoom_factor)
-            frames.push_back(mover_on(s, full_hd, centre, size));
-    }
+    const t_frames frames = auto_zoom_frames(s);
     t_view_painter view(s, spread_messages(message_count), full_hd, way);
     for (const auto& m : frames)
         view.pass(*m);
-    std::vector<std::vector<double>> frame_times(frames.size());
+    std::vector<std::vector<double>> wall(frames.size()), cpu(frames.size());
     for (auto _ : state) {
         for (size_t i = 0; i < frames.size(); ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            view.pass(*frames[i]);
-            benchmark::ClobberMemory();
-            frame_times[i].push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            const t_frame_time t = time_pass(view, *frames[i]);
+            wall[i].push_back(t.wall_us);
+            cpu[i].push_back(t.cpu_us);
         }
     }
-    std::vector<double> medians;
-    for (std::vector<double>& t : frame_times) {
-        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
-        medians.push_back(t[t.size() / 2]);
+    std::vector<double> wall_medians, cpu_medians;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        wall_medians.push_back(median(wall[i]));
+        cpu_medians.push_back(median(cpu[i]));
     }
-    const auto worst = std::max_element(medians.begin(), medians.end());
-    state.counters["frames"] = double(frames.size());
-    state.counters["worst_frame_size"] = frames[size_t(worst - medians.begin())]->get_size_x();
-    state.counters["worst_frame_us"] = *worst;
-    std::nth_element(medians.begin(), medians.begin() + medians.size() / 2, medians.end());
-    state.counters["median_frame_us"] = medians[medians.size() / 2];
+    report_frames(state, wall_medians, cpu_medians, frames);
+}
+
+// A zoom as users meet it: a paint box made afresh and kept for the
+// sequence, as the window keeps it, drawing each frame of the sequence once,
+// every size for the first time. The sequence runs on a thread of its own,
+// new for each repetition, so that nothing Qt keeps per thread (its fonts
+// and their glyphs) is left from an earlier one: only the font database,
+// which a program loads once at its start, is shared. With an opening view,
+// that is drawn first, untimed, as the window opens.
+void cold_zoom(benchmark::State& state, int message_count, t_way way, t_frames (*make_frames)(const settings::t_settings&),
+               bool opening)
+{
+    settings::t_settings s;
+    if (!default_settings(state, s, level_3d))
+        return;
+    const t_frames frames = make_frames(s);
+    const messages::t_mess_list& list = spread_messages(message_count);
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        std::thread fresh([&] {
+            t_view_painter view(s, list, full_hd, way);
+            if (opening) {
+                navigation::t_block_mover first = opening_view(s);
+                view.pass(first);
+            }
+            for (const auto& m : frames) {
+                const t_frame_time t = time_pass(view, *m);
+                wall.push_back(t.wall_us);
+                cpu.push_back(t.cpu_us);
+            }
+        });
+        fresh.join();
+    }
+    // One sequence per repetition: the frames of all iterations together.
+    report_frames(state, wall, cpu, frames);
 }
 
 std::string view_name(const t_view_spec& v, const char* what = "")
@@ -346,7 +468,10 @@ std::string view_name(const t_view_spec& v, const char* what = "")
         name.append("/").append(std::to_string(v.screen.w)).append("x").append(std::to_string(v.screen.h));
     name.append(what).append("/size:").append(std::to_string(int(v.size)));
     name.append("/").append(levels[size_t(v.graphics_level)]);
-    name.append("/messages:").append(std::to_string(v.messages)).append(way_name(v.way));
+    name.append("/messages:").append(std::to_string(v.messages));
+    if (v.long_message)
+        name.append("+1MB");
+    name.append(way_name(v.way));
     return name;
 }
 
@@ -354,10 +479,10 @@ void add_view(const t_view_spec& v, const char* what = "")
 {
     const std::string name = view_name(v, what);
     benchmark::RegisterBenchmark(name.c_str(), [v, name](benchmark::State& st) { display(st, v, name); })
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
 }
-
-constexpr int level_3d = 2;
 
 void register_all()
 {
@@ -385,6 +510,11 @@ void register_all()
     const QDate today = QDate::currentDate();
     for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})
         add_view({26600, level_3d, 2000, way, full_hd, middle_of_day(today)}, "/today");
+    // A message of a million bytes on the day in view, among 2,000: it costs
+    // what its visible start costs.
+    for (double size : {26600.0, 95000.0})
+        for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread})
+            add_view({size, level_3d, 2000, way, full_hd, std::nullopt, true});
     // One month title over the whole screen, the only block drawn.
     for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})
         add_view({200000, level_3d, 0, way, full_hd, under_month_title(mid_june_next_year())}, "/giant_title");
@@ -412,8 +542,18 @@ void register_all()
             const std::string name = "auto_zoom/3D/messages:" + std::to_string(messages) + way_name(way) + "_warm";
             benchmark::RegisterBenchmark(name.c_str(), [messages, way](benchmark::State& st) {
                 auto_zoom(st, level_3d, messages, way);
-            })->Unit(benchmark::kMillisecond)->Iterations(sequences);
+            })->Unit(benchmark::kMillisecond)->Iterations(sequences)->MeasureProcessCPUTime()->UseRealTime();
         }
+    // The same from a fresh start, each size drawn once, and key zooms.
+    for (t_way way : {t_way::window, t_way::window_one_thread}) {
+        const std::string suffix = std::string("/messages:2000") + way_name(way) + "_cold";
+        benchmark::RegisterBenchmark(("auto_zoom/3D" + suffix).c_str(), [way](benchmark::State& st) {
+            cold_zoom(st, 2000, way, auto_zoom_frames, false);
+        })->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+        benchmark::RegisterBenchmark(("key_zoom/3D" + suffix).c_str(), [way](benchmark::State& st) {
+            cold_zoom(st, 2000, way, key_zoom_frames, true);
+        })->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+    }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "canvas/band_workers.h"
 
 #include <algorithm>
-#include <chrono>
+
+#include <sched.h>
 
 namespace platform {
 
-t_band_workers::t_band_workers(int bands)
+t_band_workers::t_band_workers(int bands) : claimed_(std::size_t(std::max(bands, 1)))
 {
     for (int band = 1; band < bands; ++band)
         threads_.emplace_back([this, band] { serve(band); });
@@ -26,8 +27,39 @@ int t_band_workers::default_bands()
 {
     // Beyond eight the bands get so thin that the work every band repeats
     // (looking at each operation, a text crossing two bands) eats the gain.
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, 8u));
+    return std::clamp(usable_cpus(), 1, 8);
+}
+
+int t_band_workers::usable_cpus()
+{
+    // The machine's core count ignores what the process was restricted to
+    // (taskset, a container's CPU set): more bands than CPUs only take turns.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return std::max(1, int(std::thread::hardware_concurrency()));
+    return std::max(1, CPU_COUNT(&set));
+}
+
+bool t_band_workers::claim(int band, uint64_t round)
+{
+    std::atomic<uint64_t>& last = claimed_[std::size_t(band)];
+    uint64_t seen = last.load();
+    while (seen < round)
+        if (last.compare_exchange_weak(seen, round))
+            return true;
+    return false;
+}
+
+void t_band_workers::run_band(int band, const std::function<void(int)>& job)
+{
+    std::exception_ptr failure;
+    try {
+        job(band);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    finish_one(failure);
 }
 
 void t_band_workers::run(int n, const std::function<void(int)>& job)
@@ -35,23 +67,23 @@ void t_band_workers::run(int n, const std::function<void(int)>& job)
     n = std::clamp(n, 0, bands());
     if (n == 0)
         return;
+    uint64_t round = 0;
     {
         std::lock_guard lock(mutex_);
         job_ = &job;
         bands_in_round_ = n;
         pending_ = n;
         failure_ = nullptr;
-        ++round_;
+        round = ++round_;
     }
     if (n > 1)
         wake_.notify_all();
-    std::exception_ptr mine;
-    try {
-        job(0);
-    } catch (...) {
-        mine = std::current_exception();
-    }
-    finish_one(mine);
+    claim(0, round);
+    run_band(0, job);
+    // The last bands first: their threads were woken last.
+    for (int band = n - 1; band > 0; --band)
+        if (claim(band, round))
+            run_band(band, job);
     std::exception_ptr failure;
     {
         std::unique_lock lock(mutex_);
@@ -73,50 +105,25 @@ void t_band_workers::finish_one(std::exception_ptr failure)
         done_.notify_one();
 }
 
-void t_band_workers::wake()
-{
-    {
-        std::lock_guard lock(mutex_);
-        ++wakes_;
-    }
-    wake_.notify_all();
-}
-
 void t_band_workers::serve(int band)
 {
-    // How long a woken thread waits awake for its round: about as long as
-    // writing a pass down takes; a longer wait would only burn the time of
-    // other programs.
-    constexpr auto awake_for = std::chrono::milliseconds(3);
-    uint64_t seen = 0, wakes_seen = 0;
+    uint64_t seen = 0;
     for (;;) {
         const std::function<void(int)>* job = nullptr;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || round_ != seen || wakes_ != wakes_seen; });
+            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
             if (stopping_)
                 return;
-            wakes_seen = wakes_;
-            if (round_ == seen) {
-                // Woken ahead of a round: wait for it without sleeping.
-                lock.unlock();
-                const auto until = std::chrono::steady_clock::now() + awake_for;
-                while (round_ == seen && !stopping_ && std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
-                continue;
-            }
             seen = round_;
             if (band >= bands_in_round_)
                 continue;
             job = job_;
         }
-        std::exception_ptr failure;
-        try {
-            (*job)(band);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finish_one(failure);
+        // Unless the caller has taken the band already: then the round may
+        // be over and job gone.
+        if (claim(band, seen))
+            run_band(band, *job);
     }
 }
 

@@ -39,6 +39,19 @@ public:
     // left as the last of them had them.
     void draw_onto(t_canvas& canvas, int64_t top, int64_t bottom) const;
 
+    // Calls f(font, text) for every non-empty text written down that may
+    // reach a row in [top, bottom), in order, repeats included.
+    template <class F>
+    void for_each_text(int64_t top, int64_t bottom, F&& f) const
+    {
+        for (const t_op& op : ops_)
+            if ((op.kind == t_kind::text_out || op.kind == t_kind::text_rect) && op.bottom > top && op.top < bottom &&
+                !texts_[op.first].empty())
+                f(fonts_[op.font], texts_[op.first]);
+    }
+    // How many operations were written down.
+    std::size_t operations() const { return ops_.size(); }
+
     int text_height(const std::string& text) override;
     int text_width(const std::string& text) override;
 

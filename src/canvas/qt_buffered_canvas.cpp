@@ -16,6 +16,14 @@ namespace {
 // Thinner bands would cost more in the work each band repeats than they
 // save: a small box is drawn in fewer bands.
 constexpr int min_band_rows = 96;
+// A band is worth its thread's waking and its look at every operation from
+// about this many operations of drawing on: what a pass costs is mostly its
+// pixels, and even the smallest views (four blocks over the background's
+// tiles, a few hundred operations) were measured four times faster in eight
+// bands at about the CPU time of one thread; a pass of a few fills is not.
+constexpr std::size_t min_operations_per_band = 32;
+// More fonts than a long zoom session passes through.
+constexpr std::size_t max_fonts_placed = 4096;
 
 // On a surface of device pixel ratio ratio, how many rows apart the rows lie
 // that begin at a whole pixel of the surface: a band must end there, or the
@@ -38,7 +46,17 @@ t_qt_buffered_canvas::t_qt_buffered_canvas()
 
 t_qt_buffered_canvas::~t_qt_buffered_canvas() = default;
 
-void t_qt_buffered_canvas::set_bands(int bands) { bands_ = std::max(bands, 1); }
+void t_qt_buffered_canvas::set_bands(int bands)
+{
+    bands_ = std::max(bands, 1);
+    bands_by_work_ = false;
+}
+
+int t_qt_buffered_canvas::bands_worth(int most, std::size_t operations)
+{
+    const std::size_t by_work = 1 + operations / min_operations_per_band;
+    return int(std::min<std::size_t>(std::size_t(std::max(most, 1)), by_work));
+}
 
 t_canvas& t_qt_buffered_canvas::begin(QPainter& target, int w, int h, double device_pixel_ratio)
 {
@@ -91,10 +109,8 @@ t_canvas& t_qt_buffered_canvas::canvas_or_list(const t_qt_canvas::t_direct_surfa
     canvas_.end();
     list_->clear();
     listing_ = true;
-    // The bands' threads get ready while the pass is written down.
     if (!workers_ || workers_->bands() != bands_)
         workers_ = std::make_unique<t_band_workers>(bands_);
-    workers_->wake();
     return *list_;
 }
 
@@ -130,10 +146,13 @@ void t_qt_buffered_canvas::end()
 
 void t_qt_buffered_canvas::draw_bands()
 {
-    // The workers were made or woken when the pass began to be written down.
-    const int n = std::clamp(reach_.height() / min_band_rows, 1, bands_);
+    int n = std::clamp(reach_.height() / min_band_rows, 1, bands_);
+    if (bands_by_work_)
+        n = bands_worth(n, list_->operations());
     while (int(band_canvases_.size()) < n - 1)
         band_canvases_.push_back(std::make_unique<t_qt_canvas>());
+    if (n > 1)
+        prepare_new_texts(n);
     // A scaled surface's reach starts at its row 0, so cuts a multiple of
     // row_step_ into the reach begin whole pixel rows.
     const std::vector<int> cuts = cuts_.cuts(n, reach_.height(), row_step_);
@@ -145,11 +164,67 @@ void t_qt_buffered_canvas::draw_bands()
     });
     // Between passes, with no band drawing, the masks the bands made join
     // the store the next pass looks in.
-    for (int band = 0; band < n; ++band)
-        for (t_qt_canvas::t_made_mask& m : band_canvas(band).take_made_masks())
-            shared_masks_.add(std::move(m.key), std::move(m.mask));
+    gather_made_masks(n);
     cuts_.took(times);
     bands_drawn_ = n;
+}
+
+void t_qt_buffered_canvas::prepare_new_texts(int n)
+{
+    // A zoom meets new sizes at every step: were each band to draw the texts
+    // new to the pass, each would load their fonts, lay them out and make
+    // their masks for itself. Each font goes to one band instead, the one
+    // that had it before, or else the one with least to do so far, and the
+    // bands then draw every text from the store.
+    to_prepare_.resize(std::size_t(n));
+    for (auto& texts : to_prepare_)
+        texts.clear();
+    keys_seen_.clear();
+    if (font_band_.size() > max_fonts_placed)
+        font_band_.clear();
+    bool any = false;
+    list_->for_each_text(reach_.top(), reach_.bottom(), [&](const t_font& font, const std::string& text) {
+        // Each band lays out only the start of a long text that it shows.
+        if (text.size() > t_qt_canvas::long_text_bytes)
+            return;
+        t_text_mask_store::key_of(font, text, key_);
+        if (shared_masks_.find(key_) || !keys_seen_.insert(key_).second)
+            return;
+        t_text_mask_store::key_of(font, {}, font_key_);
+        int& band = font_band_.try_emplace(font_key_, -1).first->second;
+        if (band < 0 || band >= n) {
+            band = 0;
+            for (int b = 1; b < n; ++b)
+                if (to_prepare_[std::size_t(b)].size() < to_prepare_[std::size_t(band)].size())
+                    band = b;
+        }
+        to_prepare_[std::size_t(band)].push_back({&font, &text});
+        any = true;
+    });
+    if (!any)
+        return;
+    workers_->run(n, [&](int band) {
+        t_qt_canvas& canvas = band_canvas(band);
+        for (const t_text_ref& t : to_prepare_[std::size_t(band)])
+            canvas.prepare_mask(*t.font, *t.text);
+    });
+    gather_made_masks(n);
+}
+
+void t_qt_buffered_canvas::gather_made_masks(int n)
+{
+    std::vector<std::vector<t_qt_canvas::t_made_mask>> made;
+    std::size_t bytes = 0;
+    for (int band = 0; band < n; ++band) {
+        made.push_back(band_canvas(band).take_made_masks());
+        for (const t_qt_canvas::t_made_mask& m : made.back())
+            bytes += m.mask.bytes() + m.key.size();
+    }
+    // All of them stay: the pass about to be drawn looks for them.
+    shared_masks_.make_room(bytes);
+    for (auto& masks : made)
+        for (t_qt_canvas::t_made_mask& m : masks)
+            shared_masks_.add(std::move(m.key), std::move(m.mask));
 }
 
 t_qt_canvas& t_qt_buffered_canvas::band_canvas(int band)

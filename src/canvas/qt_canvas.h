@@ -45,6 +45,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -104,6 +106,13 @@ public:
         std::string key;  // t_text_mask_store::key_of()
         t_text_mask mask;
     };
+    // Makes, ahead of a pass in bands, the mask of text in font for the
+    // shared store (see take_made_masks()), unless the text is too large for
+    // one; the font is loaded and the text laid out on this canvas, on the
+    // calling thread. Needs no begin().
+    void prepare_mask(const t_font& font, const std::string& text);
+    // Whether the canvas has font loaded.
+    bool has_font(const t_font& font) const;
     // The masks made for the shared store since the last call.
     std::vector<t_made_mask> take_made_masks() { return std::exchange(made_masks_, {}); }
 
@@ -144,6 +153,11 @@ public:
     void text_rect(const t_rect& r, int x, int y, const std::string& text) override;
     void text_out(int x, int y, const std::string& text) override;
     void draw(int x, int y, const QImage& picture) override;
+
+    // A text longer than this many bytes is laid out only as far as it can
+    // show: a message of a million characters costs what its visible start
+    // costs.
+    static constexpr std::size_t long_text_bytes = 1024;
 
     // The font's size in pixels for a size in points at the screen's logical
     // resolution (96 dpi when there is no screen).
@@ -219,6 +233,10 @@ private:
         const std::string* key = nullptr;
     };
     t_text_to_draw text_to_draw(const std::string& text);
+    // text, or for a long text starting at column x the start of it that
+    // reaches past column right (in long_prefix_), or null when nothing of
+    // it can show left of right.
+    const std::string* shown_part(const std::string& text, int64_t x, int64_t right);
     void draw_laid_out(const t_font_entry& f, const t_text_entry& t, int64_t x, int64_t y);
     // The rows a text's glyphs may reach, about the rows of its cell, for a
     // font whose lines are height rows.
@@ -229,6 +247,7 @@ private:
     bool rows_out_of_reach(int64_t y, int64_t top, int64_t bottom);
     void draw_text(const t_text_to_draw& text, int64_t x, int64_t y, const t_box* clip);
     bool make_sprite(t_font_entry& f, t_text_entry& t, const std::string* key);
+    static bool fits_mask(const t_font_entry& f, const t_text_entry& t);
     void make_outline(const t_font_entry& f, t_text_entry& t);
     void fill_outline(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb);
     void blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_box clip, uint32_t argb);
@@ -265,6 +284,7 @@ private:
     const t_text_mask_store* shared_masks_ = nullptr;
     std::vector<t_made_mask> made_masks_;
     std::string key_scratch_;  // kept so that looking up allocates nothing
+    std::string long_prefix_;
     // line_bound() of the last font size rows_out_of_reach() looked at.
     int bound_size_ = -1;
     int64_t bound_ = 0;
@@ -349,9 +369,11 @@ public:
     void set_direct_onto_target(bool allowed) { direct_onto_target_ = allowed; }
     // Whether the last pass went through the image.
     bool buffered() const { return buffered_; }
-    // How many bands at most a pass straight onto the target is drawn in
-    // (one: by the canvas alone, on the caller's thread); takes effect at
-    // the next pass.
+    // How many bands a pass straight onto the target is drawn in (one: by
+    // the canvas alone, on the caller's thread), as far as its rows allow;
+    // takes effect at the next pass. Without it, a box draws in as many
+    // bands as the process has CPUs (at most eight), and a pass with too
+    // little drawing to share in fewer (bands_worth()).
     void set_bands(int bands);
     int bands() const { return bands_; }
     // How many bands the last pass was drawn in: 0 when it was not written
@@ -360,6 +382,12 @@ public:
 
     t_qt_canvas& canvas() { return canvas_; }
     const QImage& image() const { return image_; }
+
+    // The bands worth drawing a pass of operations written down in, with
+    // at most most bands: a band's thread takes tens of microseconds to
+    // wake and every band looks at every operation, so a pass with little
+    // drawing is drawn in fewer bands, down to one.
+    static int bands_worth(int most, std::size_t operations);
 
 private:
     t_canvas& begin(QPainter& target, int w, int h, double device_pixel_ratio);
@@ -370,6 +398,12 @@ private:
     void end();
     void finish();
     void draw_bands();
+    // Makes, on the bands' threads, the masks of the texts of the pass that
+    // the shared store lacks: each font on one thread only, so that no font
+    // is loaded and no text laid out once per band.
+    void prepare_new_texts(int n);
+    // Moves the masks the first n bands' canvases made into the shared store.
+    void gather_made_masks(int n);
     void draw_band(int band, int top, int bottom);
     t_qt_canvas& band_canvas(int band);
 
@@ -382,6 +416,7 @@ private:
     // it measures the texts of a pass that is written down.
     t_qt_canvas canvas_;
     int bands_ = 1;
+    bool bands_by_work_ = true;
     int bands_drawn_ = 0;
     std::unique_ptr<t_drawing_list> list_;
     bool listing_ = false;
@@ -394,6 +429,17 @@ private:
     std::unique_ptr<t_band_workers> workers_;
     // The masks every band has made, looked in by every band.
     t_text_mask_store shared_masks_;
+    // Which band makes the masks of each font (by t_text_mask_store::key_of
+    // with no text), so that a font stays with one thread from pass to pass;
+    // and, while a pass's new texts are prepared, each band's share.
+    std::unordered_map<std::string, int> font_band_;
+    struct t_text_ref {
+        const t_font* font;
+        const std::string* text;
+    };
+    std::vector<std::vector<t_text_ref>> to_prepare_;
+    std::unordered_set<std::string> keys_seen_;
+    std::string key_, font_key_;
     // Where the bands of the next pass are cut, as they are moved after
     // every pass so that each band takes about as long as the others.
     t_band_cuts cuts_;

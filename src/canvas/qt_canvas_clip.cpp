@@ -46,8 +46,12 @@ QRectF t_qt_canvas::box_on_painter(t_box b)
     // show through as a faint line. With its edges on whole pixels it needs
     // no smoothing, and a smoothed edge computed a hair inside a pixel
     // would leave that pixel a level short of the colour.
+    // Halves go up on both sides of the origin (std::round would take them
+    // away from it): a box above or left of the surface's edge moves by the
+    // same device pixels as one inside it, so a corner the edge cuts is the
+    // same corner.
     const auto snap = [](int64_t v, double scale, double offset) {
-        return (std::round(double(v) * scale + offset) - offset) / scale;
+        return (std::floor(double(v) * scale + offset + 0.5) - offset) / scale;
     };
     const double sx = to_device_.m11(), sy = to_device_.m22(), dx = to_device_.dx(), dy = to_device_.dy();
     return QRectF(QPointF(snap(b.left, sx, dx), snap(b.top, sy, dy)),

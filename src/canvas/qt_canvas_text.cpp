@@ -34,7 +34,13 @@ constexpr std::size_t max_sprite_bytes = 24u << 20;
 // written image they are filled from their glyph outlines, elsewhere
 // QPainter draws them.
 constexpr int max_sprite_height = 160;
-constexpr int max_sprite_width = 4096;
+// A mask's runs hold 16-bit columns; a text wider than that is longer than
+// any that shows on a screen and is laid out only in part (shown_part()).
+constexpr int max_sprite_width = 65535;
+// A long text is laid out from its start, this many bytes at first, twice
+// as many at each try, until it reaches past the visible part.
+constexpr std::size_t first_prefix_bytes = 256;
+
 // Room round a text's cell for glyphs that reach beyond it.
 constexpr int sprite_pad_y = 2;
 
@@ -141,6 +147,32 @@ void prepare_layout(QStaticText& laid_out, const QString& text, const QFont& fon
 }
 
 }  // namespace
+
+bool t_qt_canvas::fits_mask(const t_font_entry& f, const t_text_entry& t)
+{
+    return f.height + 2 * sprite_pad_y <= max_sprite_height && t.width + 2 * f.overhang <= max_sprite_width;
+}
+
+bool t_qt_canvas::has_font(const t_font& wanted) const
+{
+    return std::any_of(fonts_.begin(), fonts_.end(), [&](const auto& f) {
+        return f->size == wanted.size && f->style == wanted.style && f->name == wanted.name;
+    });
+}
+
+void t_qt_canvas::prepare_mask(const t_font& wanted, const std::string& text)
+{
+    font = wanted;
+    t_font_entry& f = current_font();
+    t_text_entry& t = text_entry(f, text);
+    if (!fits_mask(f, t))
+        return;
+    t_text_mask_store::key_of(wanted, text, key_scratch_);
+    if (!t.sprite_tried)
+        make_sprite(f, t, &key_scratch_);
+    else if (t.has_sprite)
+        made_masks_.push_back({key_scratch_, t.mask});
+}
 
 bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t, const std::string* key)
 {
@@ -262,6 +294,28 @@ t_qt_canvas::t_text_to_draw t_qt_canvas::text_to_draw(const std::string& text)
     return {nullptr, &f, &t, t.width, f.height, f.overhang, key};
 }
 
+const std::string* t_qt_canvas::shown_part(const std::string& text, int64_t x, int64_t right)
+{
+    if (text.size() <= long_text_bytes)
+        return &text;
+    // Glyphs are placed from the text's start on: a start that reaches well
+    // past the right edge has every visible glyph where the whole text has
+    // it, and only those near its cut, out of sight, shaped otherwise.
+    t_font_entry& f = current_font();
+    const int64_t needed = right - x + 2 * (int64_t(f.height) + f.overhang);
+    if (needed <= 0)
+        return nullptr;
+    for (std::size_t bytes = first_prefix_bytes; bytes < text.size(); bytes *= 2) {
+        std::size_t cut = bytes;
+        while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a character
+        long_prefix_.assign(text, 0, cut);
+        if (text_entry(f, long_prefix_).width >= needed)
+            return &long_prefix_;
+    }
+    return &text;
+}
+
 void t_qt_canvas::draw_text(const t_text_to_draw& d, int64_t x, int64_t y, const t_box* clip)
 {
     t_box reach = glyph_rows({x - d.overhang - d.height, y, x + d.width + d.overhang + d.height, y + d.height}, d.height);
@@ -279,9 +333,7 @@ void t_qt_canvas::draw_text(const t_text_to_draw& d, int64_t x, int64_t y, const
     // canvas made afresh for every pass) is drawn as laid out.
     if (t.draws < 2)
         ++t.draws;
-    const bool too_large = f.height + 2 * sprite_pad_y > max_sprite_height ||
-                           t.width + 2 * f.overhang > max_sprite_width;
-    if (pixels_ && too_large) {
+    if (pixels_ && !fits_mask(f, t)) {
         if (!t.outline_made)
             make_outline(f, t);
         fill_outline(t, x, y, clip ? *clip : bounds_, argb_of(font.color));
@@ -328,7 +380,10 @@ void t_qt_canvas::text_out(int x, int y, const std::string& text)
 {
     if (!painter_ || text.empty() || rows_out_of_reach(y, y, y))
         return;
-    const t_text_to_draw d = text_to_draw(text);
+    const std::string* shown = shown_part(text, x, bounds_.right);
+    if (!shown)
+        return;
+    const t_text_to_draw d = text_to_draw(*shown);
     const t_box cell{x, y, int64_t(x) + d.width, int64_t(y) + d.height};
     if (brush.style == t_brush_style::solid)
         fill_box(cell, argb_of(brush.color));
@@ -345,9 +400,12 @@ void t_qt_canvas::text_rect(const t_rect& r, int x, int y, const std::string& te
     const t_box box{r.left, r.top, r.right, r.bottom};
     if (brush.style == t_brush_style::solid)
         fill_box(box, argb_of(brush.color));
-    if (text.empty() || box.empty())
+    if (text.empty() || box.empty() || clipped(box).empty())
         return;
-    const t_text_to_draw d = text_to_draw(text);
+    const std::string* shown = shown_part(text, x, std::min(box.right, bounds_.right));
+    if (!shown)
+        return;
+    const t_text_to_draw d = text_to_draw(*shown);
     const t_box ink{int64_t(x) - d.overhang, y, int64_t(x) + d.width + d.overhang, int64_t(y) + d.height};
     const t_box rows = glyph_rows(ink, d.height);
     const t_box visible = clipped({std::max(rows.left, box.left), std::max(rows.top, box.top),

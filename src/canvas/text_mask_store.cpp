@@ -31,13 +31,18 @@ const t_text_mask* t_text_mask_store::find(const std::string& key) const
     return it == masks_.end() ? nullptr : &it->second;
 }
 
-void t_text_mask_store::add(std::string key, t_text_mask mask)
+void t_text_mask_store::make_room(std::size_t bytes)
 {
-    const std::size_t bytes = mask.bytes() + key.size();
     if (bytes_ + bytes > max_store_bytes) {
         masks_.clear();
         bytes_ = 0;
     }
+}
+
+void t_text_mask_store::add(std::string key, t_text_mask mask)
+{
+    const std::size_t bytes = mask.bytes() + key.size();
+    make_room(bytes);
     if (masks_.try_emplace(std::move(key), std::move(mask)).second)
         bytes_ += bytes;
 }

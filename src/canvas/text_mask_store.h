@@ -48,6 +48,10 @@ public:
     // again, and tracking their ages would cost every lookup.
     void add(std::string key, t_text_mask mask);
 
+    // Starts afresh now if bytes more would take the store beyond its
+    // bound: masks about to be added together then all stay.
+    void make_room(std::size_t bytes);
+
     std::size_t size() const { return masks_.size(); }
     std::size_t bytes() const { return bytes_; }
 

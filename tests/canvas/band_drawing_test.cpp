@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -33,37 +35,40 @@ using platform::t_canvas;
 using platform::t_point;
 
 // Every band runs once per round, band 0 on the caller's thread, and each
-// band on the same thread in every round; the caller gets the round back
-// only when all its bands are done.
-TEST(band_workers, every_band_runs_once_and_always_on_its_own_thread)
+// other band on its own thread, the same in every round, or on the caller's
+// when its thread has not started it by then; the caller gets the round
+// back only when all its bands are done.
+TEST(band_workers, every_band_runs_once_on_its_own_thread_or_the_callers)
 {
     platform::t_band_workers workers(4);
     ASSERT_EQ(workers.bands(), 4);
-    std::vector<std::thread::id> first(4);
+    std::vector<std::thread::id> own(4);
+    int on_own_threads = 0;
     for (int round = 0; round < 50; ++round) {
         std::vector<std::atomic<int>> runs(4);
         std::vector<std::thread::id> ids(4);
         const int n = round % 2 ? 4 : 1 + round % 4;
-        // Woken ahead of some rounds (and twice ahead of one), as a pass
-        // that is written down first does.
-        if (round % 3 == 0)
-            workers.wake();
-        if (round == 9)
-            workers.wake();
         workers.run(n, [&](int band) {
             ids[std::size_t(band)] = std::this_thread::get_id();
             ++runs[std::size_t(band)];
+            // Long enough for the other threads to wake, mostly.
+            if (band == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         });
+        ASSERT_EQ(ids[0], std::this_thread::get_id());
         for (int band = 0; band < 4; ++band) {
             ASSERT_EQ(runs[std::size_t(band)], band < n ? 1 : 0) << "round " << round << ", band " << band;
-            if (band >= n)
+            const std::thread::id id = ids[std::size_t(band)];
+            if (band == 0 || band >= n || id == std::this_thread::get_id())
                 continue;
-            if (first[std::size_t(band)] == std::thread::id())
-                first[std::size_t(band)] = ids[std::size_t(band)];
-            ASSERT_EQ(ids[std::size_t(band)], first[std::size_t(band)]);
+            if (own[std::size_t(band)] == std::thread::id())
+                own[std::size_t(band)] = id;
+            ASSERT_EQ(id, own[std::size_t(band)]) << "round " << round << ", band " << band;
+            ++on_own_threads;
         }
-        ASSERT_EQ(ids[0], std::this_thread::get_id());
     }
+    // The threads do take their bands.
+    EXPECT_GT(on_own_threads, 0);
     // No band beyond the threads there are.
     int most = 0;
     workers.run(9, [&](int band) {
@@ -74,14 +79,25 @@ TEST(band_workers, every_band_runs_once_and_always_on_its_own_thread)
     EXPECT_EQ(most, 3);
 }
 
-// Threads woken for a round that never comes (a pass that threw while it
-// was written down) still stop when their owner goes, and a later round
-// runs as usual.
-TEST(band_workers, a_wake_without_a_round_is_harmless)
+// A round whose other threads the system does not wake in time is done by
+// the caller alone: nothing waits for them.
+TEST(band_workers, the_caller_takes_the_bands_not_yet_started)
+{
+    platform::t_band_workers workers(3);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::atomic<int>> runs(3);
+        workers.run(3, [&](int band) { ++runs[std::size_t(band)]; });
+        for (int band = 0; band < 3; ++band)
+            ASSERT_EQ(runs[std::size_t(band)], 1);
+    }
+}
+
+// Threads that never get a round (a pass that threw while it was written
+// down) still stop when their owner goes, and a round runs as usual.
+TEST(band_workers, threads_without_a_round_stop_with_their_owner)
 {
     for (int i = 0; i < 3; ++i) {
         platform::t_band_workers workers(3);
-        workers.wake();
         if (i == 1) {
             std::atomic<int> ran = 0;
             workers.run(3, [&](int) { ++ran; });
