@@ -11,13 +11,16 @@ t_uid_index items_by_uid(const t_item_listing& listing, const t_sync_state& stat
     t_uid_index index;
     for (const auto& [href, bytes] : listing.bytes) {
         if (const auto known = state.items.find(href); known != state.items.end() && !known->second.uid.empty()) {
-            index[known->second.uid].push_back(href);
+            index.hrefs[known->second.uid].push_back(href);
             continue;
         }
         std::string reason;
         const std::optional<t_item_reading> reading = read_item_events(bytes, now, reason);
-        if (reading && !reading->uid.empty())
-            index[reading->uid].push_back(href);
+        if (!reading || reading->uid.empty())
+            continue;
+        index.hrefs[reading->uid].push_back(href);
+        if (!reading->series && reading->blocks.size() == 1)
+            index.singles.try_emplace({reading->blocks[0].key, reading->blocks[0].text}, t_single_event{href, reading->uid});
     }
     return index;
 }
@@ -26,7 +29,7 @@ long long remove_repeated_uids(const std::string& folder, t_item_listing& listin
                                t_sync_state& state)
 {
     long long removed = 0;
-    for (auto& [uid, hrefs] : index) {
+    for (auto& [uid, hrefs] : index.hrefs) {
         const std::string own = item_file_name(uid);
         if (hrefs.size() < 2 || std::find(hrefs.begin(), hrefs.end(), own) == hrefs.end())
             continue;
@@ -41,16 +44,18 @@ long long remove_repeated_uids(const std::string& folder, t_item_listing& listin
     return removed;
 }
 
-std::string server_copy_of(const t_uid_index& index, const std::string& uid)
+std::optional<t_single_event> server_copy_of(const t_uid_index& index, const std::string& uid,
+                                             const t_block_key& key, const std::string& text)
 {
-    const auto found = index.find(uid);
-    if (found == index.end())
-        return {};
-    const std::string own = item_file_name(uid);
-    for (const std::string& href : found->second)
-        if (href != own)
-            return href;
-    return {};
+    if (const auto found = index.hrefs.find(uid); found != index.hrefs.end()) {
+        const std::string own = item_file_name(uid);
+        for (const std::string& href : found->second)
+            if (href != own)
+                return t_single_event{href, uid};
+    }
+    if (const auto single = index.singles.find({key, text}); single != index.singles.end())
+        return single->second;
+    return std::nullopt;
 }
 
 }  // namespace caldav_sync

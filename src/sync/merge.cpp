@@ -79,25 +79,26 @@ private:
         item.digest = digest_of(bytes);
     }
 
-    // The server already holds the block's event (its UID is made from the
-    // block and the text) under a name vdirsyncer gave it: that item becomes
+    // The server already holds the block's event under a name vdirsyncer
+    // gave it (this program's UID is made from the block and the text), or
+    // another client's event of just this block and text: that item becomes
     // the block's, agreed on this text. Where it no longer says the same, the
     // change was made elsewhere, so its digest is left unknown and the merge
     // in takes it as the server's change; this machine's text stays as an
     // older record.
     bool adopt(const t_block_key& key, const std::string& text, const std::string& uid)
     {
-        const std::string href = server_copy_of(uids_, uid);
-        const auto bytes = href.empty() ? listing_.bytes.end() : listing_.bytes.find(href);
-        if (bytes == listing_.bytes.end())
+        const std::optional<t_single_event> copy = server_copy_of(uids_, uid, key, text);
+        const auto bytes = copy ? listing_.bytes.find(copy->href) : listing_.bytes.end();
+        if (bytes == listing_.bytes.end() || state_.items.contains(copy->href))
             return false;
         t_item_state item;
-        item.uid = uid;
-        item.own = true;
+        item.uid = copy->uid;
+        item.own = copy->uid == uid;
         if (says_only(bytes->second, key, text))
             item.digest = digest_of(bytes->second);
-        state_.items[href] = item;
-        state_.blocks[key] = {href, text, std::nullopt, false};
+        state_.items[copy->href] = item;
+        state_.blocks[key] = {copy->href, text, std::nullopt, false};
         ++adopted_;
         return true;
     }
