@@ -53,7 +53,9 @@ std::optional<t_single_event> server_copy_of(const t_uid_index& index, const std
             if (href != own)
                 return t_single_event{href, uid};
     }
-    if (const auto single = index.singles.find({key, text}); single != index.singles.end())
+    // This program's own name is left to the caller: a merge cut short may have written it.
+    if (const auto single = index.singles.find({key, text});
+        single != index.singles.end() && single->second.href != item_file_name(uid))
         return single->second;
     return std::nullopt;
 }

@@ -51,7 +51,8 @@ long long remove_repeated_uids(const std::string& folder, t_item_listing& listin
 
 // The server's copy of the block's event: the item other than this
 // program's own copy that carries the UID, else an unknown item that holds
-// just the block and text. Nothing when there is none.
+// just the block and text; never the item under this program's name for
+// the UID. Nothing when there is none.
 std::optional<t_single_event> server_copy_of(const t_uid_index& index, const std::string& uid,
                                              const t_block_key& key, const std::string& text);
 

@@ -119,10 +119,19 @@ private:
             return;
         item.own = true;
         const std::string href = item_file_name(item.uid);
-        write(href, item_of_block(key, text, item.uid, now_), item);
+        const auto held = listing_.bytes.find(href);
+        if (held != listing_.bytes.end() && !state_.items.contains(href) && says_only(held->second, key, text)) {
+            // vdirsyncer brought the server's copy under this very name, or a
+            // merge cut short wrote it: either way it is the item this block
+            // needs, and the next sync confirms it.
+            item.digest = digest_of(held->second);
+            ++adopted_;
+        } else {
+            write(href, item_of_block(key, text, item.uid, now_), item);
+            ++summary_.sent_new;
+        }
         state_.items[href] = item;
         state_.blocks[key] = {href, std::nullopt, text, false};
-        ++summary_.sent_new;
     }
 
     void send(const t_block_key& key, const std::string& text)
