@@ -8,6 +8,7 @@
 #include "platform/text_file.h"
 #include "sync/item_events.h"
 #include "sync/item_folder.h"
+#include "sync/item_uids.h"
 
 namespace caldav_sync {
 
@@ -42,12 +43,17 @@ bool unchanged(const t_sync_state& state, const t_item_listing& listing, const s
 class t_out {
 public:
     t_out(const t_sync_paths& paths, platform::t_date_time now)
-        : paths_(paths), now_(now), state_(read_state(paths)), listing_(list_items(paths.items()))
+        : paths_(paths), now_(now), state_(read_state(paths)), listing_(list_items(paths.items())),
+          uids_(items_by_uid(listing_, state_, now))
     {
     }
 
     t_summary run(const messages::t_mess_list& list)
     {
+        if (const long long removed = remove_repeated_uids(paths_.items(), listing_, uids_, state_); removed > 0)
+            summary_.notes.push_back(std::to_string(removed) +
+                                     " items of this machine repeated the UID of an event the server already holds; "
+                                     "they were removed from the item folder and the server's copies kept");
         const auto local = messages_by_block(list);
         for (auto& [key, block] : state_.blocks)
             if (!block.expired && begun(key, now_))
@@ -59,6 +65,9 @@ public:
             const bool deleted = !it->second.expired && !local.contains(it->first);
             it = deleted ? send_deletion(it) : std::next(it);
         }
+        if (adopted_ > 0)
+            summary_.notes.push_back(std::to_string(adopted_) +
+                                     " messages were already on the server as events of their own; they were taken as synced, not sent again");
         write_state(paths_, state_);
         return summary_;
     }
@@ -70,16 +79,59 @@ private:
         item.digest = digest_of(bytes);
     }
 
+    // The server already holds the block's event under a name vdirsyncer
+    // gave it (this program's UID is made from the block and the text), or
+    // another client's event of just this block and text: that item becomes
+    // the block's, agreed on this text. Where it no longer says the same, the
+    // change was made elsewhere, so its digest is left unknown and the merge
+    // in takes it as the server's change; this machine's text stays as an
+    // older record.
+    bool adopt(const t_block_key& key, const std::string& text, const std::string& uid)
+    {
+        const std::optional<t_single_event> copy = server_copy_of(uids_, uid, key, text);
+        const auto bytes = copy ? listing_.bytes.find(copy->href) : listing_.bytes.end();
+        if (bytes == listing_.bytes.end() || state_.items.contains(copy->href))
+            return false;
+        t_item_state item;
+        item.uid = copy->uid;
+        item.own = copy->uid == uid;
+        if (says_only(bytes->second, key, text))
+            item.digest = digest_of(bytes->second);
+        state_.items[copy->href] = item;
+        state_.blocks[key] = {copy->href, text, std::nullopt, false};
+        ++adopted_;
+        return true;
+    }
+
+    bool says_only(const std::string& bytes, const t_block_key& key, const std::string& text) const
+    {
+        std::string reason;
+        const auto reading = read_item_events(bytes, now_, reason);
+        return reading && !reading->series && reading->blocks.size() == 1 && reading->blocks[0].key == key &&
+               reading->blocks[0].text == text;
+    }
+
     void send_new(const t_block_key& key, const std::string& text)
     {
         t_item_state item;
         item.uid = own_uid(key, text);
+        if (adopt(key, text, item.uid))
+            return;
         item.own = true;
         const std::string href = item_file_name(item.uid);
-        write(href, item_of_block(key, text, item.uid, now_), item);
+        const auto held = listing_.bytes.find(href);
+        if (held != listing_.bytes.end() && !state_.items.contains(href) && says_only(held->second, key, text)) {
+            // vdirsyncer brought the server's copy under this very name, or a
+            // merge cut short wrote it: either way it is the item this block
+            // needs, and the next sync confirms it.
+            item.digest = digest_of(held->second);
+            ++adopted_;
+        } else {
+            write(href, item_of_block(key, text, item.uid, now_), item);
+            ++summary_.sent_new;
+        }
         state_.items[href] = item;
         state_.blocks[key] = {href, std::nullopt, text, false};
-        ++summary_.sent_new;
     }
 
     void send(const t_block_key& key, const std::string& text)
@@ -126,6 +178,8 @@ private:
     platform::t_date_time now_;
     t_sync_state state_;
     t_item_listing listing_;
+    t_uid_index uids_;
+    long long adopted_ = 0;
     t_summary summary_;
 };
 

@@ -9,8 +9,9 @@ namespace caldav_sync {
 inline constexpr const char* sync_folder_name = "quillmer.sync";
 
 struct t_sync_paths {
-    std::string folder;  // the program folder, with its trailing "/"
-    std::string sync_folder() const { return folder + sync_folder_name + "/"; }
+    std::string folder;                  // the program folder, with its trailing "/"
+    std::string name = sync_folder_name; // another name while a new setup is made beside the working one
+    std::string sync_folder() const { return folder + name + "/"; }
     std::string config() const { return sync_folder() + "vdirsyncer.conf"; }
     std::string items() const { return sync_folder() + "items/"; }
     std::string status() const { return sync_folder() + "status/"; }

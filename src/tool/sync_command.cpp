@@ -1,6 +1,8 @@
 #include "tool/sync_command.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -128,6 +130,22 @@ void make_folder(const std::string& path)
         throw platform::t_error(path + ": could not be made (" + std::strerror(errno) + ")");
 }
 
+// The new setup is made and checked beside the working one, which it
+// replaces only once the check succeeded: a failed setup leaves the sync as
+// it was. Where both exist they are exchanged in one step, so that a kill
+// leaves one whole setup in place.
+void put_in_place(const caldav_sync::t_sync_paths& made, const caldav_sync::t_sync_paths& paths)
+{
+    const std::string from = made.sync_folder(), to = paths.sync_folder();
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0 ||
+        (errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(from, ignored);
+        return;
+    }
+    throw platform::t_error(to + ": the new setup could not be put in place (" + std::strerror(errno) + ")");
+}
+
 int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, std::ostream& out)
 {
     const std::vector<std::string> command = caldav_sync::split_command(*o.password_command);
@@ -135,21 +153,24 @@ int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, s
     if (!caldav_sync::find_vdirsyncer())
         throw platform::t_error(caldav_sync::vdirsyncer_missing);
     // A new calendar starts from nothing agreed: no items, no status, no state.
+    const caldav_sync::t_sync_paths made{paths.folder, std::string(caldav_sync::sync_folder_name) + ".new"};
     std::error_code ignored;
-    std::filesystem::remove_all(paths.sync_folder(), ignored);
-    make_folder(paths.sync_folder());
-    make_folder(paths.items());
-    make_folder(paths.status());
-    platform::write_file_atomically(paths.config(), config);
-    caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "discover");
+    std::filesystem::remove_all(made.sync_folder(), ignored);
+    make_folder(made.sync_folder());
+    make_folder(made.items());
+    make_folder(made.status());
+    platform::write_file_atomically(made.config(), config);
+    caldav_sync::t_run run = caldav_sync::run_vdirsyncer(made, "discover");
     // discover alone does not say whether the calendar is there and the
     // password right: a first sync of the empty item folder does.
     if (run.ok)
-        run = caldav_sync::run_vdirsyncer(paths, "sync");
+        run = caldav_sync::run_vdirsyncer(made, "sync");
     if (!run.ok) {
-        std::filesystem::remove_all(paths.sync_folder(), ignored);
-        throw platform::t_error("the sync was not set up: " + run.failure);
+        std::filesystem::remove_all(made.sync_folder(), ignored);
+        throw platform::t_error("the sync was not set up: " + run.failure +
+                                (paths.configured() ? ". The sync set up before stays as it was." : ""));
     }
+    put_in_place(made, paths);
     out << "Sync is set up with " << *o.setup << ". Run 'quillmere-messages sync' (or start Quillmere) to sync.\n";
     return exit_ok;
 }

@@ -261,6 +261,63 @@ def case_two_machines_and_phone(program_dir, root, server, secret):
     return a, b, phone, days
 
 
+def case_setup_again(program_dir, root, server, secret, phone):
+    """A second setup of a synced folder, and two folders started from copies of one
+    quillmer.dat: the server's copies of this machine's events are taken as they are,
+    every later sync works and each event is on the server once."""
+    day = datetime.date.today() + datetime.timedelta(days=60)
+    c = Machine(program_dir, root, "setup-again", server, secret)
+    c.add(day_key(day), "set up twice")
+    c.setup()
+    c.sync()
+    c.setup()
+    rc, out = c.sync()
+    h.check("Sent: 0 new, 0 changed, 0 deleted." in out and "taken as synced" in out,
+            "after a second setup the server's copy is taken, nothing is sent again")
+    c.sync()
+    h.check_equal(phone.summaries().count("set up twice"), 1, "the event is on the server once")
+
+    # A setup that fails leaves the working one in place.
+    wrong = os.path.join(root, "wrong-secret")
+    with open(wrong, "w") as f:
+        f.write("not the password\n")
+    rc, out = c.tool("sync", "--setup", server.url, "--user", USER, "--password-command", "cat '%s'" % wrong,
+                     check_rc=1)
+    h.check("refused" in out and "stays as it was" in out, "the failed setup says the old one stays")
+    c.add(day_key(day + datetime.timedelta(days=1)), "after a failed setup")
+    c.sync()
+    h.check_equal(phone.summaries().count("after a failed setup"), 1, "the earlier setup still syncs")
+
+    # Two machines from one quillmer.dat: one syncs first, the other is set up after it...
+    d = Machine(program_dir, root, "copy-d", server, secret)
+    d.add(day_key(day + datetime.timedelta(days=2)), "copied dat")
+    d.add((day.year, day.month, day.day, 14, -1), "copied dat at two")
+    e = Machine(program_dir, root, "copy-e", server, secret)
+    shutil.copyfile(d.path("quillmer.dat"), e.path("quillmer.dat"))
+    d.setup()
+    d.sync()
+    e.setup()
+    rc, out = e.sync()
+    h.check("Sent: 0 new" in out and "2 messages were already on the server" in out,
+            "the second copy takes the first one's events and sends nothing")
+    # ... or both are set up before either syncs.
+    f = Machine(program_dir, root, "copy-f", server, secret)
+    g = Machine(program_dir, root, "copy-g", server, secret)
+    f.add(day_key(day + datetime.timedelta(days=3)), "both set up first")
+    shutil.copyfile(f.path("quillmer.dat"), g.path("quillmer.dat"))
+    f.setup()
+    g.setup()
+    f.sync()
+    g.sync()
+    rc, out = f.sync()
+    h.check("Sent: 0 new, 0 changed, 0 deleted." in out, "the first copy has nothing to send afterwards")
+    summaries = phone.summaries()
+    for text in ("copied dat", "copied dat at two", "both set up first"):
+        h.check_equal(summaries.count(text), 1, "%r is on the server once" % text)
+    h.check_equal(e.messages(), d.messages(), "the copies agree")
+    h.check_equal(g.messages(), f.messages(), "the copies set up first agree")
+
+
 def case_kill_during_sync(program_dir, root, server, secret, phone, days):
     """A kill at any moment of a sync, then a sync: the same result as an undisturbed one."""
     for delay in (0.05, 0.3, 0.8, 1.5):
@@ -327,6 +384,7 @@ def main(program_dir):
             f.write(PASSWORD + "\n")
         os.chmod(secret, 0o600)
         a, b, phone, days = case_two_machines_and_phone(program_dir, root, server, secret)
+        case_setup_again(program_dir, root, server, secret, phone)
         case_kill_during_sync(program_dir, root, server, secret, phone, days)
         case_running_program(program_dir, root, server, secret, phone, days)
         check_no_password(root)

@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include <unistd.h>
 #include "platform/text_file.h"
+#include "sync/item_events.h"
 #include "sync/item_folder.h"
 #include "sync/merge.h"
 #include "sync/sync_state.h"
@@ -189,6 +190,75 @@ TEST_F(SyncFolder, ServerChangeOfAnAgreedBlockBecomesANewMessage)
     const caldav_sync::t_in_plan gone = caldav_sync::plan_in(paths_, list, now_);
     ASSERT_EQ(gone.changes.size(), 1u);
     EXPECT_EQ(gone.changes[0].text, "");
+}
+
+// After a second setup the item folder holds the server's copies under the
+// names vdirsyncer gave them: the merge takes them instead of writing the
+// same UID again, and lets a copy changed elsewhere come in as a change.
+TEST_F(SyncFolder, ServerCopiesUnderOtherNamesAreTakenNotWrittenAgain)
+{
+    using caldav_sync::item_of_block;
+    using caldav_sync::own_uid;
+    const calendar::t_block_key changed{2031, 3, 6, -1, -1}, phone{2031, 3, 7, -1, -1}, unsent{2031, 3, 9, -1, -1};
+    messages::t_mess_list list;
+    add(list, day_, "dentist");
+    add(list, changed, "gym");
+    add(list, phone, "yoga");
+    add(list, unsent, "written here");
+    const auto put = [&](const std::string& name, const std::string& bytes) {
+        platform::write_file_atomically(paths_.items() + name, bytes);
+    };
+    put("a1.ics", item_of_block(day_, "dentist", own_uid(day_, "dentist"), now_));
+    put("a2.ics", item_of_block(changed, "gym at 8", own_uid(changed, "gym"), now_));
+    put("a3.ics", item_of_block(phone, "yoga", "phone-1", now_));
+    // Under this program's own name (vdirsyncer's download, or written by a
+    // merge cut short before its state): taken, left for the sync to confirm.
+    const std::string own_uid_unsent = own_uid(unsent, "written here");
+    put(caldav_sync::item_file_name(own_uid_unsent), item_of_block(unsent, "written here", own_uid_unsent, now_));
+    const caldav_sync::t_summary out = caldav_sync::merge_out(paths_, list, now_);
+    EXPECT_EQ(out.sent_new, 0);
+    EXPECT_EQ(items(), 4u);
+    const caldav_sync::t_sync_state state = caldav_sync::read_state(paths_);
+    EXPECT_EQ(state.blocks.at(day_).href, "a1.ics");
+    EXPECT_EQ(*state.blocks.at(day_).agreed, "dentist");
+    EXPECT_EQ(state.blocks.at(phone).href, "a3.ics");
+    EXPECT_FALSE(state.items.at("a3.ics").own) << "another client's event keeps its own form";
+    EXPECT_FALSE(state.blocks.at(unsent).agreed);
+    EXPECT_EQ(*state.blocks.at(unsent).sent, "written here");
+    // The copy changed on the server comes in as the server's change, the others as they are.
+    const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths_, list, now_);
+    ASSERT_EQ(plan.changes.size(), 1u);
+    EXPECT_EQ(plan.changes[0].key, changed);
+    EXPECT_EQ(plan.changes[0].text, "gym at 8");
+    EXPECT_TRUE(plan.summary.conflicts.empty());
+    caldav_sync::commit_in(paths_, plan);
+    add(list, changed, "gym at 8");
+    EXPECT_TRUE(caldav_sync::merge_out(paths_, list, now_).nothing_sent());
+    EXPECT_EQ(items(), 4u);
+}
+
+// A folder that already holds this machine's copy and the server's copy of
+// one UID (vdirsyncer refuses it): this machine's goes and the block is
+// carried by the server's. Two copies that both came from the server stay.
+TEST_F(SyncFolder, ThisMachinesCopyOfARepeatedUidIsRemoved)
+{
+    messages::t_mess_list list;
+    add(list, day_, "dentist");
+    caldav_sync::merge_out(paths_, list, now_);
+    const std::string own = caldav_sync::read_state(paths_).blocks.at(day_).href;
+    std::filesystem::copy_file(paths_.items() + own, paths_.items() + "server-copy.ics");
+    const std::string other = caldav_sync::item_of_block({2031, 3, 8, -1, -1}, "twice", "phone-2", now_);
+    platform::write_file_atomically(paths_.items() + "p1.ics", other);
+    platform::write_file_atomically(paths_.items() + "p2.ics", other);
+    const caldav_sync::t_summary out = caldav_sync::merge_out(paths_, list, now_);
+    EXPECT_FALSE(std::filesystem::exists(paths_.items() + own));
+    EXPECT_EQ(items(), 3u);
+    ASSERT_EQ(out.notes.size(), 2u);
+    EXPECT_NE(out.notes[0].find("1 items of this machine"), std::string::npos) << out.notes[0];
+    EXPECT_EQ(out.sent_new, 0);
+    const caldav_sync::t_sync_state state = caldav_sync::read_state(paths_);
+    EXPECT_EQ(state.blocks.at(day_).href, "server-copy.ics");
+    EXPECT_FALSE(state.items.contains(own));
 }
 
 }  // namespace
