@@ -17,14 +17,13 @@
 #include "sync/merge.h"
 #include "sync/sync_summary.h"
 #include "sync/vdirsyncer_setup.h"
+#include "tool/command_errors.h"
 #include "tool/commands.h"
 #include "tool/folder_messages.h"
 
 namespace tool {
 
 namespace {
-
-constexpr const char* program_name = "quillmere-messages";
 
 constexpr const char* sync_help =
     "Usage: quillmere-messages [--folder DIR] sync\n"
@@ -49,10 +48,6 @@ constexpr const char* text_running =
 constexpr const char* text_not_set_up =
     "no sync is set up for this folder: quillmere-messages sync --setup CALENDAR_URL --user NAME "
     "--password-command 'CMD'";
-
-struct t_usage_error {
-    std::string text;
-};
 
 struct t_sync_options {
     std::optional<std::string> folder;
@@ -247,7 +242,7 @@ bool is_sync_command(const std::vector<std::string>& args)
 
 int run_sync_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    try {
+    return run_reporting_errors("sync", err, [&] {
         const t_sync_options o = parse_sync(args);
         if (o.help) {
             out << sync_help;
@@ -264,16 +259,7 @@ int run_sync_tool(const std::vector<std::string>& args, std::ostream& out, std::
             return run_setup(o, paths, out);
         }
         return run_sync(files, paths, out, err);
-    } catch (const t_usage_error& e) {
-        err << program_name << ": " << e.text << "\nTry '" << program_name << " sync --help'.\n";
-        return exit_usage;
-    } catch (const platform::t_error& e) {
-        err << program_name << ": " << e.what() << "\n";
-        return exit_error;
-    } catch (const std::bad_alloc&) {
-        err << program_name << ": out of memory\n";
-        return exit_error;
-    }
+    });
 }
 
 }  // namespace tool
