@@ -33,17 +33,11 @@ import sys
 import tempfile
 import time
 
-# python3-caldav and radicale are Debian's: use Debian's interpreter when this one lacks them.
-try:
-    import caldav  # noqa: F401
-except ImportError:
-    if os.path.exists("/usr/bin/python3") and sys.executable != "/usr/bin/python3":
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    raise
-
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import test_sync as t  # noqa: E402  (its server, phone and machine helpers)
+# Its server, phone and machine helpers; importing it also starts this script
+# again under Debian's interpreter when this one lacks python3-caldav.
+import test_sync as t  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
 
