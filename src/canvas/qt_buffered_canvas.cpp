@@ -106,6 +106,8 @@ t_canvas& t_qt_buffered_canvas::canvas_or_list(const t_qt_canvas::t_direct_surfa
         return canvas_;
     surface_ = surface;
     reach_ = reach;
+    // Texts come from masks only where the canvas writes the pixels itself.
+    texts_masked_ = canvas_.writes_directly();
     canvas_.end();
     list_->clear();
     listing_ = true;
@@ -149,17 +151,34 @@ void t_qt_buffered_canvas::draw_bands()
     int n = std::clamp(reach_.height() / min_band_rows, 1, bands_);
     if (bands_by_work_)
         n = bands_worth(n, list_->operations());
+    // Every step of a zoom shows texts at sizes never drawn before. In bands
+    // each such text first needs a mask, made on the thread its font lives
+    // on, where one thread draws a text seen once straight through QPainter:
+    // measured over whole zooms from a fresh start, the bands' frames cost
+    // 1.3 to 1.6 times the CPU time of one thread's and were not faster on
+    // two or four CPUs. So a pass that meets such texts is drawn on one
+    // thread, and the bands draw passes of texts seen before: the same view
+    // again, moved, or with the present moment's blocks changed.
+    if (n > 1 && bands_by_work_ && texts_masked_ && meets_new_texts())
+        n = 1;
+    if (n == 1) {
+        // Cut nowhere: the cuts the bands have settled on stay for their
+        // next pass.
+        draw_band(0, reach_.top(), reach_.top() + reach_.height(), false);
+        gather_made_masks(1);
+        bands_drawn_ = 1;
+        return;
+    }
     while (int(band_canvases_.size()) < n - 1)
         band_canvases_.push_back(std::make_unique<t_qt_canvas>());
-    if (n > 1)
-        prepare_new_texts(n);
+    prepare_new_texts(n);
     // A scaled surface's reach starts at its row 0, so cuts a multiple of
     // row_step_ into the reach begin whole pixel rows.
     const std::vector<int> cuts = cuts_.cuts(n, reach_.height(), row_step_);
     std::vector<double> times(std::size_t(n), 0.0);
     workers_->run(n, [&](int band) {
         const auto start = std::chrono::steady_clock::now();
-        draw_band(band, reach_.top() + cuts[std::size_t(band)], reach_.top() + cuts[std::size_t(band) + 1]);
+        draw_band(band, reach_.top() + cuts[std::size_t(band)], reach_.top() + cuts[std::size_t(band) + 1], true);
         times[std::size_t(band)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
     // Between passes, with no band drawing, the masks the bands made join
@@ -167,6 +186,23 @@ void t_qt_buffered_canvas::draw_bands()
     gather_made_masks(n);
     cuts_.took(times);
     bands_drawn_ = n;
+}
+
+bool t_qt_buffered_canvas::meets_new_texts()
+{
+    // Every text is asked about, not only up to the first new one: a text
+    // is known to lie out of sight only once a pass has met it.
+    bool any = false;
+    list_->for_each_text(reach_.top(), reach_.bottom(), [&](const t_font& font, const std::string& text) {
+        if (text.size() > t_qt_canvas::long_text_bytes)
+            return;
+        t_text_mask_store::key_of(font, text, key_);
+        if (!shared_masks_.find(key_) && canvas_.mask_to_make(font, text))
+            any = true;
+    });
+    // The masks the box's canvas had of texts the store lacked go there.
+    gather_made_masks(1);
+    return any;
 }
 
 void t_qt_buffered_canvas::prepare_new_texts(int n)
@@ -232,7 +268,7 @@ t_qt_canvas& t_qt_buffered_canvas::band_canvas(int band)
     return band == 0 ? canvas_ : *band_canvases_[std::size_t(band) - 1];
 }
 
-void t_qt_buffered_canvas::draw_band(int band, int top, int bottom)
+void t_qt_buffered_canvas::draw_band(int band, int top, int bottom, bool masks_at_once)
 {
     if (bottom <= top)
         return;
@@ -249,7 +285,7 @@ void t_qt_buffered_canvas::draw_band(int band, int top, int bottom)
     // them all is seldom new to the view, so its mask is made at once (the
     // other bands' canvases always do). That also draws it as every other
     // band and the box's own canvas draw a text they know. The box's canvas
-    // goes back to its own rules after.
+    // goes back to its own rules after, which a pass on one thread keeps.
     t_qt_canvas& canvas = band_canvas(band);
     struct t_band_pass {
         t_qt_canvas& canvas;
@@ -263,7 +299,7 @@ void t_qt_buffered_canvas::draw_band(int band, int top, int bottom)
             }
         }
     } pass{canvas, band == 0};
-    canvas.set_masks_at_once(true);
+    canvas.set_masks_at_once(masks_at_once);
     canvas.share_masks(&shared_masks_);
     canvas.begin(painter);
     list_->draw_onto(canvas, top, bottom);

@@ -107,10 +107,16 @@ public:
         t_text_mask mask;
     };
     // Makes, ahead of a pass in bands, the mask of text in font for the
-    // shared store (see take_made_masks()), unless the text is too large for
-    // one; the font is loaded and the text laid out on this canvas, on the
+    // shared store (see take_made_masks()), or its outline if it is too
+    // large for one; the font is loaded and the text laid out on this canvas, on the
     // calling thread. Needs no begin().
     void prepare_mask(const t_font& font, const std::string& text);
+    // Whether text in font, of a pass the shared store lacks the mask of,
+    // must be drawn before its mask pays: false for a text too large for a
+    // mask (whose outline the canvas then keeps for the store), and for one this canvas has a mask of already or lays out out of
+    // sight (met by an earlier pass and not drawn), whose mask it then keeps
+    // for the store (take_made_masks()). Needs no begin().
+    bool mask_to_make(const t_font& font, const std::string& text);
     // Whether the canvas has font loaded.
     bool has_font(const t_font& font) const;
     // The masks made for the shared store since the last call.
@@ -249,7 +255,10 @@ private:
     bool make_sprite(t_font_entry& f, t_text_entry& t, const std::string* key);
     static bool fits_mask(const t_font_entry& f, const t_text_entry& t);
     void make_outline(const t_font_entry& f, t_text_entry& t);
-    void fill_outline(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb);
+    void fill_outline(const t_text_outline& outline, int64_t x, int64_t y, t_box clip, uint32_t argb);
+    // The store's entry for a text too large for a mask: its outline,
+    // made here if not yet.
+    t_made_mask shared_outline(t_font_entry& f, t_text_entry& t, const std::string& key);
     void blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_box clip, uint32_t argb);
     const t_corner_set& corners(int corner_w, int corner_h, int pen_width);
     void use_pen_on_painter(bool antialias);
@@ -372,8 +381,9 @@ public:
     // How many bands a pass straight onto the target is drawn in (one: by
     // the canvas alone, on the caller's thread), as far as its rows allow;
     // takes effect at the next pass. Without it, a box draws in as many
-    // bands as the process has CPUs (at most eight), and a pass with too
-    // little drawing to share in fewer (bands_worth()).
+    // bands as the process has CPUs (at most eight), a pass with too
+    // little drawing to share in fewer (bands_worth()), and a pass that
+    // meets texts it has not drawn before on one thread (draw_bands()).
     void set_bands(int bands);
     int bands() const { return bands_; }
     // How many bands the last pass was drawn in: 0 when it was not written
@@ -404,7 +414,11 @@ private:
     void prepare_new_texts(int n);
     // Moves the masks the first n bands' canvases made into the shared store.
     void gather_made_masks(int n);
-    void draw_band(int band, int top, int bottom);
+    // Whether a text of the pass lacks a mask the bands would have to make.
+    bool meets_new_texts();
+    // A band's rows drawn by its canvas; masks_at_once when the pass is in
+    // bands (see draw_band()), off for a pass drawn on one thread.
+    void draw_band(int band, int top, int bottom, bool masks_at_once);
     t_qt_canvas& band_canvas(int band);
 
     QImage image_;
@@ -422,6 +436,8 @@ private:
     bool listing_ = false;
     t_qt_canvas::t_direct_surface surface_;
     QRect reach_;
+    // Whether the pass written down draws its texts from masks.
+    bool texts_masked_ = false;
     // Bands end only at rows this many apart (see whole_pixel_rows()).
     int row_step_ = 1;
     // The canvases of the other bands, and their threads.

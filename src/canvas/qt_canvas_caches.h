@@ -37,10 +37,6 @@ T* find_moving_forward(std::vector<std::unique_ptr<T>>& entries, Match matches)
     return nullptr;
 }
 
-// One straight piece of a glyph outline, from (x0, y0) to (x1, y1).
-struct t_outline_edge {
-    double x0, y0, x1, y1;
-};
 
 struct t_qt_canvas::t_text_entry {
     QString text;
@@ -48,15 +44,15 @@ struct t_qt_canvas::t_text_entry {
     bool prepared = false;
     QStaticText laid_out;
     int draws = 0;
+    // Whether mask_to_make() has been asked about it.
+    bool met = false;
     // The text's coverage mask.
     bool sprite_tried = false;
     bool has_sprite = false;
     t_text_mask mask;
-    // For a text too large for a mask: its glyph outlines as straight
-    // segments, relative to its top-left corner, and their bounds.
+    // For a text too large for a mask: its glyph outlines.
     bool outline_made = false;
-    std::vector<t_outline_edge> outline;
-    double outline_top = 0, outline_bottom = 0;
+    std::shared_ptr<const t_text_outline> outline;
 };
 
 struct t_qt_canvas::t_font_entry {

@@ -23,6 +23,8 @@ using namespace canvas_detail;
 void t_qt_canvas::make_outline(const t_font_entry& f, t_text_entry& t)
 {
     t.outline_made = true;
+    auto made = std::make_shared<t_text_outline>();
+    std::vector<t_outline_edge>& edges = made->edges;
     // The glyphs alone: QPainterPath places underline and strikeout
     // otherwise than text drawing does, so they are added below as drawing
     // places them.
@@ -35,13 +37,13 @@ void t_qt_canvas::make_outline(const t_font_entry& f, t_text_entry& t)
     // Twice the signed area of all contours: outer contours outweigh holes,
     // so its sign tells which way the outer ones run.
     double signed_area = 0;
-    auto add_polygon = [&t](const QPolygonF& part) {
+    auto add_polygon = [&edges](const QPolygonF& part) {
         double area = 0;
         for (qsizetype i = 0; i < part.size(); ++i) {
             const QPointF a = part[i], b = part[(i + 1) % part.size()];
             area += a.x() * b.y() - b.x() * a.y();
             if (a.y() != b.y())
-                t.outline.push_back({a.x(), a.y(), b.x(), b.y()});
+                edges.push_back({a.x(), a.y(), b.x(), b.y()});
         }
         return area;
     };
@@ -70,13 +72,14 @@ void t_qt_canvas::make_outline(const t_font_entry& f, t_text_entry& t)
         add_bar(f.ascent - m.ascent() / 3);
 
     bool first = true;
-    for (const t_outline_edge& e : t.outline)
+    for (const t_outline_edge& e : edges)
         for (const double y : {e.y0, e.y1}) {
-            t.outline_top = first ? y : std::min(t.outline_top, y);
-            t.outline_bottom = first ? y : std::max(t.outline_bottom, y);
+            made->top = first ? y : std::min(made->top, y);
+            made->bottom = first ? y : std::max(made->bottom, y);
             first = false;
         }
-    sprite_bytes_ += t.outline.size() * sizeof(t_outline_edge);
+    sprite_bytes_ += edges.size() * sizeof(t_outline_edge);
+    t.outline = std::move(made);
 }
 
 namespace {
@@ -159,10 +162,11 @@ void add_edge_to_row(const t_outline_edge& e, double row, double w, float* cover
 
 }  // namespace
 
-void t_qt_canvas::fill_outline(const t_text_entry& t, int64_t x, int64_t y, t_box clip, uint32_t argb)
+void t_qt_canvas::fill_outline(const t_text_outline& outline, int64_t x, int64_t y, t_box clip, uint32_t argb)
 {
-    const t_box rows = clipped({clip.left, std::max<int64_t>(clip.top, y + int64_t(std::floor(t.outline_top))),
-                                clip.right, std::min<int64_t>(clip.bottom, y + int64_t(std::ceil(t.outline_bottom)))});
+    const std::vector<t_outline_edge>& edges = outline.edges;
+    const t_box rows = clipped({clip.left, std::max<int64_t>(clip.top, y + int64_t(std::floor(outline.top))),
+                                clip.right, std::min<int64_t>(clip.bottom, y + int64_t(std::ceil(outline.bottom)))});
     if (rows.empty())
         return;
     const int64_t w = rows.right - rows.left;
@@ -175,13 +179,13 @@ void t_qt_canvas::fill_outline(const t_text_entry& t, int64_t x, int64_t y, t_bo
     auto& active = scratch_active_;
     active.clear();
     const double first_row = double(rows.top - y), last_row = double(rows.bottom - y);
-    for (uint32_t i = 0; i < t.outline.size(); ++i) {
-        const t_outline_edge& e = t.outline[i];
+    for (uint32_t i = 0; i < edges.size(); ++i) {
+        const t_outline_edge& e = edges[i];
         if (std::max(e.y0, e.y1) > first_row && std::min(e.y0, e.y1) < last_row)
             active.push_back(i);
     }
-    std::sort(active.begin(), active.end(), [&t](uint32_t a, uint32_t b) {
-        return std::min(t.outline[a].y0, t.outline[a].y1) < std::min(t.outline[b].y0, t.outline[b].y1);
+    std::sort(active.begin(), active.end(), [&edges](uint32_t a, uint32_t b) {
+        return std::min(edges[a].y0, edges[a].y1) < std::min(edges[b].y0, edges[b].y1);
     });
     std::size_t next = 0;
     std::vector<uint32_t> in_row;
@@ -189,13 +193,13 @@ void t_qt_canvas::fill_outline(const t_text_entry& t, int64_t x, int64_t y, t_bo
     const double dw = double(w);
     for (int64_t py = rows.top; py < rows.bottom; ++py) {
         const double row = double(py - y);
-        while (next < active.size() && std::min(t.outline[active[next]].y0, t.outline[active[next]].y1) < row + 1)
+        while (next < active.size() && std::min(edges[active[next]].y0, edges[active[next]].y1) < row + 1)
             in_row.push_back(active[next++]);
         auto& cells = scratch_cells_;
         cells.clear();
         std::size_t kept = 0;
         for (const uint32_t i : in_row) {
-            const t_outline_edge& src = t.outline[i];
+            const t_outline_edge& src = edges[i];
             if (std::max(src.y0, src.y1) <= row)
                 continue;  // ended above this row: no longer needed
             in_row[kept++] = i;

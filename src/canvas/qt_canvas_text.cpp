@@ -165,13 +165,56 @@ void t_qt_canvas::prepare_mask(const t_font& wanted, const std::string& text)
     font = wanted;
     t_font_entry& f = current_font();
     t_text_entry& t = text_entry(f, text);
-    if (!fits_mask(f, t))
-        return;
     t_text_mask_store::key_of(wanted, text, key_scratch_);
+    if (!fits_mask(f, t)) {
+        made_masks_.push_back(shared_outline(f, t, key_scratch_));
+        return;
+    }
     if (!t.sprite_tried)
         make_sprite(f, t, &key_scratch_);
     else if (t.has_sprite)
         made_masks_.push_back({key_scratch_, t.mask});
+}
+
+bool t_qt_canvas::mask_to_make(const t_font& wanted, const std::string& text)
+{
+    font = wanted;
+    t_font_entry& f = current_font();
+    t_text_entry& t = text_entry(f, text);
+    if (!fits_mask(f, t)) {
+        // Its outline, made once here, is filled by every band from the
+        // store: each band making its own would load the font on every
+        // band's thread, and threads loading fonts wait on each other.
+        t_text_mask_store::key_of(wanted, text, key_scratch_);
+        made_masks_.push_back(shared_outline(f, t, key_scratch_));
+        return false;
+    }
+    // A text an earlier pass met and did not draw lies beside the box in
+    // the rows the pass covers. Its mask, made here where its font is loaded
+    // already, spares every band loading the font only to find it out of
+    // sight: threads loading fonts wait on each other.
+    const bool out_of_sight = t.met && t.draws == 0;
+    t.met = true;
+    if (!t.has_sprite && !out_of_sight)
+        return true;
+    t_text_mask_store::key_of(wanted, text, key_scratch_);
+    if (t.has_sprite)
+        made_masks_.push_back({key_scratch_, t.mask});
+    else if (!t.sprite_tried)
+        make_sprite(f, t, &key_scratch_);
+    return false;
+}
+
+t_qt_canvas::t_made_mask t_qt_canvas::shared_outline(t_font_entry& f, t_text_entry& t, const std::string& key)
+{
+    if (!t.outline_made)
+        make_outline(f, t);
+    t_made_mask made{key, {}};
+    made.mask.width = t.width;
+    made.mask.height = f.height;
+    made.mask.overhang = f.overhang;
+    made.mask.outline = t.outline;
+    return made;
 }
 
 bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t, const std::string* key)
@@ -188,7 +231,7 @@ bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t, const std::strin
                 entry.sprite_tried = entry.has_sprite = false;
                 entry.mask = {};
                 entry.outline_made = false;
-                std::vector<t_outline_edge>().swap(entry.outline);
+                entry.outline.reset();
             }
         sprite_bytes_ = 0;
         t.sprite_tried = true;
@@ -324,7 +367,10 @@ void t_qt_canvas::draw_text(const t_text_to_draw& d, int64_t x, int64_t y, const
                  std::min(reach.bottom, clip->bottom)};
     expose(reach);
     if (d.shared) {
-        blit_sprite(*d.shared, x, y, clip ? *clip : bounds_, argb_of(font.color));
+        if (d.shared->outline)
+            fill_outline(*d.shared->outline, x, y, clip ? *clip : bounds_, argb_of(font.color));
+        else
+            blit_sprite(*d.shared, x, y, clip ? *clip : bounds_, argb_of(font.color));
         return;
     }
     t_font_entry& f = *d.font;
@@ -336,7 +382,7 @@ void t_qt_canvas::draw_text(const t_text_to_draw& d, int64_t x, int64_t y, const
     if (pixels_ && !fits_mask(f, t)) {
         if (!t.outline_made)
             make_outline(f, t);
-        fill_outline(t, x, y, clip ? *clip : bounds_, argb_of(font.color));
+        fill_outline(*t.outline, x, y, clip ? *clip : bounds_, argb_of(font.color));
         return;
     }
     // Qt draws the decorations of a QStaticText off their place on a moved

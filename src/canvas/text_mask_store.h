@@ -6,6 +6,7 @@
 // band's thread.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +22,18 @@ struct t_text_run {
     uint32_t offset;  // into t_text_mask::coverage
 };
 
+// One straight piece of a glyph outline, from (x0, y0) to (x1, y1).
+struct t_outline_edge {
+    double x0, y0, x1, y1;
+};
+
+// A text too tall for a mask: its glyph outlines as straight segments,
+// relative to its top-left corner, and the rows they span.
+struct t_text_outline {
+    std::vector<t_outline_edge> edges;
+    double top = 0, bottom = 0;
+};
+
 // A text's coverage mask, with what placing the text needs.
 struct t_text_mask {
     int width = 0;     // the text's advance
@@ -30,8 +43,15 @@ struct t_text_mask {
     int dx = 0, dy = 0;
     std::vector<t_text_run> runs;
     std::vector<uint8_t> coverage;
+    // Instead of runs, for a text too tall for a mask: filled from its
+    // outline, made once for every band.
+    std::shared_ptr<const t_text_outline> outline;
 
-    std::size_t bytes() const { return coverage.size() + runs.size() * sizeof(t_text_run); }
+    std::size_t bytes() const
+    {
+        return coverage.size() + runs.size() * sizeof(t_text_run) +
+               (outline ? outline->edges.size() * sizeof(t_outline_edge) : 0);
+    }
 };
 
 class t_text_mask_store {
