@@ -285,7 +285,9 @@ def main():
         raise SystemExit("no program at %s/quillmere" % program_dir)
     head = subprocess.run(["git", "-C", os.path.abspath(args.build), "log", "-1", "--format=%h %s"],
                           capture_output=True, text=True).stdout.strip()
-    print("program: %s (%s)" % (program_dir, head or "no git"))
+    changed = subprocess.run(["git", "-C", os.path.abspath(args.build), "status", "--porcelain", "--untracked-files=no"],
+                             capture_output=True, text=True).stdout.strip()
+    print("program: %s (%s%s)" % (program_dir, head or "no git", " + local changes" if changed else ""))
     print("cpus: %s of %d; window manager: %s; %d messages, 3D, frame rate 9" % (
         args.cpus or "all", len(os.sched_getaffinity(0)), "none" if args.no_wm else "openbox", MESSAGES))
     machine("start")
