@@ -29,6 +29,7 @@
 #include "app/notifier.h"
 #include "app/present_clock.h"
 #include "app/date_time_panel.h"
+#include "app/frame_probe.h"
 #include "app/reminder_desk.h"
 #include "app/reminders_dialog.h"
 #include "app/session_texts.h"
@@ -232,6 +233,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     ColorDialog = std::make_unique<platform::t_colour_dialog>();
     help_viewer_ = std::make_unique<platform::t_help_viewer>(this);
     paint_canvas_ = std::make_unique<platform::t_qt_buffered_canvas>();
+    frame_probe_ = app::t_frame_probe::from_environment();
     placement_ = std::make_unique<app::t_window_placement>(*this, QSize(min_outer_width, min_outer_height));
     FormCreate();
 }
@@ -667,6 +669,8 @@ void TMainForm::CalendarPaintBoxPaint()
         // pieces stay cached.
         QPainter painter(CalendarPaintBox);
         calendar::t_paint_result result;
+        if (frame_probe_)
+            frame_probe_->pass_begins();
         paint_canvas_->paint(painter, CalendarPaintBox->width(), CalendarPaintBox->height(),
                              CalendarPaintBox->devicePixelRatioF(), [&](platform::t_canvas& canvas) {
                                  const calendar::t_paint_inputs in{canvas,
@@ -682,6 +686,8 @@ void TMainForm::CalendarPaintBoxPaint()
                                                                    notice_};
                                  result = calendar::paint_calendar(in, *block_mover_);
                              });
+        if (frame_probe_)
+            frame_probe_->pass_ends(ZoomTimer->isActive(), block_mover_->get_size_x());
         painter.end();
         YearLabel->setText(qs(result.centre.year_label));
         MonthLabel->setText(qs(result.centre.month_label));

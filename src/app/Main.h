@@ -30,6 +30,7 @@ class t_window_accessibility;
 class t_sync_runner;
 class t_notifier;
 class t_reminder_desk;
+class t_frame_probe;
 }  // namespace app
 namespace messages { class t_mess_list; }
 namespace navigation { class t_block_mover; }
@@ -228,6 +229,8 @@ private:
     std::unique_ptr<platform::t_help_viewer> help_viewer_;
     std::unique_ptr<t_window_adapter> window_adapter_;
     std::unique_ptr<platform::t_qt_buffered_canvas> paint_canvas_;
+    // Times every pass when the environment asks for it; none otherwise.
+    std::unique_ptr<app::t_frame_probe> frame_probe_;
 
     // Key sequences of the menu: typed in the edit line they run their menu
     // command instead of the edit line's own meaning (Ctrl+C, Ctrl+X, Ctrl+Z).
