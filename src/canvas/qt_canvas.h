@@ -112,10 +112,10 @@ public:
     // calling thread. Needs no begin().
     void prepare_mask(const t_font& font, const std::string& text);
     // Whether text in font, of a pass the shared store lacks the mask of,
-    // must be drawn before its mask pays: false for a text too large for a
-    // mask (whose outline the canvas then keeps for the store), and for one this canvas has a mask of already or lays out out of
-    // sight (met by an earlier pass and not drawn), whose mask it then keeps
-    // for the store (take_made_masks()). Needs no begin().
+    // must be drawn before its mask pays: true only for a text this canvas
+    // has neither drawn nor met before. For any other it keeps the mask (or
+    // for a text too large for a mask, the outline) for the store
+    // (take_made_masks()). Needs no begin().
     bool mask_to_make(const t_font& font, const std::string& text);
     // Whether the canvas has font loaded.
     bool has_font(const t_font& font) const;

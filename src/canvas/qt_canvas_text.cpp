@@ -189,13 +189,15 @@ bool t_qt_canvas::mask_to_make(const t_font& wanted, const std::string& text)
         made_masks_.push_back(shared_outline(f, t, key_scratch_));
         return false;
     }
-    // A text an earlier pass met and did not draw lies beside the box in
-    // the rows the pass covers. Its mask, made here where its font is loaded
-    // already, spares every band loading the font only to find it out of
-    // sight: threads loading fonts wait on each other.
-    const bool out_of_sight = t.met && t.draws == 0;
+    // A mask pays from a text's second drawing on, so a text drawn before
+    // gets it here, where its font is loaded already. So does a text an
+    // earlier pass met and did not draw: it lies beside the box in the rows
+    // the pass covers, and its mask spares every band loading the font only
+    // to find it out of sight (threads loading fonts wait on each other).
+    // Only a text never drawn nor met is left to be drawn first.
+    const bool seen_before = t.draws > 0 || t.met;
     t.met = true;
-    if (!t.has_sprite && !out_of_sight)
+    if (!t.has_sprite && !seen_before)
         return true;
     t_text_mask_store::key_of(wanted, text, key_scratch_);
     if (t.has_sprite)

@@ -74,9 +74,9 @@ void expect_alike(const QImage& a, const QImage& b)
 }
 
 // A zoom's steps, each with titles at a size of its own, are drawn on one
-// thread; the view standing still is drawn in bands from its third pass on,
-// and a step to a new size goes back to one thread. Every pass gives the
-// pixels of one canvas.
+// thread; the view standing still is drawn in bands at once, its texts
+// having been drawn once, and so is a step back to a size drawn before.
+// Every pass gives the pixels of one canvas.
 TEST(band_choice, a_pass_meeting_new_texts_is_drawn_on_one_thread_and_the_same_view_again_in_bands)
 {
     if (!bands_available())
@@ -93,9 +93,11 @@ TEST(band_choice, a_pass_meeting_new_texts_is_drawn_on_one_thread_and_the_same_v
     for (int pass = 0; pass < 4; ++pass) {
         SCOPED_TRACE(pass);
         expect_alike(drawn(box, still), reference);
-        if (pass >= 1)
-            EXPECT_GT(box.bands_drawn(), 1);
+        EXPECT_GT(box.bands_drawn(), 1);
     }
+    const auto back = [](t_canvas& c) { frames(c, 10); };
+    expect_alike(drawn(box, back), one_canvas(back));
+    EXPECT_GT(box.bands_drawn(), 1);
 }
 
 // Texts in the rows of the box but beside it are never drawn, so they never
@@ -117,7 +119,7 @@ TEST(band_choice, texts_beside_the_box_keep_no_pass_from_the_bands)
     for (int pass = 0; pass < 5; ++pass) {
         SCOPED_TRACE(pass);
         expect_alike(drawn(box, scene), reference);
-        if (pass >= 2)
+        if (pass >= 1)
             EXPECT_GT(box.bands_drawn(), 1);
     }
 }
