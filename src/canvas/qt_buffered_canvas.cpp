@@ -155,7 +155,7 @@ void t_qt_buffered_canvas::draw_bands()
     // each such text first needs a mask, made on the thread its font lives
     // on, where one thread draws a text seen once straight through QPainter:
     // measured over whole zooms from a fresh start, the bands' frames cost
-    // 1.3 to 1.6 times the CPU time of one thread's and were not faster on
+    // 1.3 to 1.7 times the CPU time of one thread's and were not faster on
     // two or four CPUs. So a pass that meets such texts is drawn on one
     // thread, and the bands draw passes of texts seen before: the same view
     // again, moved, or with the present moment's blocks changed.

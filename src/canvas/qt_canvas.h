@@ -117,8 +117,6 @@ public:
     // for a text too large for a mask, the outline) for the store
     // (take_made_masks()). Needs no begin().
     bool mask_to_make(const t_font& font, const std::string& text);
-    // Whether the canvas has font loaded.
-    bool has_font(const t_font& font) const;
     // The masks made for the shared store since the last call.
     std::vector<t_made_mask> take_made_masks() { return std::exchange(made_masks_, {}); }
 
@@ -259,6 +257,9 @@ private:
     // The store's entry for a text too large for a mask: its outline,
     // made here if not yet.
     t_made_mask shared_outline(t_font_entry& f, t_text_entry& t, const std::string& key);
+    // Keeps for the store (take_made_masks()) the mask of text in font,
+    // made if not yet tried, or its outline if it is too large for one.
+    void keep_for_store(const t_font& font, const std::string& text, t_font_entry& f, t_text_entry& t);
     void blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_box clip, uint32_t argb);
     const t_corner_set& corners(int corner_w, int corner_h, int pen_width);
     void use_pen_on_painter(bool antialias);

@@ -37,7 +37,6 @@ T* find_moving_forward(std::vector<std::unique_ptr<T>>& entries, Match matches)
     return nullptr;
 }
 
-
 struct t_qt_canvas::t_text_entry {
     QString text;
     int width = 0;

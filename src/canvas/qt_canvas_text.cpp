@@ -153,27 +153,22 @@ bool t_qt_canvas::fits_mask(const t_font_entry& f, const t_text_entry& t)
     return f.height + 2 * sprite_pad_y <= max_sprite_height && t.width + 2 * f.overhang <= max_sprite_width;
 }
 
-bool t_qt_canvas::has_font(const t_font& wanted) const
-{
-    return std::any_of(fonts_.begin(), fonts_.end(), [&](const auto& f) {
-        return f->size == wanted.size && f->style == wanted.style && f->name == wanted.name;
-    });
-}
-
 void t_qt_canvas::prepare_mask(const t_font& wanted, const std::string& text)
 {
     font = wanted;
     t_font_entry& f = current_font();
-    t_text_entry& t = text_entry(f, text);
+    keep_for_store(wanted, text, f, text_entry(f, text));
+}
+
+void t_qt_canvas::keep_for_store(const t_font& wanted, const std::string& text, t_font_entry& f, t_text_entry& t)
+{
     t_text_mask_store::key_of(wanted, text, key_scratch_);
-    if (!fits_mask(f, t)) {
+    if (!fits_mask(f, t))
         made_masks_.push_back(shared_outline(f, t, key_scratch_));
-        return;
-    }
-    if (!t.sprite_tried)
-        make_sprite(f, t, &key_scratch_);
     else if (t.has_sprite)
         made_masks_.push_back({key_scratch_, t.mask});
+    else if (!t.sprite_tried)
+        make_sprite(f, t, &key_scratch_);
 }
 
 bool t_qt_canvas::mask_to_make(const t_font& wanted, const std::string& text)
@@ -181,29 +176,18 @@ bool t_qt_canvas::mask_to_make(const t_font& wanted, const std::string& text)
     font = wanted;
     t_font_entry& f = current_font();
     t_text_entry& t = text_entry(f, text);
-    if (!fits_mask(f, t)) {
-        // Its outline, made once here, is filled by every band from the
-        // store: each band making its own would load the font on every
-        // band's thread, and threads loading fonts wait on each other.
-        t_text_mask_store::key_of(wanted, text, key_scratch_);
-        made_masks_.push_back(shared_outline(f, t, key_scratch_));
-        return false;
-    }
-    // A mask pays from a text's second drawing on, so a text drawn before
-    // gets it here, where its font is loaded already. So does a text an
-    // earlier pass met and did not draw: it lies beside the box in the rows
-    // the pass covers, and its mask spares every band loading the font only
-    // to find it out of sight (threads loading fonts wait on each other).
-    // Only a text never drawn nor met is left to be drawn first.
+    // Threads loading fonts wait on each other, so the bands should find
+    // every text of the pass in the store, made here where the font is
+    // loaded already: a text too large for a mask as its outline; a text
+    // drawn before as its mask, which pays from the second drawing on; and a
+    // text an earlier pass met and did not draw, which lies beside the box
+    // in the rows the pass covers. Only a text never drawn nor met is left
+    // to be drawn first.
     const bool seen_before = t.draws > 0 || t.met;
     t.met = true;
-    if (!t.has_sprite && !seen_before)
+    if (fits_mask(f, t) && !t.has_sprite && !seen_before)
         return true;
-    t_text_mask_store::key_of(wanted, text, key_scratch_);
-    if (t.has_sprite)
-        made_masks_.push_back({key_scratch_, t.mask});
-    else if (!t.sprite_tried)
-        make_sprite(f, t, &key_scratch_);
+    keep_for_store(wanted, text, f, t);
     return false;
 }
 
