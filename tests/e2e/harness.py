@@ -363,7 +363,11 @@ class Session:
         shutil.copytree(self.source, self.dir, symlinks=True)
         self.home = os.path.join(self.root, "home")
         os.makedirs(self.home, mode=0o700)
-        self.artifacts = os.path.join(os.getcwd(), "e2e-artifacts", name)
+        # Pictures and outputs go to the build folder that holds the program
+        # folder (or where QUILLMERE_E2E_ARTIFACTS says), never the source tree.
+        artifacts_root = os.environ.get("QUILLMERE_E2E_ARTIFACTS") or os.path.join(
+            os.path.dirname(self.source), "e2e-artifacts")
+        self.artifacts = os.path.join(artifacts_root, name)
         shutil.rmtree(self.artifacts, ignore_errors=True)
         os.makedirs(self.artifacts, exist_ok=True)
         self.xvfb = None
