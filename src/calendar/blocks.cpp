@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "calendar/block_place.h"
+#include "calendar/block_geometry.h"
 #include "calendar/titles.h"
 #include "navigation/vis_block_processor.h"
 #include "platform/datetime.h"
@@ -12,13 +12,11 @@ namespace calendar {
 
 namespace {
 
-// Grids of the children: columns x rows.
-constexpr int32_t yr_cols = 2, yr_rows = 2;
-constexpr int32_t mth_cols = 4, mth_rows = 3;
-constexpr int32_t day_cols = 7, day_rows = 6;
-constexpr int32_t hr_cols = 6, hr_rows = 4;
-constexpr int32_t qtr_hr_cols = 2, qtr_hr_rows = 2;
-constexpr int32_t minutes_per_qtr_hr = 15;
+constexpr t_grid yr_grid = child_grid[level_year];
+constexpr t_grid mth_grid = child_grid[level_month];
+constexpr t_grid day_grid = child_grid[level_day];
+constexpr t_grid hr_grid = child_grid[level_hour];
+constexpr t_grid qtr_hr_grid = child_grid[level_qtr_hour];
 
 const std::string& years_title()
 {
@@ -108,7 +106,7 @@ void t_top_level_block::display(t_centre_view& view)
     const int32_t first_year = pass_.now_key.yr;
     for (int32_t i = 0;; ++i) {
         t_yr_block yr_block(pass_, i, first_year + i, pos_x, pos_y, pass_.top_size_x, pass_.top_size_y,
-                            yr_cols, yr_rows);
+                            yr_grid.cols, yr_grid.rows);
         yr_block.display_next();
         if (yr_block.no_more())
             break;
@@ -128,9 +126,9 @@ t_block::t_block(t_pass& pass, int32_t i, double px, double py, double pw, doubl
     index = i;
     cols = cols_;
     rows = rows_;
-    title_band = ph * 20 * 0.01;
-    margin_x = pw * 0.016;
-    margin_y = ph * 0.016;
+    title_band = title_band_of(ph);
+    margin_x = margin_of(pw);
+    margin_y = margin_of(ph);
     const t_cell cell = cell_in(i, px, py, pw, ph, cols, rows);
     size_x = cell.w;
     size_y = cell.h;
@@ -174,7 +172,7 @@ void t_yr_block::display_next()
     pass_.vis_block_processor->set_yr(mess, key, centre_x(), centre_y());
 
     for (int32_t i = 0;; ++i) {
-        t_mth_block child(pass_, i, yr, pos_x, pos_y, size_x, size_y, mth_cols, mth_rows);
+        t_mth_block child(pass_, i, yr, pos_x, pos_y, size_x, size_y, mth_grid.cols, mth_grid.rows);
         child.display_next();
         if (child.no_more())
             break;
@@ -205,7 +203,7 @@ void t_mth_block::display_next()
     uint16_t first = 0;
     uint16_t last = 0;
     for (int32_t i = 0;; ++i) {
-        t_day_block child(pass_, i, yr, mth, pos_x, pos_y, size_x, size_y, day_cols, day_rows);
+        t_day_block child(pass_, i, yr, mth, pos_x, pos_y, size_x, size_y, day_grid.cols, day_grid.rows);
         child.display_next(first, last);
         if (child.no_more())
             break;
@@ -237,7 +235,7 @@ void t_day_block::display_next(uint16_t& first, uint16_t& last)
 
     const t_block_key& now = pass_.now_key;
     // The column is the weekday, Sunday first.
-    pass_.title = pass_.day_name(index % day_cols);
+    pass_.title = pass_.day_name(index % day_grid.cols);
     pass_.title += ' ';
     char buf[16];
     const auto r = std::to_chars(buf, buf + sizeof buf, day);
@@ -247,7 +245,7 @@ void t_day_block::display_next(uint16_t& first, uint16_t& last)
     pass_.vis_block_processor->set_day(mess, key, centre_x(), centre_y());
 
     for (int32_t i = 0;; ++i) {
-        t_hr_block child(pass_, i, yr, mth, day, pos_x, pos_y, size_x, size_y, hr_cols, hr_rows);
+        t_hr_block child(pass_, i, yr, mth, day, pos_x, pos_y, size_x, size_y, hr_grid.cols, hr_grid.rows);
         child.display_next();
         if (child.no_more())
             break;
@@ -277,8 +275,8 @@ void t_hr_block::display_next()
     pass_.vis_block_processor->set_hr(mess, key, centre_x(), centre_y());
 
     for (int32_t i = 0;; ++i) {
-        t_qtr_hr_block child(pass_, i, yr, mth, day, hr, pos_x, pos_y, size_x, size_y, qtr_hr_cols,
-                             qtr_hr_rows);
+        t_qtr_hr_block child(pass_, i, yr, mth, day, hr, pos_x, pos_y, size_x, size_y, qtr_hr_grid.cols,
+                             qtr_hr_grid.rows);
         child.display_next();
         if (child.no_more())
             break;

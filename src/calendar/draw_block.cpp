@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "calendar/block_geometry.h"
 #include "platform/rounding.h"
 
 namespace calendar {
@@ -61,7 +62,7 @@ void draw_block(const t_draw_target& target, const std::string& title, const std
     const int64_t H = round_int(h);
 
     // The title grows with the block, but never below the message font.
-    const int n = round_int(static_cast<double>(H) * 20 * 0.01 * 26 * 0.01);
+    const int n = round_int(title_band_of(static_cast<double>(H)) * 26 * 0.01);
     const int messages_size = s.messages_font_size;
     const bool shadow_allowed = !(messages_size > n);
     const int title_size = shadow_allowed ? n : messages_size;

@@ -25,10 +25,9 @@
 
 #include "app/Main.h"
 #include "app/window_fixture.h"
-#include "calendar/block_geometry.h"
+#include "calendar/block_place.h"
 #include "navigation/block_mover.h"
 #include "platform/datetime.h"
-#include "support/recording_canvas.h"
 
 namespace {
 
@@ -55,11 +54,8 @@ protected:
     // A settings file whose view has the block of key at the calendar's middle.
     void save_view_on(const calendar::t_block_key& key, double size)
     {
-        test_support::t_recording_canvas scratch;
-        settings::t_settings s;
-        messages::t_mess_list list;
-        calendar::t_pass pass(scratch, s, list, 600, 400, 602, 402, false);
-        const auto [cx, cy] = test_support::centre_of(pass, key, size, 2026);
+        const calendar::t_cell block = calendar::block_cell(key, 2026, {0, 0, size, size}).value();
+        const double cx = block.centre_x(), cy = block.centre_y();
         std::ostringstream ini;
         ini.precision(17);
         ini << "[Options]\r\nHints=0\r\nBitmapped Background=0\r\n"

@@ -22,13 +22,12 @@
 #include "app/Main.h"
 #include "app/window_fixture.h"
 #include "app/present_clock.h"
-#include "calendar/block_geometry.h"
+#include "calendar/block_place.h"
 #include "navigation/block_mover.h"
 #include "platform/datetime.h"
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
 #include "widgets/top_level.h"
-#include "support/recording_canvas.h"
 
 namespace fs = std::filesystem;
 
@@ -53,12 +52,9 @@ protected:
     // calendar's middle, with a top-level block of the given size.
     void save_view_on(const calendar::t_block_key& key, double size, bool hints = false)
     {
-        test_support::t_recording_canvas scratch;
-        settings::t_settings s;
-        messages::t_mess_list list;
-        calendar::t_pass pass(scratch, s, list, 600, 400, 602, 402, false);
-        const auto [cx, cy] =
-            test_support::centre_of(pass, key, size, platform::decode_date(platform::now()).year);
+        const calendar::t_cell block =
+            calendar::block_cell(key, platform::decode_date(platform::now()).year, {0, 0, size, size}).value();
+        const double cx = block.centre_x(), cy = block.centre_y();
         std::ostringstream ini;
         ini.precision(17);
         ini << "[Options]\r\nHints=" << (hints ? 1 : 0) << "\r\nBitmapped Background=0\r\n"

@@ -18,11 +18,10 @@
 #include "app/Main.h"
 #include "app/notifier.h"
 #include "app/window_fixture.h"
-#include "calendar/block_geometry.h"
+#include "calendar/block_place.h"
 #include "navigation/block_mover.h"
 #include "navigation/block_place.h"
 #include "platform/datetime.h"
-#include "support/recording_canvas.h"
 
 namespace fs = std::filesystem;
 
@@ -207,11 +206,8 @@ TEST_F(ReminderWindow, OffGivesNothing)
 TEST_F(ReminderWindow, AMessageEnteredLateIsRemindedAtOnceAndAChangeAgain)
 {
     // The view has the quarter-hour 10:15 at the middle.
-    test_support::t_recording_canvas scratch;
-    settings::t_settings s;
-    messages::t_mess_list list;
-    calendar::t_pass pass(scratch, s, list, 600, 400, 602, 402, false);
-    const auto [cx, cy] = test_support::centre_of(pass, {2027, 3, 23, 10, 15}, 95000, 2027);
+    const calendar::t_cell qtr_hr = calendar::block_cell({2027, 3, 23, 10, 15}, 2027, {0, 0, 95000, 95000}).value();
+    const double cx = qtr_hr.centre_x(), cy = qtr_hr.centre_y();
     std::ostringstream ini;
     ini.precision(17);
     ini << "[Options]\r\nHints=0\r\nBitmapped Background=0\r\n[Top Block]\r\nCentre X=300\r\nCentre Y=200\r\nPos X="

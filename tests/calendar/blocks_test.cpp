@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "calendar/block_geometry.h"
+#include "calendar/block_place.h"
 #include "calendar/blocks.h"
 #include "calendar/fixed_moment.h"
 #include "navigation/vis_block_processor.h"
@@ -195,9 +195,9 @@ TEST(DisplayPass, NeverHoldsMoreThanSixBlocks)
 {
     t_fixed_moment moment(1997, 1, 5, 10, 7);
     t_pass_fixture f(634, 343);
-    const auto [cx, cy] = test_support::centre_of(f.pass, {1997, 1, 5, 10, 15}, 100000, 1997);
+    const t_cell qtr_hr = block_cell({1997, 1, 5, 10, 15}, 1997, {0, 0, 100000, 100000}).value();
     t_centre_view view;
-    t_top_level_block top(f.pass, 316 - cx, 170 - cy, 100000, 100000);
+    t_top_level_block top(f.pass, 316 - qtr_hr.centre_x(), 170 - qtr_hr.centre_y(), 100000, 100000);
     f.pass.vis_block_processor = nullptr;
     top.display(view);
     EXPECT_LE(f.pass.most_blocks_alive, 6);

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "calendar/background.h"
-#include "calendar/block_geometry.h"
+#include "calendar/block_place.h"
 #include "calendar/blocks.h"
 #include "calendar/fixed_moment.h"
 #include "calendar/paint.h"
@@ -59,9 +59,8 @@ struct t_paint_fixture {
 
     std::pair<double, double> centre_of(const t_block_key& key, double s)
     {
-        t_recording_canvas scratch;
-        t_pass pass(scratch, settings, mess_list, paint_w, paint_h, paint_w + 2, paint_h + 2, false);
-        return test_support::centre_of(pass, key, s, platform::decode_date(platform::now()).year);
+        const t_cell c = block_cell(key, platform::decode_date(platform::now()).year, {0, 0, s, s}).value();
+        return {c.centre_x(), c.centre_y()};
     }
 
     std::vector<t_call> titles() const

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "calendar/block_geometry.h"
+#include "calendar/block_place.h"
 #include "calendar/fixed_moment.h"
 #include "calendar/draw_block.h"
 #include "calendar/paint.h"
@@ -94,13 +94,9 @@ struct t_busy_view {
 
 t_busy_view busy_view(int w, int h, double size = 4800)
 {
-    platform::t_qt_canvas unused;
-    const settings::t_settings s;
-    const messages::t_mess_list none;
-    t_pass pass(unused, s, none, w, h, w + 2, h + 2, false);
-    const auto [june_x, june_y] = test_support::centre_of(pass, {2027, 6}, size, 2026);
+    const t_cell june = block_cell({2027, 6}, 2026, {0, 0, size, size}).value();
     const double cx = w / 2, cy = h / 2;
-    return {size, cx, cy, cx - june_x, cy - june_y};
+    return {size, cx, cy, cx - june.centre_x(), cy - june.centre_y()};
 }
 
 }  // namespace

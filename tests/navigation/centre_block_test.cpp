@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "calendar/block_geometry.h"
+#include "calendar/block_place.h"
 #include "calendar/fixed_moment.h"
 #include "calendar/paint.h"
 #include "messages/mess_list.h"
@@ -136,10 +136,9 @@ TEST(CentreBlock, TheCrosshairInADaysTitleBandNamesABlockOfThatDay)
     t_sweep sweep;
     const messages::t_mess_list empty;
     for (double size : {60000.0, 95000.0, 190000.0}) {
-        calendar::t_pass pass(sweep.canvas, sweep.settings, empty, paint_w, paint_h, paint_w + 2, paint_h + 2,
-                              false);
-        const auto day = test_support::rect_of(pass, {2027, 1, 15, unset, unset}, size, 2026);
-        const double title_band = day.h * 0.2;
+        const calendar::t_cell day =
+            calendar::block_cell({2027, 1, 15, unset, unset}, 2026, {0, 0, size, size}).value();
+        const double title_band = calendar::title_band_of(day.h);
         for (double down : {0.01, 0.04, 0.1, 0.3, 0.6}) {
             SCOPED_TRACE("size " + std::to_string(size) + ", " + std::to_string(down) + " down the title band");
             const double fx = (day.x + day.w * 0.5) / size;

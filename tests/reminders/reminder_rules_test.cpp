@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "calendar/block_geometry.h"
+#include "calendar/block_place.h"
 #include "messages/mess_list.h"
 #include "navigation/block_place.h"
 #include "reminders/reminder_book.h"
 #include "reminders/reminder_rules.h"
-#include "support/recording_canvas.h"
 
 namespace {
 
@@ -153,16 +152,14 @@ TEST_F(reminder_book, gives_each_reminder_once_and_follows_changes)
 
 TEST(block_place, the_middle_is_where_the_display_pass_draws_the_block)
 {
-    test_support::t_recording_canvas scratch;
     settings::t_settings s;
-    messages::t_mess_list list;
-    calendar::t_pass pass(scratch, s, list, 600, 400, 602, 402, false);
     const double size = 3e4;
     navigation::t_block_mover mover(s, -120, 40, size, size, 300, 200);
     const t_block_key keys[] = {{2027, unset, unset, unset, unset}, {2028, 2, 29, unset, unset},
                                 {2027, 12, 31, 23, unset}, {2030, 1, 1, 0, 45}};
     for (const t_block_key& key : keys) {
-        const auto [x, y] = test_support::centre_of(pass, key, size, 2027);
+        const calendar::t_cell block = calendar::block_cell(key, 2027, {0, 0, size, size}).value();
+        const double x = block.centre_x(), y = block.centre_y();
         const auto middle = navigation::block_middle(mover, key, 2027);
         ASSERT_TRUE(middle);
         EXPECT_NEAR(middle->first, x - 120, 1e-6);
