@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "calendar/block_geometry.h"
+
 namespace calendar {
 
 namespace {
@@ -79,5 +81,13 @@ std::string block_in_words(const t_block_key& key)
     }
     return out;
 }
+
+t_block_key key_of_moment(platform::t_date_time moment)
+{
+    const platform::t_date d = platform::decode_date(moment);
+    const platform::t_time t = platform::decode_time(moment);
+    return {d.year, d.month, d.day, t.hour, t.minute / minutes_per_qtr_hr * minutes_per_qtr_hr};
+}
+
 
 }  // namespace calendar

@@ -33,4 +33,8 @@ platform::t_date_time block_end_time(const t_block_key& key);
 // what a script reads does not change with the locale.
 std::string block_in_words(const t_block_key& key);
 
+// The present moment as a block key: the quarter-hour is the minute rounded
+// down to a multiple of 15.
+t_block_key key_of_moment(platform::t_date_time moment);
+
 }  // namespace calendar

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "calendar/block_geometry.h"
+#include "calendar/block_time.h"
 #include "calendar/titles.h"
 #include "navigation/vis_block_processor.h"
 #include "platform/datetime.h"
@@ -38,13 +39,6 @@ void set_decimal(std::string& out, int32_t value)
 }
 
 }  // namespace
-
-t_block_key key_of_moment(platform::t_date_time moment)
-{
-    const platform::t_date d = platform::decode_date(moment);
-    const platform::t_time t = platform::decode_time(moment);
-    return {d.year, d.month, d.day, t.hour, t.minute / minutes_per_qtr_hr * minutes_per_qtr_hr};
-}
 
 t_pass::t_pass(platform::t_canvas& canvas, const settings::t_settings& settings_,
                const messages::t_mess_list& mess_list_, int paint_w_, int paint_h_, int panel_w,

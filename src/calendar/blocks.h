@@ -154,8 +154,4 @@ public:
     void display_next();
 };
 
-// The present moment as a block key: the quarter-hour is the minute rounded
-// down to a multiple of 15.
-t_block_key key_of_moment(platform::t_date_time moment);
-
 }  // namespace calendar

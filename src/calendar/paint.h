@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calendar/block_key.h"
+#include "calendar/centre_view.h"
 #include "messages/mess_list.h"
 #include "navigation/block_mover.h"
 #include "canvas/canvas.h"
@@ -21,15 +22,6 @@ inline constexpr int centre_circle_radius = 10;
 
 // What the centre tracker leaves for the window: the date/time panel's four
 // captions, the edit line's text and the key under which Enter stores it.
-struct t_centre_view {
-    t_block_key centre_blk_key;
-    std::string year_label;
-    std::string month_label;
-    std::string day_label;
-    std::string hour_label;
-    std::string message;
-};
-
 struct t_paint_inputs {
     platform::t_canvas& canvas;
     const settings::t_settings& settings;

@@ -4,7 +4,6 @@
 
 #include "calendar/block_place.h"
 #include "calendar/block_time.h"
-#include "calendar/blocks.h"
 #include "calendar/level.h"
 
 namespace navigation {

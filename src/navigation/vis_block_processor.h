@@ -11,7 +11,7 @@
 
 #include "calendar/block_key.h"
 #include "calendar/level.h"
-#include "calendar/paint.h"
+#include "calendar/centre_view.h"
 
 namespace navigation {
 
