@@ -9,9 +9,9 @@
 #include <string>
 
 #include "bench_support.h"
+#include "ical/ical_import.h"
+#include "ical/import_merge.h"
 #include "platform/datetime.h"
-#include "tool/ical_import.h"
-#include "tool/import_merge.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void BM_ical_read(benchmark::State& state)
     const std::string& file = calendar_file();
     size_t messages = 0;
     for (auto _ : state) {
-        const tool::t_ical_reading reading = tool::read_ical(file, platform::now());
+        const ical::t_ical_reading reading = ical::read_ical(file, platform::now());
         messages = reading.candidates.size();
         benchmark::DoNotOptimize(messages);
     }
@@ -89,10 +89,10 @@ void BM_ical_read(benchmark::State& state)
 void BM_ical_import(benchmark::State& state)
 {
     const std::string& file = calendar_file();
-    const tool::t_folder_messages empty;
+    const messages::t_folder_messages empty;
     for (auto _ : state) {
-        const tool::t_ical_reading reading = tool::read_ical(file, platform::now());
-        const tool::t_import_plan plan = tool::plan_import(empty, reading.candidates);
+        const ical::t_ical_reading reading = ical::read_ical(file, platform::now());
+        const ical::t_import_plan plan = ical::plan_import(empty, reading.candidates);
         benchmark::DoNotOptimize(plan.file_bytes.data());
     }
     state.SetItemsProcessed(state.iterations() * event_count);

@@ -5,15 +5,15 @@
 
 #include <libical/ical.h>
 
+#include "ical/ical_component.h"
+#include "ical/ical_export.h"
+#include "ical/local_time.h"
+#include "ical/record_identity.h"
+#include "ical/text_forms.h"
 #include "messages/mess_list.h"
 #include "messages/one_line.h"
 #include "platform/error.h"
 #include "sync/sync_state.h"
-#include "tool/ical_component.h"
-#include "tool/ical_export.h"
-#include "tool/local_time.h"
-#include "tool/record_identity.h"
-#include "tool/text_forms.h"
 
 namespace caldav_sync {
 
@@ -51,23 +51,23 @@ long long seconds_of(icalcomponent* event, icalproperty_kind kind)
 // The SUMMARY form of a record's text, as the import reads it back.
 std::string summary_form(const std::string& text)
 {
-    std::string out = tool::utf8_or_latin1(text);
+    std::string out = ical::utf8_or_latin1(text);
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
             c = ' ';
     return messages::one_line_text(out);
 }
 
-tool::t_ical_reading import_of(const std::string& bytes, platform::t_date_time now)
+ical::t_ical_reading import_of(const std::string& bytes, platform::t_date_time now)
 {
-    return tool::read_ical(bytes, now);
+    return ical::read_ical(bytes, now);
 }
 
 }  // namespace
 
 std::string own_uid(const t_block_key& key, const std::string& text)
 {
-    return "sync-" + tool::record_uid({key, text, 0});
+    return "sync-" + ical::record_uid({key, text, 0});
 }
 
 std::string item_of_block(const t_block_key& key, const std::string& text, const std::string& uid,
@@ -75,8 +75,8 @@ std::string item_of_block(const t_block_key& key, const std::string& text, const
 {
     messages::t_mess_list one;
     one.add(std::make_unique<messages::t_list_itm>(text, key.yr, key.mth, key.day, key.hr, key.qtr_hr));
-    const std::string exported = tool::ical_text(one, now);
-    tool::t_component_ptr calendar(icalparser_parse_string(exported.c_str()));
+    const std::string exported = ical::ical_text(one, now);
+    ical::t_component_ptr calendar(icalparser_parse_string(exported.c_str()));
     if (!calendar)
         throw platform::t_error("the event of a message could not be made");
     icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
@@ -92,7 +92,7 @@ std::optional<t_item_reading> read_item_events(const std::string& bytes, platfor
         return std::nullopt;
     }
     icalerror_set_errors_are_fatal(0);
-    tool::t_component_ptr calendar(icalparser_parse_string(bytes.c_str()));
+    ical::t_component_ptr calendar(icalparser_parse_string(bytes.c_str()));
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) {
         reason = text_not_ical;
         return std::nullopt;
@@ -120,7 +120,7 @@ std::optional<t_item_reading> read_item_events(const std::string& bytes, platfor
         for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_X_PROPERTY); p;) {
             icalproperty* next = icalcomponent_get_next_property(e, ICAL_X_PROPERTY);
             const char* name = icalproperty_get_x_name(p);
-            if (name != nullptr && std::string_view(name) == tool::record_property_name) {
+            if (name != nullptr && std::string_view(name) == ical::record_property_name) {
                 icalcomponent_remove_property(e, p);
                 icalproperty_free(p);
                 own_record = true;
@@ -131,7 +131,7 @@ std::optional<t_item_reading> read_item_events(const std::string& bytes, platfor
     try {
         out.skips = import_of(text_of(calendar.get()), now);
         if (own_record && !out.series) {
-            const tool::t_ical_reading exact = import_of(bytes, now);
+            const ical::t_ical_reading exact = import_of(bytes, now);
             if (exact.candidates.size() == 1 && out.skips.candidates.size() == 1 &&
                 exact.candidates[0].key == out.skips.candidates[0].key &&
                 summary_form(exact.candidates[0].text) == out.skips.candidates[0].text)
@@ -143,7 +143,7 @@ std::optional<t_item_reading> read_item_events(const std::string& bytes, platfor
     }
     // One message per block: the first occurrence in it gives the text.
     std::set<t_block_key, t_key_less> seen;
-    for (tool::t_import_candidate& c : out.skips.candidates)
+    for (ical::t_import_candidate& c : out.skips.candidates)
         if (seen.insert(c.key).second)
             out.blocks.push_back(std::move(c));
     out.skips.candidates.clear();
@@ -156,13 +156,13 @@ namespace caldav_sync {
 
 std::string with_summary(const std::string& item, const std::string& text, platform::t_date_time now)
 {
-    tool::t_component_ptr calendar(icalparser_parse_string(item.c_str()));
+    ical::t_component_ptr calendar(icalparser_parse_string(item.c_str()));
     icalcomponent* event =
         calendar ? icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT) : nullptr;
     if (event == nullptr)
         throw platform::t_error("a server event could not be read again to change its text");
     icalcomponent_set_summary(event, summary_form(text).c_str());
-    const icaltimetype stamp = tool::ical_utc_of_local(now);
+    const icaltimetype stamp = ical::ical_utc_of_local(now);
     icalcomponent_set_dtstamp(event, stamp);
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY); p;
          p = icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY)) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "calendar/block_key.h"
+#include "ical/ical_import.h"
 #include "platform/datetime.h"
-#include "tool/ical_import.h"
 
 namespace caldav_sync {
 
@@ -34,8 +34,8 @@ struct t_item_reading {
     std::string uid;
     bool series = false;                      // RRULE or RDATE: its messages are occurrences
     long long modified = 0;                   // LAST-MODIFIED, else DTSTAMP, as seconds (0: none)
-    std::vector<tool::t_import_candidate> blocks;  // one per block, the first occurrence's text
-    tool::t_ical_reading skips;               // what the import left out and why
+    std::vector<ical::t_import_candidate> blocks;  // one per block, the first occurrence's text
+    ical::t_ical_reading skips;               // what the import left out and why
 };
 
 // Nothing, with reason set, when the bytes are no iCalendar data or hold

@@ -247,10 +247,10 @@ private:
                 ++plan_.summary.skipped["items " + reason];
                 continue;
             }
-            for (size_t r = 0; r < tool::skip_reason_count; ++r)
-                if (const long long n = reading->skips.skipped[r]; n > 0 && static_cast<tool::t_skip_reason>(r) != tool::t_skip_reason::begun)
-                    plan_.summary.skipped[std::string("events ") + tool::skip_reason_text(static_cast<tool::t_skip_reason>(r))] += n;
-            for (const tool::t_import_candidate& c : reading->blocks)
+            for (size_t r = 0; r < ical::skip_reason_count; ++r)
+                if (const long long n = reading->skips.skipped[r]; n > 0 && static_cast<ical::t_skip_reason>(r) != ical::t_skip_reason::begun)
+                    plan_.summary.skipped[std::string("events ") + ical::skip_reason_text(static_cast<ical::t_skip_reason>(r))] += n;
+            for (const ical::t_import_candidate& c : reading->blocks)
                 claims_[c.key].push_back({href, c.text, reading->modified});
             changed_.emplace(href, std::move(*reading));
         }

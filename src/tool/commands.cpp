@@ -7,7 +7,12 @@
 #include <optional>
 
 #include "calendar/block_time.h"
+#include "ical/ical_export.h"
+#include "ical/ical_import.h"
+#include "ical/import_merge.h"
+#include "ical/text_forms.h"
 #include "messages/activity_log.h"
+#include "messages/folder_messages.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
 #include "platform/folder_lock.h"
@@ -19,12 +24,7 @@
 #include "tool/block_words.h"
 #include "tool/command_errors.h"
 #include "tool/due_command.h"
-#include "tool/folder_messages.h"
-#include "tool/ical_export.h"
-#include "tool/ical_import.h"
-#include "tool/import_merge.h"
 #include "tool/sync_command.h"
-#include "tool/text_forms.h"
 
 namespace tool {
 
@@ -222,7 +222,7 @@ std::string folder_with_slash(std::string folder)
     return folder;
 }
 
-t_folder_files folder_of(const t_options& o)
+messages::t_folder_files folder_of(const t_options& o)
 {
     const std::string folder = o.folder ? folder_with_slash(*o.folder) : platform::program_folder();
     std::error_code ignored;
@@ -231,8 +231,8 @@ t_folder_files folder_of(const t_options& o)
     return {folder};
 }
 
-void warn_if_damaged(const t_folder_files& files, const t_folder_messages& m, const char* consequence,
-                     std::ostream& err)
+void warn_if_damaged(const messages::t_folder_files& files, const messages::t_folder_messages& m,
+                     const char* consequence, std::ostream& err)
 {
     if (m.reading.error)
         err << program_name << ": " << files.message_path() << " is damaged (" << *m.reading.error << ") after "
@@ -241,11 +241,11 @@ void warn_if_damaged(const t_folder_files& files, const t_folder_messages& m, co
 
 // list and find: read the file as the last save left it, and say so when
 // the program is running on the folder.
-t_folder_messages read_for_reading(const t_folder_files& files, std::ostream& err)
+messages::t_folder_messages read_for_reading(const messages::t_folder_files& files, std::ostream& err)
 {
     if (platform::program_is_locked(files.folder, {files.message_path()}))
         err << program_name << ": " << text_running_read << "\n";
-    t_folder_messages m = read_folder_messages(files);
+    messages::t_folder_messages m = messages::read_folder_messages(files);
     warn_if_damaged(files, m, "the records after the damage are left out", err);
     return m;
 }
@@ -262,8 +262,8 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
     const platform::t_date_time to_end = o.to ? parse_date(*o.to, "--to") + 1.0 : 0.0;
     const bool tsv = o.format.has_value();
 
-    const t_folder_files files = folder_of(o);
-    const t_folder_messages m = read_for_reading(files, err);
+    const messages::t_folder_files files = folder_of(o);
+    const messages::t_folder_messages m = read_for_reading(files, err);
     const messages::t_mess_list& list = m.reading.mess_list;
     for (int i : time_order(list)) {
         const messages::t_list_itm& r = list[i];
@@ -271,11 +271,11 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
             continue;
         if (o.to && !(calendar::block_start_time(r.key()) < to_end))
             continue;
-        if (find && !contains_ignoring_case(r.mess, o.operands[0]))
+        if (find && !ical::contains_ignoring_case(r.mess, o.operands[0]))
             continue;
         // The listing is for reading: 8-bit texts of older files show as
         // Latin-1. tsv gives the bytes as the file holds them.
-        out << (tsv ? tsv_line(r.key(), r.mess) : list_line(r.key(), utf8_or_latin1(r.mess))) << "\n";
+        out << (tsv ? tsv_line(r.key(), r.mess) : list_line(r.key(), ical::utf8_or_latin1(r.mess))) << "\n";
     }
     return exit_ok;
 }
@@ -305,7 +305,7 @@ bool same_folder(const std::filesystem::path& a, const std::string& b)
 
 // An export named like one of the program's own files, or any quillmer.*
 // of its folder whether it exists yet or not, would replace it.
-void refuse_own_file(const t_folder_files& files, const std::string& path)
+void refuse_own_file(const messages::t_folder_files& files, const std::string& path)
 {
     const std::filesystem::path target = final_target(path);
     std::string name = target.filename().string();
@@ -321,12 +321,12 @@ void refuse_own_file(const t_folder_files& files, const std::string& path)
 int run_export(const t_options& o, std::ostream& out, std::ostream& err)
 {
     expect_operands(o, 1, "the FILE.ics to write");
-    const t_folder_files files = folder_of(o);
-    const t_folder_messages m = read_for_reading(files, err);
+    const messages::t_folder_files files = folder_of(o);
+    const messages::t_folder_messages m = read_for_reading(files, err);
     const std::string& path = o.operands[0];
     refuse_own_file(files, path);
     try {
-        platform::write_file_atomically(path, ical_text(m.reading.mess_list, platform::now()));
+        platform::write_file_atomically(path, ical::ical_text(m.reading.mess_list, platform::now()));
     } catch (const platform::t_error& e) {
         throw platform::t_error(path + ": " + e.what());
     }
@@ -341,13 +341,13 @@ std::string read_ical_file(const std::string& path)
     if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
         throw platform::t_error(path + ": not a regular file");
     const auto size = std::filesystem::file_size(path, error);
-    if (!error && size > static_cast<std::uintmax_t>(max_ical_file_bytes))
+    if (!error && size > static_cast<std::uintmax_t>(ical::max_ical_file_bytes))
         throw platform::t_error(path + ": " + std::to_string(size / (1024 * 1024)) +
                                 " MB is more than an iCalendar file this reads (" +
-                                std::to_string(max_ical_file_bytes / (1024 * 1024)) + " MB at most)");
+                                std::to_string(ical::max_ical_file_bytes / (1024 * 1024)) + " MB at most)");
     try {
         std::string bytes = platform::read_whole_file(path);
-        if (bytes.size() > static_cast<size_t>(max_ical_file_bytes))
+        if (bytes.size() > static_cast<size_t>(ical::max_ical_file_bytes))
             throw platform::t_error("more than an iCalendar file this reads");
         return bytes;
     } catch (const platform::t_error& e) {
@@ -356,27 +356,28 @@ std::string read_ical_file(const std::string& path)
 }
 
 // What a dry run would add, in time order, as list shows messages.
-void list_added(const t_import_plan& plan, std::ostream& out)
+void list_added(const ical::t_import_plan& plan, std::ostream& out)
 {
     messages::t_mess_list added;
-    for (const t_import_candidate& c : plan.added)
+    for (const ical::t_import_candidate& c : plan.added)
         added.add(std::make_unique<messages::t_list_itm>(c.text, c.key.yr, c.key.mth, c.key.day, c.key.hr, c.key.qtr_hr));
     for (int i : time_order(added))
-        out << list_line(added[i].key(), utf8_or_latin1(added[i].mess)) << "\n";
+        out << list_line(added[i].key(), ical::utf8_or_latin1(added[i].mess)) << "\n";
 }
 
-void print_summary(const t_import_plan& plan, const t_ical_reading& reading, bool dry_run, std::ostream& out)
+void print_summary(const ical::t_import_plan& plan, const ical::t_ical_reading& reading, bool dry_run,
+                   std::ostream& out)
 {
     out << (dry_run ? "Would add " : "Added ") << messages_count(plan.added.size())
         << (dry_run ? " (dry run: nothing was written).\n" : ".\n");
     if (plan.joins > 0) {
         out << "  " << plan.joins << " of them join the texts of several events on one block";
         if (plan.texts_beyond_join_limit > 0)
-            out << " (" << plan.texts_beyond_join_limit << " texts beyond " << max_texts_per_join
+            out << " (" << plan.texts_beyond_join_limit << " texts beyond " << ical::max_texts_per_join
                 << " a block left out)";
         out << ".\n";
     } else if (plan.texts_beyond_join_limit > 0) {
-        out << "  " << plan.texts_beyond_join_limit << " texts beyond " << max_texts_per_join
+        out << "  " << plan.texts_beyond_join_limit << " texts beyond " << ical::max_texts_per_join
             << " a block left out.\n";
     }
     if (plan.on_blocks_with_message > 0)
@@ -385,21 +386,21 @@ void print_summary(const t_import_plan& plan, const t_ical_reading& reading, boo
     out << "Already present: " << plan.already_present << ".\n";
     out << "Skipped: " << reading.skipped_total();
     const char* separator = " (";
-    for (size_t r = 0; r < skip_reason_count; ++r) {
+    for (size_t r = 0; r < ical::skip_reason_count; ++r) {
         const long long n = reading.skipped[r];
         if (n == 0)
             continue;
-        const bool lower_bound = static_cast<t_skip_reason>(r) == t_skip_reason::over_limit &&
+        const bool lower_bound = static_cast<ical::t_skip_reason>(r) == ical::t_skip_reason::over_limit &&
                                  reading.over_limit_is_lower_bound;
         out << separator << (lower_bound ? "at least " : "") << n << " "
-            << skip_reason_text(static_cast<t_skip_reason>(r));
+            << ical::skip_reason_text(static_cast<ical::t_skip_reason>(r));
         separator = ", ";
     }
     out << (reading.skipped_total() > 0 ? ").\n" : ".\n");
     if (reading.in_local_time > 0)
         out << "Read in local time: " << reading.in_local_time << " (a TZID that names no time zone).\n";
     if (reading.events_not_read > 0)
-        out << "Stopped at " << max_import_messages << " messages, the most one import adds: "
+        out << "Stopped at " << ical::max_import_messages << " messages, the most one import adds: "
             << reading.events_not_read << (reading.events_not_read == 1 ? " event was" : " events were")
             << " not read.\n";
 }
@@ -407,17 +408,17 @@ void print_summary(const t_import_plan& plan, const t_ical_reading& reading, boo
 int run_import(const t_options& o, std::ostream& out, std::ostream& err)
 {
     expect_operands(o, 1, "the FILE.ics to read");
-    const t_folder_files files = folder_of(o);
+    const messages::t_folder_files files = folder_of(o);
     const std::string& path = o.operands[0];
-    t_import_options options;
+    ical::t_import_options options;
     options.now = platform::now();
     if (o.from)
         options.from = parse_date(*o.from, "--from");
     if (o.to)
         options.to_end = parse_date(*o.to, "--to") + 1.0;
-    t_ical_reading reading;
+    ical::t_ical_reading reading;
     try {
-        reading = read_ical(read_ical_file(path), options);
+        reading = ical::read_ical(read_ical_file(path), options);
     } catch (const platform::t_error& e) {
         const std::string text = e.what();
         throw platform::t_error(text.rfind(path, 0) == 0 ? text : path + ": " + text);
@@ -436,10 +437,10 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
         throw platform::t_error(files.folder + ": cannot be locked (" + std::strerror(lock.errno_value()) + ")");
     }
 
-    const t_folder_messages existing = read_folder_messages(files);
+    const messages::t_folder_messages existing = messages::read_folder_messages(files);
     warn_if_damaged(files, existing, "the part that could not be read is kept as it is, after the new messages",
                     err);
-    const t_import_plan plan = plan_import(existing, reading.candidates);
+    const ical::t_import_plan plan = ical::plan_import(existing, reading.candidates);
     if (!o.dry_run && !plan.added.empty()) {
         try {
             platform::write_file_atomically(files.message_path(), plan.file_bytes);
@@ -450,7 +451,7 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
             // One append, flushed once, for the whole import.
             const std::string moment = platform::date_time_to_str(platform::now());
             std::string lines;
-            for (const t_import_candidate& c : plan.added)
+            for (const ical::t_import_candidate& c : plan.added)
                 lines += messages::log_line(moment, c.key, c.text);
             platform::append_to_file(files.log_path(), lines);
         } catch (const platform::t_error& e) {

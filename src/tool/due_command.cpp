@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "ical/text_forms.h"
+#include "messages/folder_messages.h"
 #include "platform/error.h"
 #include "platform/folder_lock.h"
 #include "platform/program_folder.h"
@@ -10,8 +12,6 @@
 #include "tool/block_words.h"
 #include "tool/command_errors.h"
 #include "tool/commands.h"
-#include "tool/folder_messages.h"
-#include "tool/text_forms.h"
 
 namespace tool {
 
@@ -98,7 +98,7 @@ t_due_options parse(const std::vector<std::string>& args)
     return o;
 }
 
-t_folder_files folder_of(const std::string& given)
+messages::t_folder_files folder_of(const std::string& given)
 {
     std::string folder = given.empty() ? platform::program_folder() : given;
     if (!folder.empty() && folder.back() != '/')
@@ -111,11 +111,11 @@ t_folder_files folder_of(const std::string& given)
 
 int run_due(const t_due_options& o, std::ostream& out, std::ostream& err)
 {
-    const t_folder_files files = folder_of(o.folder);
+    const messages::t_folder_files files = folder_of(o.folder);
     if (platform::folder_is_locked(files.folder))
         err << program_name << ": Quillmere is running on this folder: this is the message file as its last save "
             << "left it (messages entered since then are not in it).\n";
-    const t_folder_messages m = read_folder_messages(files);
+    const messages::t_folder_messages m = messages::read_folder_messages(files);
     if (m.reading.error)
         err << program_name << ": " << files.message_path() << " is damaged (" << *m.reading.error << ") after "
             << m.reading.mess_list.count() << " records: the records after the damage are left out\n";
@@ -126,7 +126,7 @@ int run_due(const t_due_options& o, std::ostream& out, std::ostream& err)
     const platform::t_date_time until = now + static_cast<double>(o.within) / (24 * 60);
     for (const reminders::t_reminder& r : reminders::reminders_of(m.reading.mess_list, s.reminder_minutes_before))
         if (r.due >= now && r.due < until)
-            out << list_line(r.key, utf8_or_latin1(r.text)) << "\n";
+            out << list_line(r.key, ical::utf8_or_latin1(r.text)) << "\n";
     return exit_ok;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "messages/activity_log.h"
+#include "messages/folder_messages.h"
 #include "messages/message_entry.h"
 #include "platform/error.h"
 #include "platform/folder_lock.h"
@@ -19,7 +20,6 @@
 #include "sync/vdirsyncer_setup.h"
 #include "tool/command_errors.h"
 #include "tool/commands.h"
-#include "tool/folder_messages.h"
 
 namespace tool {
 
@@ -96,7 +96,7 @@ t_sync_options parse_sync(const std::vector<std::string>& args)
     return o;
 }
 
-t_folder_files folder_of(const t_sync_options& o)
+messages::t_folder_files folder_of(const t_sync_options& o)
 {
     std::string folder = o.folder ? *o.folder : platform::program_folder();
     if (!folder.empty() && folder.back() != '/')
@@ -108,7 +108,7 @@ t_folder_files folder_of(const t_sync_options& o)
 }
 
 // Held from the reading of the messages to the state's last write.
-platform::t_folder_lock lock_or_refuse(const t_folder_files& files)
+platform::t_folder_lock lock_or_refuse(const messages::t_folder_files& files)
 {
     platform::t_folder_lock lock;
     switch (lock.acquire(files.folder)) {
@@ -181,7 +181,8 @@ int run_off(const caldav_sync::t_sync_paths& paths, std::ostream& out)
 }
 
 // The merge in's changes through the message list, saved atomically, each logged as an entry is.
-void apply_changes(const t_folder_files& files, t_folder_messages& m, const std::vector<caldav_sync::t_change>& changes)
+void apply_changes(const messages::t_folder_files& files, messages::t_folder_messages& m,
+                   const std::vector<caldav_sync::t_change>& changes)
 {
     if (changes.empty())
         return;
@@ -200,12 +201,13 @@ void apply_changes(const t_folder_files& files, t_folder_messages& m, const std:
         messages::log_message(files.log_path(), c.key, c.text);
 }
 
-int run_sync(const t_folder_files& files, const caldav_sync::t_sync_paths& paths, std::ostream& out, std::ostream& err)
+int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_paths& paths, std::ostream& out,
+             std::ostream& err)
 {
     const platform::t_folder_lock lock = lock_or_refuse(files);
     if (!paths.configured())
         throw platform::t_error(text_not_set_up);
-    t_folder_messages m = read_folder_messages(files);
+    messages::t_folder_messages m = messages::read_folder_messages(files);
     if (m.reading.error)
         throw platform::t_error(files.message_path() + " is damaged (" + *m.reading.error +
                                 "): nothing was synced");
@@ -248,7 +250,7 @@ int run_sync_tool(const std::vector<std::string>& args, std::ostream& out, std::
             out << sync_help;
             return exit_ok;
         }
-        const t_folder_files files = folder_of(o);
+        const messages::t_folder_files files = folder_of(o);
         const caldav_sync::t_sync_paths paths{files.folder};
         if (o.off) {
             const platform::t_folder_lock lock = lock_or_refuse(files);
