@@ -25,16 +25,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/message_session.h"
-#include "app/notifier.h"
-#include "app/present_clock.h"
+#include "session/message_session.h"
+#include "session/present_clock.h"
+#include "app/appearance_commands.h"
 #include "app/date_time_panel.h"
-#include "app/frame_probe.h"
-#include "app/reminder_desk.h"
+#include "app/dbus_notifier.h"
+#include "session/frame_probe.h"
+#include "session/reminder_desk.h"
 #include "app/reminders_dialog.h"
-#include "app/session_texts.h"
+#include "session/session_texts.h"
 #include "app/sync_runner.h"
-#include "app/typed_text.h"
+#include "session/typed_text.h"
 #include "app/window_accessibility.h"
 #include "app/window_placement.h"
 #include "calendar/level.h"
@@ -233,7 +234,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     ColorDialog = std::make_unique<platform::t_colour_dialog>();
     help_viewer_ = std::make_unique<platform::t_help_viewer>(this);
     paint_canvas_ = std::make_unique<platform::t_qt_buffered_canvas>();
-    frame_probe_ = app::t_frame_probe::from_environment();
+    frame_probe_ = session::t_frame_probe::from_environment();
     placement_ = std::make_unique<app::t_window_placement>(*this, QSize(min_outer_width, min_outer_height));
     FormCreate();
 }
@@ -426,7 +427,12 @@ void TMainForm::FormCreate()
     help_file_ = program_folder_ + "Quillmer.hlp";
     help_viewer_->set_help_file(help_file_);
     settings_ = settings::default_settings(program_folder_);
-    session_ = std::make_unique<app::t_message_session>(*this, message_path_, archive_path_);
+    session_ = std::make_unique<session::t_message_session>(
+        *this,
+        session::t_message_session::t_prompts{
+            [this](const std::string& text) { platform::report_error(this, text); },
+            [this](const std::string& text) { return platform::ask_yes_no(this, text); }},
+        message_path_, archive_path_);
     session_->set_notice([this](const std::string& text) { show_notice(text); });
     sync_runner_ = new app::t_sync_runner(
         this, program_folder_,
@@ -438,9 +444,9 @@ void TMainForm::FormCreate()
          },
          [this](const std::string& text) { show_notice(text); }});
     notifier_ = app::make_notifier();
-    reminders_ = std::make_unique<app::t_reminder_desk>(
+    reminders_ = std::make_unique<session::t_reminder_desk>(
         program_folder_ + reminders::given_file_name, *notifier_,
-        app::t_reminder_desk::t_hooks{[this](const std::string& text) { show_notice(text); },
+        session::t_reminder_desk::t_hooks{[this](const std::string& text) { show_notice(text); },
                                       [this](const calendar::t_block_key& key) { show_reminded_block(key); }});
 }
 
@@ -594,10 +600,10 @@ bool TMainForm::settle_typed_text()
     bool has_inner = false;
     std::string stored;
     session_->list()->find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, stored);
-    if (!app::typed_text_unconfirmed(MessageEdit->isVisible(), typed.toStdString(), qs(stored).toStdString()))
+    if (!session::typed_text_unconfirmed(MessageEdit->isVisible(), typed.toStdString(), qs(stored).toStdString()))
         return true;
     asking_typed_text_ = true;
-    const auto answer = platform::ask_yes_no_cancel(this, app::store_typed_text_question(key));
+    const auto answer = platform::ask_yes_no_cancel(this, session::store_typed_text_question(key));
     asking_typed_text_ = false;
     if (answer == platform::t_answer::cancel)
         return false;
@@ -625,7 +631,7 @@ int TMainForm::end_session_quietly()
     std::string report;
     int status = session_->end_quietly(report);
     if (block_mover_) {
-        if (const auto failure = app::failure_of(
+        if (const auto failure = session::failure_of(
                 [&] { settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_); })) {
             status = 1;
             report += "Quillmere: " + *failure + "\n";
@@ -639,7 +645,7 @@ int TMainForm::end_session_quietly()
 void TMainForm::tell_if_folder_unwritable()
 {
     if (!platform::folder_takes_new_files(program_folder_))
-        platform::show_message(this, app::folder_unwritable_text(program_folder_.empty() ? "." : program_folder_));
+        platform::show_message(this, session::folder_unwritable_text(program_folder_.empty() ? "." : program_folder_));
 }
 
 void TMainForm::FormDestroy()
@@ -791,7 +797,7 @@ void TMainForm::arm_present_timer()
 {
     // The next look at the clock, or the next reminder when it comes first.
     const platform::t_date_time now = platform::now();
-    PresentTimer->start(std::min(app::ms_to_present_check(now), reminders_->ms_to_next(now).value_or(INT_MAX)));
+    PresentTimer->start(std::min(session::ms_to_present_check(now), reminders_->ms_to_next(now).value_or(INT_MAX)));
 }
 
 void TMainForm::follow_reminders()
@@ -987,12 +993,12 @@ void TMainForm::repaint_if(bool confirmed)
         CalendarPaintBox->update();
 }
 
-void TMainForm::TitlesFontItmClick() { repaint_if(settings::set_titles_font(this, *FontDialog, settings_)); }
-void TMainForm::MessagesFontItmClick() { repaint_if(settings::set_messages_font(this, *FontDialog, settings_)); }
-void TMainForm::BlocksItmClick() { repaint_if(settings::set_block_colour(this, *ColorDialog, settings_)); }
-void TMainForm::CrossHairItmClick() { repaint_if(settings::set_crosshair_colour(this, *ColorDialog, settings_)); }
-void TMainForm::BackgroundItmClick() { repaint_if(settings::set_background_colour(this, *ColorDialog, settings_)); }
-void TMainForm::GraphicsLevelItmClick() { repaint_if(settings::set_graphics(this, settings_)); }
+void TMainForm::TitlesFontItmClick() { repaint_if(app::set_titles_font(this, *FontDialog, settings_)); }
+void TMainForm::MessagesFontItmClick() { repaint_if(app::set_messages_font(this, *FontDialog, settings_)); }
+void TMainForm::BlocksItmClick() { repaint_if(app::set_block_colour(this, *ColorDialog, settings_)); }
+void TMainForm::CrossHairItmClick() { repaint_if(app::set_crosshair_colour(this, *ColorDialog, settings_)); }
+void TMainForm::BackgroundItmClick() { repaint_if(app::set_background_colour(this, *ColorDialog, settings_)); }
+void TMainForm::GraphicsLevelItmClick() { repaint_if(app::set_graphics(this, settings_)); }
 
 // ---------------------------------------------------------------- help
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace session {
 
 // The exit status of wrong usage.
 inline constexpr int exit_usage = 2;
@@ -26,4 +26,4 @@ t_command_line early_request(const std::vector<std::string>& args);
 // What is left once Qt has taken its own options: nothing, or wrong usage.
 t_command_line leftover_arguments(const std::vector<std::string>& args);
 
-}  // namespace app
+}  // namespace session

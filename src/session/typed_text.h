@@ -5,7 +5,7 @@
 
 #include "calendar/block_key.h"
 
-namespace app {
+namespace session {
 
 // Whether the edit line holds something the block does not: it is offered,
 // its text is not empty and differs from the block's stored message as the
@@ -15,4 +15,4 @@ bool typed_text_unconfirmed(bool offered, const std::string& typed, const std::s
 // "Store the text you typed for Tue 23 Mar 2027?"
 std::string store_typed_text_question(const calendar::t_block_key& key);
 
-}  // namespace app
+}  // namespace session

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace app {
+namespace session {
 
 inline constexpr const char* frame_times_variable = "QUILLMERE_FRAME_TIMES";
 
@@ -40,4 +40,4 @@ private:
     long long wall_start_ns_ = 0, cpu_start_ns_ = 0;
 };
 
-}  // namespace app
+}  // namespace session

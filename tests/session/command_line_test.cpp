@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/accessible_texts.h"
-#include "app/command_line.h"
+#include "session/accessible_texts.h"
+#include "session/command_line.h"
 #include "settings/version.h"
 
 namespace {
 
-using t_action = app::t_command_line::t_action;
+using t_action = session::t_command_line::t_action;
 
 TEST(CommandLine, HelpAndVersionAreFoundAmongQtOptionsButNotAsTheirValues)
 {
@@ -34,14 +34,14 @@ TEST(CommandLine, HelpAndVersionAreFoundAmongQtOptionsButNotAsTheirValues)
         std::string joined;
         for (const auto& a : r.args)
             joined += a + " ";
-        EXPECT_EQ(app::early_request(r.args).action, r.action) << joined;
+        EXPECT_EQ(session::early_request(r.args).action, r.action) << joined;
     }
 }
 
 TEST(CommandLine, VersionIsAboutsAndHelpNamesTheOptions)
 {
-    EXPECT_EQ(app::early_request({"--version"}).text, std::string("quillmere ") + settings::program_version + "\n");
-    const std::string help = app::early_request({"--help"}).text;
+    EXPECT_EQ(session::early_request({"--version"}).text, std::string("quillmere ") + settings::program_version + "\n");
+    const std::string help = session::early_request({"--help"}).text;
     EXPECT_EQ(help.rfind("Usage: quillmere", 0), 0u);
     for (const char* word : {"--help", "--version", "-platform", "-reverse", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
@@ -49,7 +49,7 @@ TEST(CommandLine, VersionIsAboutsAndHelpNamesTheOptions)
 
 TEST(CommandLine, WhatQtLeavesIsWrongUsage)
 {
-    EXPECT_EQ(app::leftover_arguments({}).action, t_action::run);
+    EXPECT_EQ(session::leftover_arguments({}).action, t_action::run);
     const struct {
         std::vector<std::string> args;
         const char* text;
@@ -60,11 +60,11 @@ TEST(CommandLine, WhatQtLeavesIsWrongUsage)
         {{"-"}, "quillmere: takes no argument, was given -\nTry 'quillmere --help'.\n"},
     };
     for (const auto& r : rows) {
-        const auto answer = app::leftover_arguments(r.args);
+        const auto answer = session::leftover_arguments(r.args);
         EXPECT_EQ(answer.action, t_action::usage_error) << r.args.front();
         EXPECT_EQ(answer.text, r.text);
     }
-    EXPECT_EQ(app::exit_usage, 2);
+    EXPECT_EQ(session::exit_usage, 2);
 }
 
 TEST(SpokenTexts, LetterSpacedTextsReadAsWords)
@@ -87,20 +87,20 @@ TEST(SpokenTexts, TheBlockAtTheMiddleInWords)
     const calendar::t_block_key hour{2027, 3, 23, 10, -1};
     const calendar::t_block_key month{2027, 3, -1, -1, -1};
     const calendar::t_block_key none{-1, -1, -1, -1, -1};
-    EXPECT_EQ(app::calendar_description(hour, "Dentist at nine"), "Tue 23 Mar 2027 10:00: Dentist at nine");
-    EXPECT_EQ(app::calendar_description(month, ""), "Mar 2027: no message");
-    EXPECT_EQ(app::calendar_description(none, ""), "No block at the middle");
-    EXPECT_EQ(app::message_edit_name(hour), "Message for Tue 23 Mar 2027 10:00");
-    EXPECT_EQ(app::message_edit_name(none), "Message");
+    EXPECT_EQ(session::calendar_description(hour, "Dentist at nine"), "Tue 23 Mar 2027 10:00: Dentist at nine");
+    EXPECT_EQ(session::calendar_description(month, ""), "Mar 2027: no message");
+    EXPECT_EQ(session::calendar_description(none, ""), "No block at the middle");
+    EXPECT_EQ(session::message_edit_name(hour), "Message for Tue 23 Mar 2027 10:00");
+    EXPECT_EQ(session::message_edit_name(none), "Message");
     // A key that is no calendar moment reads as no block, not as an error.
-    EXPECT_EQ(app::message_edit_name({2027, 2, 30, -1, -1}), "Message");
+    EXPECT_EQ(session::message_edit_name({2027, 2, 30, -1, -1}), "Message");
 }
 
 TEST(SpokenTexts, ThePanelIsOneText)
 {
-    EXPECT_EQ(app::panel_text({"11:15 am", "Wed 23", "Mar", "1997"}), "11:15 am Wed 23 Mar 1997");
-    EXPECT_EQ(app::panel_text({"", "", "Mar", "1997"}), "Mar 1997");
-    EXPECT_EQ(app::panel_text({}), "");
+    EXPECT_EQ(session::panel_text({"11:15 am", "Wed 23", "Mar", "1997"}), "11:15 am Wed 23 Mar 1997");
+    EXPECT_EQ(session::panel_text({"", "", "Mar", "1997"}), "Mar 1997");
+    EXPECT_EQ(session::panel_text({}), "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/instance_socket.h"
+#include "session/instance_socket.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,7 +13,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -161,4 +161,4 @@ bool ask_running_copy(const std::string& socket_path, const std::string& token, 
     return reply.compare(0, expected.size(), expected) == 0;
 }
 
-}  // namespace app
+}  // namespace session

@@ -4,7 +4,7 @@
 // begun, and the years move on at the new year.
 #include "platform/datetime.h"
 
-namespace app {
+namespace session {
 
 // The longest wait between two looks at the clock. Waiting for the next
 // quarter-hour alone would leave the marks stale for up to a quarter of an
@@ -15,4 +15,4 @@ inline constexpr int present_check_most_ms = 60000;
 // present_check_most_ms; at least 1.
 int ms_to_present_check(platform::t_date_time now);
 
-}  // namespace app
+}  // namespace session

@@ -1,12 +1,11 @@
-#include "app/message_session.h"
+#include "session/message_session.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include <QTimer>
-#include <QWidget>
 
-#include "app/session_texts.h"
+#include "session/session_texts.h"
 #include "messages/archive.h"
 #include "messages/mess_list.h"
 #include "messages/outside_change.h"
@@ -14,10 +13,8 @@
 #include "platform/datetime.h"
 #include "platform/session_files.h"
 #include "platform/text_file.h"
-#include "widgets/question.h"
-#include "widgets/top_level.h"
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -29,12 +26,15 @@ int64_t steady_ms()
 
 }  // namespace
 
-t_message_session::t_message_session(QWidget& window, std::string message_path, std::string archive_path)
-    : window_(window), message_path_(std::move(message_path)), archive_path_(std::move(archive_path))
+t_message_session::t_message_session(QObject& owner, t_prompts prompts, std::string message_path,
+                                     std::string archive_path)
+    : prompts_(std::move(prompts)),
+      message_path_(std::move(message_path)),
+      archive_path_(std::move(archive_path))
 {
-    save_timer_ = new QTimer(&window_);
+    save_timer_ = new QTimer(&owner);
     save_timer_->setSingleShot(true);
-    QObject::connect(save_timer_, &QTimer::timeout, &window_, [this] { save_due(); });
+    QObject::connect(save_timer_, &QTimer::timeout, &owner, [this] { save_due(); });
 }
 
 t_message_session::~t_message_session() = default;
@@ -104,7 +104,7 @@ void t_message_session::save_due()
     schedule_.failed();
     if (!autosave_failure_reported_) {
         autosave_failure_reported_ = true;
-        platform::report_error(&window_, autosave_failed_text(message_path_, *failure));
+        prompts_.report(autosave_failed_text(message_path_, *failure));
     }
 }
 
@@ -120,16 +120,15 @@ bool t_message_session::close()
         if (!close_save_failed_) {
             // The list stays intact; closing again repeats the save.
             close_save_failed_ = true;
-            platform::report_error(&window_, *failure);
+            prompts_.report(*failure);
             return false;
         }
         // The save keeps failing: the user may have to give up the message
         // file, but not the messages, which go to a copy first.
         std::string rescue_error;
         const std::string rescue_path = write_rescue_copy(rescue_error);
-        return platform::ask_yes_no(
-            &window_, end_without_saving_text(message_path_, *failure, schedule_.unsaved_entries(),
-                                              schedule_.unsaved_deletions(), rescue_path, rescue_error));
+        return prompts_.ask_yes_no(end_without_saving_text(message_path_, *failure, schedule_.unsaved_entries(),
+                                                           schedule_.unsaved_deletions(), rescue_path, rescue_error));
     }();
     closing_ = false;
     if (may_end) {
@@ -172,4 +171,4 @@ std::string t_message_session::write_rescue_copy(std::string& error)
     return path;
 }
 
-}  // namespace app
+}  // namespace session

@@ -7,21 +7,28 @@
 #include <optional>
 #include <string>
 
-#include "app/save_schedule.h"
+#include "session/save_schedule.h"
 #include "messages/message_file.h"
 #include "platform/file_stamp.h"
 
+class QObject;
 class QTimer;
-class QWidget;
 
 namespace messages { class t_mess_list; }
 
-namespace app {
+namespace session {
 
 class t_message_session {
 public:
-    // window: the parent of the boxes and questions a failed save shows.
-    t_message_session(QWidget& window, std::string message_path, std::string archive_path);
+    // What a failed save shows the user, given by the window: a box with the
+    // error, and a question whose true answer is Yes.
+    struct t_prompts {
+        std::function<void(const std::string& text)> report;
+        std::function<bool(const std::string& text)> ask_yes_no;
+    };
+
+    // owner: the object the save timer lives and runs on (the window).
+    t_message_session(QObject& owner, t_prompts prompts, std::string message_path, std::string archive_path);
     ~t_message_session();
 
     // Makes the (empty) list, then loads the message file into it; a failed
@@ -64,7 +71,7 @@ private:
     void take_in_outside_change();
     std::string write_rescue_copy(std::string& error);
 
-    QWidget& window_;
+    t_prompts prompts_;
     std::string message_path_;
     std::string archive_path_;
     std::unique_ptr<messages::t_mess_list> list_;
@@ -86,4 +93,4 @@ private:
     bool ended_ = false;
 };
 
-}  // namespace app
+}  // namespace session

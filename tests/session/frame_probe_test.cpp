@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_probe.h"
+#include "session/frame_probe.h"
 
 namespace {
 
@@ -34,15 +34,15 @@ protected:
         dir_ = fs::temp_directory_path() / ("quill-frame-probe-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        if (const char* v = std::getenv(app::frame_times_variable))
+        if (const char* v = std::getenv(session::frame_times_variable))
             saved_ = v;
     }
     void TearDown() override
     {
         if (saved_)
-            ::setenv(app::frame_times_variable, saved_->c_str(), 1);
+            ::setenv(session::frame_times_variable, saved_->c_str(), 1);
         else
-            ::unsetenv(app::frame_times_variable);
+            ::unsetenv(session::frame_times_variable);
         fs::remove_all(dir_);
     }
     fs::path dir_;
@@ -50,7 +50,7 @@ protected:
 };
 
 // Passes as the window draws them: some while the zoom timer runs, one after.
-void draw_passes(app::t_frame_probe& probe, const std::vector<std::pair<bool, double>>& passes)
+void draw_passes(session::t_frame_probe& probe, const std::vector<std::pair<bool, double>>& passes)
 {
     for (const auto& [zooming, size] : passes) {
         probe.pass_begins();
@@ -61,8 +61,8 @@ void draw_passes(app::t_frame_probe& probe, const std::vector<std::pair<bool, do
 TEST_F(FrameProbe, WritesTheHeaderAndOneLinePerPassReadableAfterEachPass)
 {
     const fs::path file = dir_ / "frames.txt";
-    ::setenv(app::frame_times_variable, file.c_str(), 1);
-    auto probe = app::t_frame_probe::from_environment();
+    ::setenv(session::frame_times_variable, file.c_str(), 1);
+    auto probe = session::t_frame_probe::from_environment();
     ASSERT_NE(probe, nullptr);
     const std::vector<std::pair<bool, double>> passes = {{true, 100}, {true, 120.00000000000001}, {false, 172.8}};
     draw_passes(*probe, {passes[0]});
@@ -86,26 +86,26 @@ TEST_F(FrameProbe, AppendsToAFileOfAnEarlierRunWithoutASecondHeader)
 {
     const fs::path file = dir_ / "frames.txt";
     for (int run = 0; run < 2; ++run) {
-        auto probe = app::t_frame_probe::open(file.string());
+        auto probe = session::t_frame_probe::open(file.string());
         ASSERT_NE(probe, nullptr);
         draw_passes(*probe, {{true, 100}});
     }
     const std::vector<std::string> lines = lines_of(file);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], app::frame_times_header);
-    EXPECT_NE(lines[1], app::frame_times_header);
-    EXPECT_NE(lines[2], app::frame_times_header);
+    EXPECT_EQ(lines[0], session::frame_times_header);
+    EXPECT_NE(lines[1], session::frame_times_header);
+    EXPECT_NE(lines[2], session::frame_times_header);
 }
 
 TEST_F(FrameProbe, NoProbeAndNoFileUnlessTheVariableNamesOne)
 {
-    ::unsetenv(app::frame_times_variable);
-    EXPECT_EQ(app::t_frame_probe::from_environment(), nullptr);
-    ::setenv(app::frame_times_variable, "", 1);
-    EXPECT_EQ(app::t_frame_probe::from_environment(), nullptr);
+    ::unsetenv(session::frame_times_variable);
+    EXPECT_EQ(session::t_frame_probe::from_environment(), nullptr);
+    ::setenv(session::frame_times_variable, "", 1);
+    EXPECT_EQ(session::t_frame_probe::from_environment(), nullptr);
     // A file that cannot be made leaves the program unmeasured, not stopped.
-    ::setenv(app::frame_times_variable, (dir_ / "no such folder" / "frames.txt").c_str(), 1);
-    EXPECT_EQ(app::t_frame_probe::from_environment(), nullptr);
+    ::setenv(session::frame_times_variable, (dir_ / "no such folder" / "frames.txt").c_str(), 1);
+    EXPECT_EQ(session::t_frame_probe::from_environment(), nullptr);
     EXPECT_TRUE(fs::is_empty(dir_));
 }
 

@@ -1,4 +1,4 @@
-#include "app/reminder_desk.h"
+#include "session/reminder_desk.h"
 
 #include <climits>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "calendar/block_time.h"
 #include "platform/error.h"
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::optional<int> t_reminder_desk::ms_to_next(platform::t_date_time now) const
     return ms >= INT_MAX ? INT_MAX : std::max(1, static_cast<int>(ms));
 }
 
-}  // namespace app
+}  // namespace session

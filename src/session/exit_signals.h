@@ -9,7 +9,7 @@
 
 class QSocketNotifier;
 
-namespace app {
+namespace session {
 
 class t_exit_signals {
 public:
@@ -32,4 +32,4 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-}  // namespace app
+}  // namespace session

@@ -1,4 +1,4 @@
-#include "app/exit_signals.h"
+#include "session/exit_signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -8,7 +8,7 @@
 
 #include <QSocketNotifier>
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -66,4 +66,4 @@ void t_exit_signals::read_signals()
     }
 }
 
-}  // namespace app
+}  // namespace session

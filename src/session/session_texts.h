@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace app {
+namespace session {
 
 // The text the top-level handler would show for the error the handler
 // raises; nothing when it runs to its end.
@@ -30,4 +30,4 @@ std::string end_without_saving_text(const std::string& message_path, const std::
 // ran: its records were taken in before the save.
 std::string outside_change_text(const std::string& message_path);
 
-}  // namespace app
+}  // namespace session

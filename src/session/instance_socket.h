@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace app {
+namespace session {
 
 // How long a second copy waits for the running one to answer.
 inline constexpr int forward_timeout_ms = 1000;
@@ -31,4 +31,4 @@ inline constexpr const char* forward_reply = "ok\n";
 // user's is not used.
 bool ask_running_copy(const std::string& socket_path, const std::string& token, int timeout_ms);
 
-}  // namespace app
+}  // namespace session

@@ -1,9 +1,9 @@
-#include "app/session_texts.h"
+#include "session/session_texts.h"
 
 #include <exception>
 #include <new>
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::string end_without_saving_text(const std::string& message_path, const std::
     return text;
 }
 
-}  // namespace app
+}  // namespace session

@@ -7,7 +7,7 @@
 
 #include "calendar/block_key.h"
 
-namespace app {
+namespace session {
 
 inline constexpr const char* calendar_name = "Calendar";
 
@@ -21,4 +21,4 @@ std::string message_edit_name(const calendar::t_block_key& key);
 // The panel's texts in the order they are read, the empty ones left out.
 std::string panel_text(const std::vector<std::string>& labels);
 
-}  // namespace app
+}  // namespace session

@@ -7,11 +7,11 @@
 #include <map>
 #include <string>
 
-#include "app/notifier.h"
+#include "session/notifier.h"
 #include "reminders/reminder_book.h"
 #include "settings/settings.h"
 
-namespace app {
+namespace session {
 
 inline constexpr const char* reminder_title = "Quillmere";
 
@@ -52,4 +52,4 @@ private:
 // The body of a reminder's notification: the block in words, then the text.
 std::string reminder_body(const reminders::t_reminder& reminder);
 
-}  // namespace app
+}  // namespace session

@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "session/command_line.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "settings/version.h"
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -78,4 +78,4 @@ t_command_line leftover_arguments(const std::vector<std::string>& args)
     return usage_error("takes no argument, was given " + first);
 }
 
-}  // namespace app
+}  // namespace session

@@ -1,14 +1,14 @@
 #pragma once
 // What the reminders need of the desktop: a notification with a title, a
-// body and a "Show" action. The program uses the session bus's notification
-// service; window tests give the window a fake through set_notifier_maker.
+// body and a "Show" action. The window gives the session bus's notification
+// service (app/dbus_notifier.h); window tests give it a fake.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace app {
+namespace session {
 
 class t_notifier {
 public:
@@ -22,8 +22,4 @@ public:
     std::function<void(uint32_t id)> on_show;
 };
 
-// The notifier of the session bus, or what the maker set for tests gives.
-std::unique_ptr<t_notifier> make_notifier();
-void set_notifier_maker(std::function<std::unique_ptr<t_notifier>()> maker);
-
-}  // namespace app
+}  // namespace session

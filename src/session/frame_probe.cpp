@@ -1,11 +1,11 @@
-#include "app/frame_probe.h"
+#include "session/frame_probe.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -62,4 +62,4 @@ void t_frame_probe::pass_ends(bool zooming, double size)
     std::fflush(file_);
 }
 
-}  // namespace app
+}  // namespace session

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/save_schedule.h"
+#include "session/save_schedule.h"
 
 namespace {
 
-using app::save_bound_ms;
-using app::save_pause_ms;
+using session::save_bound_ms;
+using session::save_pause_ms;
 
 TEST(save_schedule, a_pause_after_the_last_change_but_never_past_the_bound_of_the_first)
 {
@@ -23,7 +23,7 @@ TEST(save_schedule, a_pause_after_the_last_change_but_never_past_the_bound_of_th
         {"steady typing is saved at the bound", {0, 4000, 8000, 12000, 16000, 20000, 24000, 28000}, save_bound_ms},
     };
     for (const auto& c : cases) {
-        app::t_save_schedule schedule;
+        session::t_save_schedule schedule;
         EXPECT_FALSE(schedule.due()) << c.what;
         for (const int64_t t : c.changes)
             schedule.changed(t, false);
@@ -33,7 +33,7 @@ TEST(save_schedule, a_pause_after_the_last_change_but_never_past_the_bound_of_th
 
 TEST(save_schedule, counts_entries_and_deletions_until_a_save_and_a_failure_waits_for_the_next_change)
 {
-    app::t_save_schedule schedule;
+    session::t_save_schedule schedule;
     schedule.changed(0, false);
     schedule.changed(10, true);
     schedule.changed(20, false);

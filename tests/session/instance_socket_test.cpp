@@ -12,7 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "app/instance_socket.h"
+#include "session/instance_socket.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +63,7 @@ std::future<std::string> serve_once(int listener, bool answer)
         while (::read(peer, &c, 1) == 1 && c != '\n')
             request += c;
         if (answer)
-            (void)::write(peer, app::forward_reply, std::strlen(app::forward_reply));
+            (void)::write(peer, session::forward_reply, std::strlen(session::forward_reply));
         else
             (void)::read(peer, &c, 1);  // until the asking side gives up and closes
         ::close(peer);
@@ -73,52 +73,52 @@ std::future<std::string> serve_once(int listener, bool answer)
 
 TEST_F(InstanceSocket, IsNamedForTheFolderWhateverNameTheFolderIsGivenBy)
 {
-    const auto path = app::instance_socket_path(prog(), run().c_str());
+    const auto path = session::instance_socket_path(prog(), run().c_str());
     ASSERT_TRUE(path);
     EXPECT_EQ(path->rfind(run() + "/quillmere-", 0), 0u) << *path;
     EXPECT_EQ(path->substr(path->size() - 7), ".socket");
     fs::create_directory_symlink(root_ / "prog", root_ / "link");
     fs::create_directories(root_ / "other");
-    EXPECT_EQ(app::instance_socket_path(prog() + "/", run().c_str()), path);
-    EXPECT_EQ(app::instance_socket_path((root_ / "link").string() + "/", run().c_str()), path);
-    EXPECT_EQ(app::instance_socket_path((root_ / "other" / ".." / "prog").string(), (run() + "/").c_str()), path);
-    EXPECT_NE(app::instance_socket_path((root_ / "other").string(), run().c_str()), path);
+    EXPECT_EQ(session::instance_socket_path(prog() + "/", run().c_str()), path);
+    EXPECT_EQ(session::instance_socket_path((root_ / "link").string() + "/", run().c_str()), path);
+    EXPECT_EQ(session::instance_socket_path((root_ / "other" / ".." / "prog").string(), (run() + "/").c_str()), path);
+    EXPECT_NE(session::instance_socket_path((root_ / "other").string(), run().c_str()), path);
 }
 
 TEST_F(InstanceSocket, NoneWithoutARuntimeFolderOfTheUsersOwn)
 {
-    EXPECT_FALSE(app::instance_socket_path(prog(), nullptr));
-    EXPECT_FALSE(app::instance_socket_path(prog(), ""));
-    EXPECT_FALSE(app::instance_socket_path(prog(), (root_ / "missing").c_str()));
+    EXPECT_FALSE(session::instance_socket_path(prog(), nullptr));
+    EXPECT_FALSE(session::instance_socket_path(prog(), ""));
+    EXPECT_FALSE(session::instance_socket_path(prog(), (root_ / "missing").c_str()));
     ::chmod(run().c_str(), 0755);
-    EXPECT_FALSE(app::instance_socket_path(prog(), run().c_str())) << "others may enter it";
+    EXPECT_FALSE(session::instance_socket_path(prog(), run().c_str())) << "others may enter it";
     ::chmod(run().c_str(), 0700);
     const std::string deep = run() + "/" + std::string(100, 'd');
     fs::create_directories(deep);
     ::chmod(deep.c_str(), 0700);
-    EXPECT_FALSE(app::instance_socket_path(prog(), deep.c_str())) << "too long for a socket address";
+    EXPECT_FALSE(session::instance_socket_path(prog(), deep.c_str())) << "too long for a socket address";
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(run().c_str(), 65534, 65534), 0);
-        EXPECT_FALSE(app::instance_socket_path(prog(), run().c_str())) << "another user's folder";
+        EXPECT_FALSE(session::instance_socket_path(prog(), run().c_str())) << "another user's folder";
     }
 }
 
 TEST_F(InstanceSocket, OnlyASocketOfTheUsersOwnCounts)
 {
     const std::string path = run() + "/s";
-    EXPECT_FALSE(app::is_own_socket(path));
+    EXPECT_FALSE(session::is_own_socket(path));
     { std::ofstream(run() + "/plain") << "x"; }
-    EXPECT_FALSE(app::is_own_socket(run() + "/plain"));
+    EXPECT_FALSE(session::is_own_socket(run() + "/plain"));
     const int fd = listen_at(path);
-    EXPECT_TRUE(app::is_own_socket(path));
+    EXPECT_TRUE(session::is_own_socket(path));
     fs::create_symlink(path, run() + "/link");
-    EXPECT_FALSE(app::is_own_socket(run() + "/link")) << "a link is not followed";
+    EXPECT_FALSE(session::is_own_socket(run() + "/link")) << "a link is not followed";
     if (::geteuid() == 0) {
         ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
-        EXPECT_FALSE(app::is_own_socket(path));
+        EXPECT_FALSE(session::is_own_socket(path));
         // Nothing is sent to another user's socket.
         auto served = serve_once(fd, true);
-        EXPECT_FALSE(app::ask_running_copy(path, "", 200));
+        EXPECT_FALSE(session::ask_running_copy(path, "", 200));
         ::shutdown(fd, SHUT_RDWR);
         EXPECT_EQ(served.get(), "(no connection)");
     }
@@ -127,27 +127,27 @@ TEST_F(InstanceSocket, OnlyASocketOfTheUsersOwnCounts)
 
 TEST_F(InstanceSocket, TheRunningCopyIsAskedWithTheActivationToken)
 {
-    const std::string path = *app::instance_socket_path(prog(), run().c_str());
+    const std::string path = *session::instance_socket_path(prog(), run().c_str());
     const int fd = listen_at(path);
     auto served = serve_once(fd, true);
-    EXPECT_TRUE(app::ask_running_copy(path, "tok_123-abc", 5000));
+    EXPECT_TRUE(session::ask_running_copy(path, "tok_123-abc", 5000));
     EXPECT_EQ(served.get(), "raise tok_123-abc");
     served = serve_once(fd, true);
-    EXPECT_TRUE(app::ask_running_copy(path, "", 5000));
+    EXPECT_TRUE(session::ask_running_copy(path, "", 5000));
     EXPECT_EQ(served.get(), "raise");
     ::close(fd);
 }
 
 TEST_F(InstanceSocket, ACopyThatDoesNotAnswerOrIsGoneIsNoAnswer)
 {
-    const std::string path = *app::instance_socket_path(prog(), run().c_str());
-    EXPECT_FALSE(app::ask_running_copy(path, "", 200)) << "no socket";
+    const std::string path = *session::instance_socket_path(prog(), run().c_str());
+    EXPECT_FALSE(session::ask_running_copy(path, "", 200)) << "no socket";
     const int fd = listen_at(path);
     auto served = serve_once(fd, false);
-    EXPECT_FALSE(app::ask_running_copy(path, "", 200));
+    EXPECT_FALSE(session::ask_running_copy(path, "", 200));
     EXPECT_EQ(served.get(), "raise");
     ::close(fd);
-    EXPECT_FALSE(app::ask_running_copy(path, "", 200)) << "a socket nobody listens on";
+    EXPECT_FALSE(session::ask_running_copy(path, "", 200)) << "a socket nobody listens on";
 }
 
 TEST(InstanceRequest, CarriesAPlainTokenAndNothingElse)
@@ -163,12 +163,12 @@ TEST(InstanceRequest, CarriesAPlainTokenAndNothingElse)
         {"caf\xc3\xa9", "raise\n"},
     };
     for (const auto& r : sent)
-        EXPECT_EQ(app::forward_request(r.token), r.request) << r.token;
+        EXPECT_EQ(session::forward_request(r.token), r.request) << r.token;
 
-    EXPECT_EQ(app::token_of_request("raise\n"), std::string());
-    EXPECT_EQ(app::token_of_request("raise abc\n"), std::string("abc"));
+    EXPECT_EQ(session::token_of_request("raise\n"), std::string());
+    EXPECT_EQ(session::token_of_request("raise abc\n"), std::string("abc"));
     for (const char* bad : {"", "raise", "raise \n", "raise a b\n", "lower\n", "raisex\n", "raise\tabc\n"})
-        EXPECT_FALSE(app::token_of_request(bad)) << bad;
+        EXPECT_FALSE(session::token_of_request(bad)) << bad;
 }
 
 }  // namespace

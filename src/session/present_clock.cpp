@@ -1,8 +1,8 @@
-#include "app/present_clock.h"
+#include "session/present_clock.h"
 
 #include <algorithm>
 
-namespace app {
+namespace session {
 
 namespace {
 constexpr int minutes_per_qtr_hr = 15;
@@ -19,4 +19,4 @@ int ms_to_present_check(platform::t_date_time now)
     return std::max(1, std::min(minutes_per_qtr_hr * ms_per_minute - into_qtr_hr, present_check_most_ms));
 }
 
-}  // namespace app
+}  // namespace session

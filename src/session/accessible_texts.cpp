@@ -1,9 +1,9 @@
-#include "app/accessible_texts.h"
+#include "session/accessible_texts.h"
 
 #include "calendar/block_time.h"
 #include "platform/error.h"
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::string panel_text(const std::vector<std::string>& labels)
     return text;
 }
 
-}  // namespace app
+}  // namespace session

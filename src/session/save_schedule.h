@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace app {
+namespace session {
 
 inline constexpr int64_t save_pause_ms = 5'000;
 inline constexpr int64_t save_bound_ms = 30'000;
@@ -35,4 +35,4 @@ private:
     int deletions_ = 0;
 };
 
-}  // namespace app
+}  // namespace session

@@ -1,8 +1,8 @@
-#include "app/save_schedule.h"
+#include "session/save_schedule.h"
 
 #include <algorithm>
 
-namespace app {
+namespace session {
 
 void t_save_schedule::changed(int64_t now, bool deletion)
 {
@@ -35,4 +35,4 @@ void t_save_schedule::failed()
     last_.reset();
 }
 
-}  // namespace app
+}  // namespace session
