@@ -3,6 +3,9 @@
 // message list, the block mover, the hint rotator) and routes every event to
 // the engine operation that does the work. Handlers stay thin: read the event,
 // call one operation, apply its result, ask for a repaint.
+// Main.cpp builds, shows, resizes, closes and paints the window; the menu, the
+// navigation, the edit line, the paint box, the reminders and the sync have
+// their own main_*.cpp beside it.
 #include <memory>
 #include <set>
 #include <string>
@@ -164,10 +167,15 @@ protected:
 
 private:
     void build_controls();
+    // The edit line and what it lets through (main_edit_line.cpp).
+    void build_message_edit();
     void build_menu();
     QAction* add_item(QMenu* menu, const char* caption, QKeySequence shortcut, void (TMainForm::*handler)());
 
     void FormCreate();
+    // The sync's and the reminders' hooks into the window, made at creation.
+    void connect_sync();
+    void connect_reminders();
     void FormShow();
     void FormResize();
     void FormDestroy();
