@@ -3,6 +3,9 @@
 // message list, the block mover, the hint rotator) and routes every event to
 // the engine operation that does the work. Handlers stay thin: read the event,
 // call one operation, apply its result, ask for a repaint.
+// Main.cpp builds, shows, resizes, closes and paints the window; the menu, the
+// navigation, the edit line, the paint box, the reminders and the sync have
+// their own main_*.cpp beside it.
 #include <memory>
 #include <set>
 #include <string>
@@ -11,7 +14,7 @@
 #include <QMainWindow>
 #include <QRect>
 
-#include "app/message_session.h"
+#include "session/message_session.h"
 #include "calendar/block_key.h"
 #include "navigation/wheel_notches.h"
 #include "settings/hinter.h"
@@ -28,10 +31,12 @@ namespace app {
 class t_window_placement;
 class t_window_accessibility;
 class t_sync_runner;
+}  // namespace app
+namespace session {
 class t_notifier;
 class t_reminder_desk;
 class t_frame_probe;
-}  // namespace app
+}  // namespace session
 namespace messages { class t_mess_list; }
 namespace navigation { class t_block_mover; }
 namespace platform {
@@ -143,7 +148,7 @@ public:
     int end_session_quietly();
     bool session_ended() const { return closed_; }
     QTimer* save_timer() const { return session_->save_timer(); }
-    const app::t_save_schedule& save_schedule() const { return session_->schedule(); }
+    const session::t_save_schedule& save_schedule() const { return session_->schedule(); }
     void PresentTimerTimer();
 
     // Shows a one-line notice in the hint line's place for a few seconds,
@@ -162,10 +167,15 @@ protected:
 
 private:
     void build_controls();
+    // The edit line and what it lets through (main_edit_line.cpp).
+    void build_message_edit();
     void build_menu();
     QAction* add_item(QMenu* menu, const char* caption, QKeySequence shortcut, void (TMainForm::*handler)());
 
     void FormCreate();
+    // The sync's and the reminders' hooks into the window, made at creation.
+    void connect_sync();
+    void connect_reminders();
     void FormShow();
     void FormResize();
     void FormDestroy();
@@ -213,7 +223,7 @@ private:
     bool use_24_hr_clock_ = false;
 
     settings::t_settings settings_;
-    std::unique_ptr<app::t_message_session> session_;
+    std::unique_ptr<session::t_message_session> session_;
     std::unique_ptr<navigation::t_block_mover> block_mover_;
     settings::t_hint_state hint_state_;
     std::unique_ptr<settings::t_hinter> hinter_;
@@ -230,7 +240,7 @@ private:
     std::unique_ptr<t_window_adapter> window_adapter_;
     std::unique_ptr<platform::t_qt_buffered_canvas> paint_canvas_;
     // Times every pass when the environment asks for it; none otherwise.
-    std::unique_ptr<app::t_frame_probe> frame_probe_;
+    std::unique_ptr<session::t_frame_probe> frame_probe_;
 
     // Key sequences of the menu: typed in the edit line they run their menu
     // command instead of the edit line's own meaning (Ctrl+C, Ctrl+X, Ctrl+Z).
@@ -244,6 +254,6 @@ private:
     std::unique_ptr<app::t_window_placement> placement_;
     std::unique_ptr<app::t_window_accessibility> accessibility_;
     app::t_sync_runner* sync_runner_ = nullptr;
-    std::unique_ptr<app::t_notifier> notifier_;
-    std::unique_ptr<app::t_reminder_desk> reminders_;
+    std::unique_ptr<session::t_notifier> notifier_;
+    std::unique_ptr<session::t_reminder_desk> reminders_;
 };

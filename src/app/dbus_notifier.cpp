@@ -117,21 +117,21 @@ void t_dbus_notifier::action_invoked(uint id, const QString& action_key)
 // ---------------------------------------------------------------- the maker
 
 namespace {
-std::function<std::unique_ptr<t_notifier>()>& notifier_maker()
+std::function<std::unique_ptr<session::t_notifier>()>& notifier_maker()
 {
-    static std::function<std::unique_ptr<t_notifier>()> maker;
+    static std::function<std::unique_ptr<session::t_notifier>()> maker;
     return maker;
 }
 }  // namespace
 
-std::unique_ptr<t_notifier> make_notifier()
+std::unique_ptr<session::t_notifier> make_notifier()
 {
     if (notifier_maker())
         return notifier_maker()();
     return std::make_unique<t_dbus_notifier>();
 }
 
-void set_notifier_maker(std::function<std::unique_ptr<t_notifier>()> maker)
+void set_notifier_maker(std::function<std::unique_ptr<session::t_notifier>()> maker)
 {
     notifier_maker() = std::move(maker);
 }

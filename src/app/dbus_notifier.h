@@ -2,14 +2,17 @@
 // Notifications through the freedesktop notification service on the session
 // bus (org.freedesktop.Notifications), with the program's icon and a "Show"
 // action. Without a session bus or a service, notify says why.
+#include <functional>
+#include <memory>
+
 #include <QObject>
 #include <QString>
 
-#include "app/notifier.h"
+#include "session/notifier.h"
 
 namespace app {
 
-class t_dbus_notifier : public QObject, public t_notifier {
+class t_dbus_notifier : public QObject, public session::t_notifier {
     Q_OBJECT
 public:
     t_dbus_notifier();
@@ -26,5 +29,9 @@ private:
     bool listening_ = false;
     std::optional<bool> markup_;
 };
+
+// The notifier of the session bus, or what the maker set for tests gives.
+std::unique_ptr<session::t_notifier> make_notifier();
+void set_notifier_maker(std::function<std::unique_ptr<session::t_notifier>()> maker);
 
 }  // namespace app

@@ -11,11 +11,11 @@
 #include <QApplication>
 
 #include "app/Main.h"
-#include "app/command_line.h"
-#include "app/instance_socket.h"
+#include "session/command_line.h"
+#include "session/instance_socket.h"
 #include "app/single_instance.h"
-#include "app/exit_signals.h"
-#include "app/session_texts.h"
+#include "session/exit_signals.h"
+#include "session/session_texts.h"
 #include "messages/message_file.h"
 #include "widgets/dialogs.h"
 #include "platform/program_lock.h"
@@ -51,14 +51,14 @@ std::vector<std::string> arguments(int argc, char** argv)
 }
 
 // Prints what the command line asks for; none when the window is to open.
-std::optional<int> answer_command_line(const app::t_command_line& request)
+std::optional<int> answer_command_line(const session::t_command_line& request)
 {
-    using t_action = app::t_command_line::t_action;
+    using t_action = session::t_command_line::t_action;
     if (request.action == t_action::run)
         return std::nullopt;
     const bool fault = request.action == t_action::usage_error;
     std::fputs(request.text.c_str(), fault ? stderr : stdout);
-    return fault ? app::exit_usage : 0;
+    return fault ? session::exit_usage : 0;
 }
 
 }  // namespace
@@ -66,14 +66,14 @@ std::optional<int> answer_command_line(const app::t_command_line& request)
 int main(int argc, char** argv)
 {
     // Help and version need no display: answered before Qt opens one.
-    if (const auto status = answer_command_line(app::early_request(arguments(argc, argv))))
+    if (const auto status = answer_command_line(session::early_request(arguments(argc, argv))))
         return *status;
     // The desktop's permission to activate a window, meant for whichever copy
     // shows one.
     const std::string activation_token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
     QApplication app(argc, argv);
     // Qt has taken its own options out of argv; what is left is not ours.
-    if (const auto status = answer_command_line(app::leftover_arguments(arguments(argc, argv))))
+    if (const auto status = answer_command_line(session::leftover_arguments(arguments(argc, argv))))
         return *status;
     // The name the desktop shows for the program (task bar, window class).
     // Not the display name, which the desktop would append to every caption.
@@ -88,13 +88,13 @@ int main(int argc, char** argv)
     const std::string folder = platform::program_folder();
     const std::string message_path = folder + messages::message_file_name;
     platform::t_program_lock lock;
-    const auto socket_path = app::instance_socket_path(folder, std::getenv("XDG_RUNTIME_DIR"));
+    const auto socket_path = session::instance_socket_path(folder, std::getenv("XDG_RUNTIME_DIR"));
     if (lock.acquire(folder, {message_path}) == platform::t_folder_lock::t_result::busy) {
         // The running copy brings its window forward; the box is for a copy
         // that does not answer.
-        if (socket_path && app::ask_running_copy(*socket_path, activation_token, app::forward_timeout_ms))
+        if (socket_path && session::ask_running_copy(*socket_path, activation_token, session::forward_timeout_ms))
             return exit_folder_busy;
-        platform::show_message(nullptr, app::folder_busy_text(folder.empty() ? "." : folder));
+        platform::show_message(nullptr, session::folder_busy_text(folder.empty() ? "." : folder));
         return exit_folder_busy;
     }
     // With the lock held no writer of these files is running: what a killed
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     // A signal ends the session at once, without the dialogs a close may show.
     // The rest of the program is not run down: the files are saved, and the
     // kernel releases the lock and the display connection.
-    app::t_exit_signals exit_signals([&form](int) { ::_exit(form.end_session_quietly()); });
+    session::t_exit_signals exit_signals([&form](int) { ::_exit(form.end_session_quietly()); });
     running_form = &form;
     std::atexit(save_at_exit);
     app::t_instance_listener listener;

@@ -5,7 +5,7 @@
 #include <QLocalSocket>
 #include <QWidget>
 
-#include "app/instance_socket.h"
+#include "session/instance_socket.h"
 
 #include <sys/stat.h>
 
@@ -24,7 +24,7 @@ bool t_instance_listener::listen(const std::string& socket_path, t_request on_re
     const QString path = QString::fromStdString(socket_path);
     struct stat st {};
     if (::lstat(socket_path.c_str(), &st) == 0) {
-        if (!is_own_socket(socket_path))
+        if (!session::is_own_socket(socket_path))
             return false;
         QLocalServer::removeServer(path);
     }
@@ -44,14 +44,14 @@ bool t_instance_listener::listen(const std::string& socket_path, t_request on_re
                         peer->abort();
                     return;
                 }
-                const auto token = token_of_request(peer->readLine(longest_request).toStdString());
+                const auto token = session::token_of_request(peer->readLine(longest_request).toStdString());
                 if (!token) {
                     peer->abort();
                     return;
                 }
                 // Answered first: the second copy ends at once, whatever the
                 // window does next.
-                peer->write(forward_reply);
+                peer->write(session::forward_reply);
                 peer->flush();
                 peer->disconnectFromServer();
                 on_request_(*token);

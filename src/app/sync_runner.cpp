@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "app/message_session.h"
+#include "session/message_session.h"
 #include "messages/activity_log.h"
 #include "messages/message_entry.h"
 #include "platform/error.h"
@@ -179,7 +179,7 @@ void t_sync_runner::fail(const std::string& why)
     hooks_.notice(failed_prefix + why + retry_suffix);
 }
 
-bool apply_sync_changes(t_message_session& session, const std::string& log_path,
+bool apply_sync_changes(session::t_message_session& session, const std::string& log_path,
                         const std::vector<caldav_sync::t_change>& changes)
 {
     for (const caldav_sync::t_change& c : changes) {

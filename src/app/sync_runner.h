@@ -15,9 +15,9 @@
 class QProcess;
 class QTimer;
 
-namespace app {
+namespace session { class t_message_session; }
 
-class t_message_session;
+namespace app {
 
 inline constexpr int sync_after_change_ms = 8'000;
 inline constexpr int sync_interval_ms = 5 * 60 * 1000;
@@ -63,7 +63,7 @@ private:
 
 // The window's way of taking in what a sync brought: each change as an
 // entry or deletion of the list, logged as one, then saved at once.
-bool apply_sync_changes(t_message_session& session, const std::string& log_path,
+bool apply_sync_changes(session::t_message_session& session, const std::string& log_path,
                         const std::vector<caldav_sync::t_change>& changes);
 
 }  // namespace app

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/accessible_texts.h"
+#include "session/accessible_texts.h"
 
 namespace app {
 
@@ -34,7 +34,7 @@ public:
         std::vector<std::string> texts;
         for (const QLabel* label : widget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             texts.push_back(label->text().toStdString());
-        return QString::fromStdString(panel_text(texts));
+        return QString::fromStdString(session::panel_text(texts));
     }
 };
 
@@ -63,8 +63,8 @@ t_window_accessibility::t_window_accessibility(QWidget* calendar, QLineEdit* mes
     }();
     (void)installed;
     panel_->setProperty(one_text_property, true);
-    calendar_->setAccessibleName(QString::fromLatin1(calendar_name));
-    message_edit_->setAccessibleName(QString::fromStdString(message_edit_name({})));
+    calendar_->setAccessibleName(QString::fromLatin1(session::calendar_name));
+    message_edit_->setAccessibleName(QString::fromStdString(session::message_edit_name({})));
 }
 
 void t_window_accessibility::centre_shown(const calendar::t_block_key& key, const std::string& message, bool zooming)
@@ -77,9 +77,9 @@ void t_window_accessibility::centre_shown(const calendar::t_block_key& key, cons
     told_message_ = message;
     // The setters announce their own change; the panel's text is read from
     // its labels, so its change is announced here.
-    calendar_->setAccessibleDescription(QString::fromStdString(calendar_description(key, message)));
+    calendar_->setAccessibleDescription(QString::fromStdString(session::calendar_description(key, message)));
     if (moved) {
-        message_edit_->setAccessibleName(QString::fromStdString(message_edit_name(key)));
+        message_edit_->setAccessibleName(QString::fromStdString(session::message_edit_name(key)));
         tell(panel_, QAccessible::NameChanged);
     }
 }

@@ -1,33 +1,12 @@
 #pragma once
-// The appearance commands of the Options menu. Each edits fields of the
-// settings record through a dialog and returns true when the user confirmed,
-// so that the caller repaints the calendar; Cancel changes nothing.
-// The font and colour dialogs are the main window's two shared objects, which
-// keep their last values from one command to the next.
+// The appearance rules that need no dialog: which background bitmap a stored
+// path stands for. The commands that open the dialogs are the window's
+// (app/appearance_commands.h).
 #include <string>
 
 #include "settings/settings.h"
 
-class QWidget;
-
-namespace platform {
-class t_font_dialog;
-class t_colour_dialog;
-}  // namespace platform
-
 namespace settings {
-
-// Typeface and colour of the block titles only: their size and style are the
-// block drawing's. Western outline faces; size and style lists hidden.
-bool set_titles_font(QWidget* parent, platform::t_font_dialog& dialog, t_settings& settings);
-// Face, colour, size (5..18 points) and the whole style set of the messages.
-bool set_messages_font(QWidget* parent, platform::t_font_dialog& dialog, t_settings& settings);
-
-// The colour dialog opens on the colour it returned last, whichever command
-// that was, not on the field's current value.
-bool set_block_colour(QWidget* parent, platform::t_colour_dialog& dialog, t_settings& settings);
-bool set_crosshair_colour(QWidget* parent, platform::t_colour_dialog& dialog, t_settings& settings);
-bool set_background_colour(QWidget* parent, platform::t_colour_dialog& dialog, t_settings& settings);
 
 // The background bitmap file to use for the stored path: the stored one
 // while it exists; where it is gone and its name is the default jade.bmp,
@@ -35,8 +14,5 @@ bool set_background_colour(QWidget* parent, platform::t_colour_dialog& dialog, t
 // user still expects the default look). Any other missing file stays as it
 // is, and the background colour shows instead.
 std::string resolved_bitmap_file(const std::string& stored, const std::string& program_folder);
-
-// The Graphics dialog, made fresh for this use and released when it closes.
-bool set_graphics(QWidget* owner, t_settings& settings);
 
 }  // namespace settings

@@ -21,8 +21,8 @@
 
 #include "app/Main.h"
 #include "app/window_fixture.h"
-#include "app/present_clock.h"
 #include "calendar/block_place.h"
+#include "session/present_clock.h"
 #include "navigation/block_mover.h"
 #include "platform/datetime.h"
 #include "platform/locale_names.h"
@@ -85,7 +85,7 @@ TEST(PresentClock, WaitsForTheNextQuarterHourButNeverMoreThanAMinute)
         {10, 15, 0, 0, 60000}, {10, 59, 59, 500, 500}, {23, 59, 0, 1, 59999},  {0, 0, 0, 0, 60000},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(app::ms_to_present_check(moment(2026, 12, 22, r.h, r.mi, r.s, r.ms)), r.wait)
+        EXPECT_EQ(session::ms_to_present_check(moment(2026, 12, 22, r.h, r.mi, r.s, r.ms)), r.wait)
             << r.h << ":" << r.mi << ":" << r.s << "." << r.ms;
 }
 

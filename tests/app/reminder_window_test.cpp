@@ -16,7 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
-#include "app/notifier.h"
+#include "app/dbus_notifier.h"
+#include "session/notifier.h"
 #include "app/window_fixture.h"
 #include "calendar/block_place.h"
 #include "navigation/block_mover.h"
@@ -40,10 +41,10 @@ struct t_call {
 struct t_desktop {
     std::vector<t_call> calls;
     bool service = true;
-    app::t_notifier* notifier = nullptr;
+    session::t_notifier* notifier = nullptr;
 };
 
-class t_fake_notifier : public app::t_notifier {
+class t_fake_notifier : public session::t_notifier {
 public:
     explicit t_fake_notifier(t_desktop& desktop) : desktop_(desktop) { desktop_.notifier = this; }
     ~t_fake_notifier() override { desktop_.notifier = nullptr; }

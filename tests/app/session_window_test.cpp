@@ -18,7 +18,7 @@
 
 #include "app/Main.h"
 #include "app/window_fixture.h"
-#include "app/save_schedule.h"
+#include "session/save_schedule.h"
 #include "calendar/level.h"
 #include "platform/datetime.h"
 #include "platform/locale_names.h"
@@ -99,8 +99,8 @@ TEST_F(SessionWindow, AnEntryIsSavedAfterThePauseAndAFailureIsReportedOnce)
     show();
     enter("saved while running");
     ASSERT_TRUE(form_->save_timer()->isActive());
-    EXPECT_LE(form_->save_timer()->interval(), app::save_pause_ms);
-    EXPECT_GE(form_->save_timer()->interval(), app::save_pause_ms - 100);
+    EXPECT_LE(form_->save_timer()->interval(), session::save_pause_ms);
+    EXPECT_GE(form_->save_timer()->interval(), session::save_pause_ms - 100);
     form_->SaveTimerTimer();
     EXPECT_NE(read_file(folder_ / "quillmer.dat").find(" saved while running\r\n"), std::string::npos);
     EXPECT_FALSE(form_->save_schedule().unsaved());
@@ -186,7 +186,7 @@ TEST_F(SessionWindow, ASaveWhoseTimeHasComeHappensBeforeTheNextPass)
     enter("saved before drawing");
     // The timer's event is not served while the window is busy; the next
     // pass finds the save overdue and saves first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(app::save_pause_ms + 200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(session::save_pause_ms + 200));
     form_->CalendarPaintBox->repaint();
     EXPECT_NE(read_file(folder_ / "quillmer.dat").find(" saved before drawing\r\n"), std::string::npos);
     EXPECT_FALSE(form_->save_schedule().unsaved());

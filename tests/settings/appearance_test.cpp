@@ -19,6 +19,7 @@
 #include <optional>
 #include <tuple>
 
+#include "app/appearance_commands.h"
 #include "widgets/colour_dialog.h"
 #include "widgets/dialogs.h"
 #include "widgets/font_dialog.h"
@@ -80,7 +81,7 @@ TEST_F(AppearanceTest, TitlesFontStoresOnlyTypefaceAndColour)
     expected.titles_font_name = "Liberation Serif";
     expected.titles_font_colour = red;
 
-    EXPECT_TRUE(settings::set_titles_font(nullptr, font_dialog, settings));
+    EXPECT_TRUE(app::set_titles_font(nullptr, font_dialog, settings));
     EXPECT_TRUE(same(settings, expected));
     EXPECT_EQ(options, fd_ansi_only | fd_true_type_only | fd_effects | fd_no_size_sel | fd_no_style_sel);
     ASSERT_TRUE(preset);
@@ -108,7 +109,7 @@ TEST_F(AppearanceTest, MessagesFontStoresFaceColourSizeAndTheWholeStyle)
     expected.messages_font_size = 18;
     expected.messages_font_style = fs_bold | fs_italic;
 
-    EXPECT_TRUE(settings::set_messages_font(nullptr, font_dialog, settings));
+    EXPECT_TRUE(app::set_messages_font(nullptr, font_dialog, settings));
     EXPECT_TRUE(same(settings, expected));
     EXPECT_EQ(options, fd_ansi_only | fd_effects | fd_limit_size);
     ASSERT_TRUE(preset);
@@ -122,7 +123,7 @@ TEST_F(AppearanceTest, MessagesFontStoresFaceColourSizeAndTheWholeStyle)
         d.font.style = fs_underline | fs_strikeout;
         return true;
     });
-    EXPECT_TRUE(settings::set_messages_font(nullptr, font_dialog, settings));
+    EXPECT_TRUE(app::set_messages_font(nullptr, font_dialog, settings));
     EXPECT_EQ(settings.messages_font_style, fs_underline | fs_strikeout);
 }
 
@@ -133,8 +134,8 @@ TEST_F(AppearanceTest, CancelledFontCommandsChangeNothing)
         return false;
     });
     const t_settings before = settings;
-    EXPECT_FALSE(settings::set_titles_font(nullptr, font_dialog, settings));
-    EXPECT_FALSE(settings::set_messages_font(nullptr, font_dialog, settings));
+    EXPECT_FALSE(app::set_titles_font(nullptr, font_dialog, settings));
+    EXPECT_FALSE(app::set_messages_font(nullptr, font_dialog, settings));
     EXPECT_TRUE(same(settings, before));
 }
 
@@ -154,11 +155,11 @@ TEST_F(AppearanceTest, ColourDialogOpensOnTheColourItReturnedLast)
 
     settings.crosshair_colour = green;
     answer = red;
-    EXPECT_TRUE(settings::set_block_colour(nullptr, colour_dialog, settings));
+    EXPECT_TRUE(app::set_block_colour(nullptr, colour_dialog, settings));
     answer.reset();
-    EXPECT_FALSE(settings::set_crosshair_colour(nullptr, colour_dialog, settings));
+    EXPECT_FALSE(app::set_crosshair_colour(nullptr, colour_dialog, settings));
     answer = rgb(1, 2, 3);
-    EXPECT_TRUE(settings::set_background_colour(nullptr, colour_dialog, settings));
+    EXPECT_TRUE(app::set_background_colour(nullptr, colour_dialog, settings));
 
     // Black before the first use, then the blocks' red also for the
     // crosshair (not its own green), kept through the cancel.
@@ -342,7 +343,7 @@ TEST_F(GraphicsTest, CancelEscapeAndCloseChangeNothing)
             answered = true;
             close(*f);
         });
-        EXPECT_FALSE(settings::set_graphics(nullptr, settings));
+        EXPECT_FALSE(app::set_graphics(nullptr, settings));
         EXPECT_TRUE(answered);
         EXPECT_TRUE(same(settings, before));
     }
@@ -356,7 +357,7 @@ TEST_F(GraphicsTest, SetGraphicsIsTrueWhenConfirmed)
             click(f->OKBitBtn);
         }
     });
-    EXPECT_TRUE(settings::set_graphics(nullptr, settings));
+    EXPECT_TRUE(app::set_graphics(nullptr, settings));
     EXPECT_EQ(settings.graphics_level, 0);
 }
 

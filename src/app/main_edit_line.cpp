@@ -1,0 +1,138 @@
+// The edit line: what it lets through, the keys it gives the menu and the
+// window, entering its text, and the question about text typed but not
+// entered when the window closes.
+#include "app/Main.h"
+
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "app/main_sizes.h"
+#include "app/sync_runner.h"
+#include "messages/activity_log.h"
+#include "messages/mess_list.h"
+#include "messages/message_entry.h"
+#include "messages/one_line.h"
+#include "session/typed_text.h"
+#include "widgets/question.h"
+#include "widgets/top_level.h"
+
+using app::main_form::qs;
+
+void TMainForm::build_message_edit()
+{
+    MessageEdit = new QLineEdit(ButtonPanel);
+    MessageEdit->setObjectName(QStringLiteral("MessageEdit"));
+    MessageEdit->setGeometry(8, 4, 541, 21);
+    MessageEdit->setText(QStringLiteral("xxx"));
+    // No limit below what the message file can hold: a longer stored message,
+    // entered again unchanged, must not come back cut.
+    MessageEdit->setMaxLength(std::numeric_limits<int>::max());
+    // What the user types or pastes stays one line of the message file and of
+    // the log; a stored text set by the paint pass is shown as it is. The text
+    // before each edit is followed whichever of the two signals comes first.
+    struct t_edit_texts {
+        QString previous, current;
+    };
+    auto texts = std::make_shared<t_edit_texts>(t_edit_texts{{}, MessageEdit->text()});
+    connect(MessageEdit, &QLineEdit::textChanged, this, [texts](const QString& now) {
+        texts->previous = std::exchange(texts->current, now);
+    });
+    connect(MessageEdit, &QLineEdit::textEdited, this, [this, texts](const QString& edited) {
+        const QString& before = texts->current == edited ? texts->previous : texts->current;
+        const std::string text = edited.toStdString();
+        if (!messages::breaks_lines(text))
+            return;
+        const std::string entered = messages::one_line_edit(before.toStdString(), text);
+        if (entered == text)
+            return;
+        const int cursor = MessageEdit->cursorPosition();
+        MessageEdit->setText(qs(entered));
+        MessageEdit->setCursorPosition(cursor);
+    });
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && watched == MessageEdit) {
+        // The edit line would claim Ctrl+C, Ctrl+X and Ctrl+Z for itself; the
+        // menu's commands come first.
+        const auto* key_event = static_cast<QKeyEvent*>(event);
+        const QKeySequence typed(key_event->keyCombination());
+        if (menu_keys_.count(typed)) {
+            event->ignore();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key_event = static_cast<QKeyEvent*>(event);
+        // A key the focused control ignores travels on to its parents; the
+        // window looks at it once, where it first arrives.
+        QWidget* receiver = qobject_cast<QWidget*>(watched);
+        const bool first_delivery = receiver && receiver->window() == this &&
+                                    (receiver == QApplication::focusWidget() ||
+                                     (!QApplication::focusWidget() && receiver == this));
+        if (first_delivery) {
+            FormKeyDown(key_event->key(), key_event->modifiers() & Qt::ShiftModifier,
+                        key_event->modifiers() & Qt::ControlModifier);
+            // A hidden edit line may keep the focus when nothing else can take
+            // it; it offers nothing to enter then.
+            if (watched == MessageEdit && MessageEdit->isVisible())
+                MessageEditKeyDown(key_event->key());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::MessageEditKeyDown(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    platform::guard(this, [&] {
+        enter_message(MessageEdit->text(), centre_blk_key_);
+        CalendarPaintBox->update();
+    });
+}
+
+void TMainForm::enter_message(const QString& typed, const calendar::t_block_key& key)
+{
+    // A stored text that is not valid UTF-8 shows with stand-in characters;
+    // entered again unchanged, it keeps its own bytes.
+    const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
+    if (!messages::enter_message(*session_->list(), key, text))
+        return;  // no block at the centre: nothing to store or log
+    note_change(text.empty());
+    sync_runner_->user_changed();
+    messages::note_entry(session_->unread(), key);
+    ViewItm->setEnabled(true);
+    messages::log_message(log_path_, key, text);
+    follow_reminders();
+}
+
+bool TMainForm::settle_typed_text()
+{
+    // Taken before the question: a repaint behind the box would put the
+    // block's own message back into the edit line.
+    const QString typed = MessageEdit->text();
+    const calendar::t_block_key key = centre_blk_key_;
+    if (!session_->list())
+        return true;
+    // Against the list, not the last pass: text stored by an earlier answer
+    // of this close is not asked about again.
+    bool has_inner = false;
+    std::string stored;
+    session_->list()->find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, stored);
+    if (!session::typed_text_unconfirmed(MessageEdit->isVisible(), typed.toStdString(), qs(stored).toStdString()))
+        return true;
+    asking_typed_text_ = true;
+    const auto answer = platform::ask_yes_no_cancel(this, session::store_typed_text_question(key));
+    asking_typed_text_ = false;
+    if (answer == platform::t_answer::cancel)
+        return false;
+    // A store that fails keeps the window, as a failed save does.
+    return answer == platform::t_answer::no || platform::guard(this, [&] { enter_message(typed, key); });
+}

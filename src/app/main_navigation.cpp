@@ -1,0 +1,134 @@
+// Moving and zooming the calendar: the presses, the wheel, the zoom timer,
+// the Shift keys and the Level menu.
+#include "app/Main.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <QTimer>
+
+#include "calendar/paint.h"
+#include "navigation/block_mover.h"
+#include "navigation/present_block.h"
+#include "platform/datetime.h"
+#include "widgets/top_level.h"
+
+namespace {
+// Shift+arrows move by a fifth of the paint box.
+constexpr double shift_step = 0.2;
+}  // namespace
+
+void TMainForm::start_zoom(bool zoom_in, bool level_jump)
+{
+    const int interval = block_mover_->init_zoom(zoom_in);
+    ZoomTimer->setInterval(interval);
+    if (level_jump)
+        block_mover_->step_magnify();
+    else
+        navigation::zoom_step(*block_mover_);
+}
+
+void TMainForm::CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int x, int y)
+{
+    platform::guard(this, [&] {
+        if (!block_mover_)
+            return;
+        const int dx = std::abs(x - CalendarPaintBox->width() / 2);
+        const int dy = std::abs(y - CalendarPaintBox->height() / 2);
+        const long distance = std::lround(std::sqrt(double(dx) * dx + double(dy) * dy));
+        if (distance > calendar::centre_circle_radius) {
+            block_mover_->click(x, y);
+            return;
+        }
+        start_zoom(button == Qt::LeftButton, ctrl);
+        ZoomTimer->start();
+    });
+}
+
+void TMainForm::CalendarPaintBoxWheel(QPoint angle_delta, bool shift, bool ctrl)
+{
+    platform::guard(this, [&] {
+        if (!block_mover_)
+            return;
+        const int along = wheel_along_.add(angle_delta.y());
+        const int across = wheel_across_.add(angle_delta.x());
+        // Notch by notch as the keys do: a zoom step from the base factor
+        // afresh, or a level jump with Ctrl; Shift moves as the arrows do.
+        // Up and left are positive.
+        for (int n = 0; n < std::abs(along); ++n) {
+            if (shift)
+                FormKeyDown(along > 0 ? Qt::Key_Up : Qt::Key_Down, true, false);
+            else
+                start_zoom(along > 0, ctrl);
+        }
+        for (int n = 0; n < std::abs(across); ++n)
+            FormKeyDown(across > 0 ? Qt::Key_Left : Qt::Key_Right, true, false);
+        CalendarPaintBox->update();
+    });
+}
+
+void TMainForm::ButtonMouseUp()
+{
+    platform::guard(this, [&] {
+        ZoomTimer->stop();
+        CalendarPaintBox->update();
+    });
+}
+
+void TMainForm::ZoomTimerTimer()
+{
+    platform::guard(this, [&] {
+        if (!block_mover_)
+            return;
+        navigation::zoom_step(*block_mover_);
+        CalendarPaintBox->update();
+    });
+}
+
+void TMainForm::FormKeyDown(int key, bool shift, bool ctrl)
+{
+    if (!shift || !block_mover_)
+        return;
+    platform::guard(this, [&] {
+        const double w = CalendarPaintBox->width();
+        const double h = CalendarPaintBox->height();
+        switch (key) {
+        case Qt::Key_PageUp:
+            start_zoom(true, ctrl);
+            break;
+        case Qt::Key_PageDown:
+            start_zoom(false, ctrl);
+            break;
+        case Qt::Key_Left:
+            block_mover_->click(w * 0.5 - w * shift_step, h * 0.5);
+            break;
+        case Qt::Key_Up:
+            block_mover_->click(w * 0.5, h * 0.5 - h * shift_step);
+            break;
+        case Qt::Key_Right:
+            block_mover_->click(w * 0.5 + w * shift_step, h * 0.5);
+            break;
+        case Qt::Key_Down:
+            block_mover_->click(w * 0.5, h * 0.5 + h * shift_step);
+            break;
+        case Qt::Key_Home:
+            if (ctrl)
+                return;
+            navigation::bring_present_to_middle(*block_mover_, centre_blk_key_, platform::now());
+            break;
+        default:
+            return;
+        }
+        CalendarPaintBox->update();
+    });
+}
+
+void TMainForm::LevelItmClick(int tag)
+{
+    platform::guard(this, [&] {
+        if (!block_mover_)
+            return;
+        block_mover_->jump_magnify(tag);
+        CalendarPaintBox->update();
+    });
+}

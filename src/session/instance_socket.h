@@ -1,0 +1,34 @@
+#pragma once
+// The local socket by which a second start on a program folder asks the copy
+// already running there to bring its window forward. It lives in the user's
+// runtime folder, named for the program folder, and is used only when it is
+// a socket of this user's in a folder nobody else can enter.
+#include <optional>
+#include <string>
+
+namespace session {
+
+// How long a second copy waits for the running one to answer.
+inline constexpr int forward_timeout_ms = 1000;
+
+// $XDG_RUNTIME_DIR/quillmere-<hash of the folder's real path>.socket, or none
+// when runtime_dir is unset or empty, is no folder of this user's, is open to
+// others, or the name would not fit a socket address.
+std::optional<std::string> instance_socket_path(const std::string& folder, const char* runtime_dir);
+
+// Whether path is a socket that this user owns (not followed if a link).
+bool is_own_socket(const std::string& path);
+
+// The request a second copy sends, carrying the activation token the desktop
+// gave it (a token that is not one plain word is left out), and what the
+// running copy reads from it: the token, empty for none; none for no request.
+std::string forward_request(const std::string& token);
+std::optional<std::string> token_of_request(const std::string& request);
+inline constexpr const char* forward_reply = "ok\n";
+
+// Asks the copy listening at socket_path to come forward and waits for its
+// answer at most timeout_ms: true when it answered. A socket that is not this
+// user's is not used.
+bool ask_running_copy(const std::string& socket_path, const std::string& token, int timeout_ms);
+
+}  // namespace session

@@ -1,0 +1,55 @@
+#pragma once
+// The window's side of the reminders: gives through the notifier each
+// reminder that is due, once, says in the hint line when the desktop cannot
+// show them, and brings a reminded block to the middle on "Show". Driven by
+// the present-moment timer; no widgets here.
+#include <functional>
+#include <map>
+#include <string>
+
+#include "session/notifier.h"
+#include "reminders/reminder_book.h"
+#include "settings/settings.h"
+
+namespace session {
+
+inline constexpr const char* reminder_title = "Quillmere";
+
+class t_reminder_desk {
+public:
+    struct t_hooks {
+        std::function<void(const std::string&)> notice;
+        std::function<void(const calendar::t_block_key&)> show_block;
+    };
+    t_reminder_desk(std::string given_path, t_notifier& notifier, t_hooks hooks);
+
+    // At the start: reads the reminders given before (raising the file error
+    // of an unreadable file, after which none count as given), then gives
+    // what is due.
+    void open(const messages::t_mess_list& list, const settings::t_settings& s, platform::t_date_time now);
+    // After an entry, a deletion or a change of the options.
+    void follow(const messages::t_mess_list& list, const settings::t_settings& s, platform::t_date_time now);
+    // Gives what is due at now.
+    void check(platform::t_date_time now);
+    // Milliseconds to the next reminder due, at least 1; none when no
+    // reminder is waiting.
+    std::optional<int> ms_to_next(platform::t_date_time now) const;
+
+    const reminders::t_reminder_book& book() const { return book_; }
+
+private:
+    void give(const reminders::t_reminder& reminder, platform::t_date_time now);
+
+    reminders::t_reminder_book book_;
+    t_notifier& notifier_;
+    t_hooks hooks_;
+    // The blocks of the notifications given in this run, for "Show".
+    std::map<uint32_t, calendar::t_block_key> shown_;
+    bool told_no_service_ = false;
+    bool told_unrecorded_ = false;
+};
+
+// The body of a reminder's notification: the block in words, then the text.
+std::string reminder_body(const reminders::t_reminder& reminder);
+
+}  // namespace session

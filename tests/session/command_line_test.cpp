@@ -1,0 +1,106 @@
+// The command line and the texts a screen reader reads: no window needed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session/accessible_texts.h"
+#include "session/command_line.h"
+#include "settings/version.h"
+
+namespace {
+
+using t_action = session::t_command_line::t_action;
+
+TEST(CommandLine, HelpAndVersionAreFoundAmongQtOptionsButNotAsTheirValues)
+{
+    const struct {
+        std::vector<std::string> args;
+        t_action action;
+    } rows[] = {
+        {{}, t_action::run},
+        {{"--help"}, t_action::help},
+        {{"-h"}, t_action::help},
+        {{"--version"}, t_action::version},
+        {{"-reverse", "--version"}, t_action::version},
+        {{"-platform", "offscreen", "--help"}, t_action::help},
+        {{"--platform", "xcb", "--version"}, t_action::version},
+        // The value of a Qt option is the option's, whatever it looks like.
+        {{"-style", "--help"}, t_action::run},
+        {{"-qwindowtitle", "--version"}, t_action::run},
+        {{"--bogus"}, t_action::run},  // left for after Qt has taken its own
+    };
+    for (const auto& r : rows) {
+        std::string joined;
+        for (const auto& a : r.args)
+            joined += a + " ";
+        EXPECT_EQ(session::early_request(r.args).action, r.action) << joined;
+    }
+}
+
+TEST(CommandLine, VersionIsAboutsAndHelpNamesTheOptions)
+{
+    EXPECT_EQ(session::early_request({"--version"}).text, std::string("quillmere ") + settings::program_version + "\n");
+    const std::string help = session::early_request({"--help"}).text;
+    EXPECT_EQ(help.rfind("Usage: quillmere", 0), 0u);
+    for (const char* word : {"--help", "--version", "-platform", "-reverse", "Exit status"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+TEST(CommandLine, WhatQtLeavesIsWrongUsage)
+{
+    EXPECT_EQ(session::leftover_arguments({}).action, t_action::run);
+    const struct {
+        std::vector<std::string> args;
+        const char* text;
+    } rows[] = {
+        {{"--bogus"}, "quillmere: unknown option --bogus\nTry 'quillmere --help'.\n"},
+        {{"-x", "more"}, "quillmere: unknown option -x\nTry 'quillmere --help'.\n"},
+        {{"notes.txt"}, "quillmere: takes no argument, was given notes.txt\nTry 'quillmere --help'.\n"},
+        {{"-"}, "quillmere: takes no argument, was given -\nTry 'quillmere --help'.\n"},
+    };
+    for (const auto& r : rows) {
+        const auto answer = session::leftover_arguments(r.args);
+        EXPECT_EQ(answer.action, t_action::usage_error) << r.args.front();
+        EXPECT_EQ(answer.text, r.text);
+    }
+    EXPECT_EQ(session::exit_usage, 2);
+}
+
+TEST(SpokenTexts, LetterSpacedTextsReadAsWords)
+{
+    EXPECT_EQ(settings::letter_spaced("Version 1.00"), "V e r s i o n    1 . 0 0");
+    const std::pair<const char*, const char*> rows[] = {
+        {"V e r s i o n    1 . 0 0", "Version 1.00"},
+        {"V e r s i o n  1 . 0 0", "Version 1.00"},
+        {"  A b  ", "Ab"},
+        {"", ""},
+        {"plain", "plain"},
+    };
+    for (const auto& [spaced, words] : rows)
+        EXPECT_EQ(settings::spaced_words(spaced), words) << spaced;
+    EXPECT_EQ(settings::spaced_words(settings::letter_spaced("Version 12.3")), "Version 12.3");
+}
+
+TEST(SpokenTexts, TheBlockAtTheMiddleInWords)
+{
+    const calendar::t_block_key hour{2027, 3, 23, 10, -1};
+    const calendar::t_block_key month{2027, 3, -1, -1, -1};
+    const calendar::t_block_key none{-1, -1, -1, -1, -1};
+    EXPECT_EQ(session::calendar_description(hour, "Dentist at nine"), "Tue 23 Mar 2027 10:00: Dentist at nine");
+    EXPECT_EQ(session::calendar_description(month, ""), "Mar 2027: no message");
+    EXPECT_EQ(session::calendar_description(none, ""), "No block at the middle");
+    EXPECT_EQ(session::message_edit_name(hour), "Message for Tue 23 Mar 2027 10:00");
+    EXPECT_EQ(session::message_edit_name(none), "Message");
+    // A key that is no calendar moment reads as no block, not as an error.
+    EXPECT_EQ(session::message_edit_name({2027, 2, 30, -1, -1}), "Message");
+}
+
+TEST(SpokenTexts, ThePanelIsOneText)
+{
+    EXPECT_EQ(session::panel_text({"11:15 am", "Wed 23", "Mar", "1997"}), "11:15 am Wed 23 Mar 1997");
+    EXPECT_EQ(session::panel_text({"", "", "Mar", "1997"}), "Mar 1997");
+    EXPECT_EQ(session::panel_text({}), "");
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The socket of a second start: where it lives, which sockets count as ours,
+// and the exchange with a stand-in for the running copy.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "session/instance_socket.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class InstanceSocket : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Short: a socket's whole path must fit its address.
+        static int count = 0;
+        root_ = fs::temp_directory_path() / ("qs" + std::to_string(::getpid()) + "_" + std::to_string(++count));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "run");
+        fs::create_directories(root_ / "prog");
+        ::chmod((root_ / "run").c_str(), 0700);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string run() const { return (root_ / "run").string(); }
+    std::string prog() const { return (root_ / "prog").string(); }
+
+    // A listening socket at path; its descriptor.
+    int listen_at(const std::string& path)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(fd, 4), 0);
+        return fd;
+    }
+
+    fs::path root_;
+};
+
+// Serves one request as the running copy does: what it read, and whether it
+// answered.
+std::future<std::string> serve_once(int listener, bool answer)
+{
+    return std::async(std::launch::async, [listener, answer] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        if (peer < 0)
+            return std::string("(no connection)");
+        std::string request;
+        char c;
+        while (::read(peer, &c, 1) == 1 && c != '\n')
+            request += c;
+        if (answer)
+            (void)::write(peer, session::forward_reply, std::strlen(session::forward_reply));
+        else
+            (void)::read(peer, &c, 1);  // until the asking side gives up and closes
+        ::close(peer);
+        return request;
+    });
+}
+
+TEST_F(InstanceSocket, IsNamedForTheFolderWhateverNameTheFolderIsGivenBy)
+{
+    const auto path = session::instance_socket_path(prog(), run().c_str());
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->rfind(run() + "/quillmere-", 0), 0u) << *path;
+    EXPECT_EQ(path->substr(path->size() - 7), ".socket");
+    fs::create_directory_symlink(root_ / "prog", root_ / "link");
+    fs::create_directories(root_ / "other");
+    EXPECT_EQ(session::instance_socket_path(prog() + "/", run().c_str()), path);
+    EXPECT_EQ(session::instance_socket_path((root_ / "link").string() + "/", run().c_str()), path);
+    EXPECT_EQ(session::instance_socket_path((root_ / "other" / ".." / "prog").string(), (run() + "/").c_str()), path);
+    EXPECT_NE(session::instance_socket_path((root_ / "other").string(), run().c_str()), path);
+}
+
+TEST_F(InstanceSocket, NoneWithoutARuntimeFolderOfTheUsersOwn)
+{
+    EXPECT_FALSE(session::instance_socket_path(prog(), nullptr));
+    EXPECT_FALSE(session::instance_socket_path(prog(), ""));
+    EXPECT_FALSE(session::instance_socket_path(prog(), (root_ / "missing").c_str()));
+    ::chmod(run().c_str(), 0755);
+    EXPECT_FALSE(session::instance_socket_path(prog(), run().c_str())) << "others may enter it";
+    ::chmod(run().c_str(), 0700);
+    const std::string deep = run() + "/" + std::string(100, 'd');
+    fs::create_directories(deep);
+    ::chmod(deep.c_str(), 0700);
+    EXPECT_FALSE(session::instance_socket_path(prog(), deep.c_str())) << "too long for a socket address";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(run().c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(session::instance_socket_path(prog(), run().c_str())) << "another user's folder";
+    }
+}
+
+TEST_F(InstanceSocket, OnlyASocketOfTheUsersOwnCounts)
+{
+    const std::string path = run() + "/s";
+    EXPECT_FALSE(session::is_own_socket(path));
+    { std::ofstream(run() + "/plain") << "x"; }
+    EXPECT_FALSE(session::is_own_socket(run() + "/plain"));
+    const int fd = listen_at(path);
+    EXPECT_TRUE(session::is_own_socket(path));
+    fs::create_symlink(path, run() + "/link");
+    EXPECT_FALSE(session::is_own_socket(run() + "/link")) << "a link is not followed";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(session::is_own_socket(path));
+        // Nothing is sent to another user's socket.
+        auto served = serve_once(fd, true);
+        EXPECT_FALSE(session::ask_running_copy(path, "", 200));
+        ::shutdown(fd, SHUT_RDWR);
+        EXPECT_EQ(served.get(), "(no connection)");
+    }
+    ::close(fd);
+}
+
+TEST_F(InstanceSocket, TheRunningCopyIsAskedWithTheActivationToken)
+{
+    const std::string path = *session::instance_socket_path(prog(), run().c_str());
+    const int fd = listen_at(path);
+    auto served = serve_once(fd, true);
+    EXPECT_TRUE(session::ask_running_copy(path, "tok_123-abc", 5000));
+    EXPECT_EQ(served.get(), "raise tok_123-abc");
+    served = serve_once(fd, true);
+    EXPECT_TRUE(session::ask_running_copy(path, "", 5000));
+    EXPECT_EQ(served.get(), "raise");
+    ::close(fd);
+}
+
+TEST_F(InstanceSocket, ACopyThatDoesNotAnswerOrIsGoneIsNoAnswer)
+{
+    const std::string path = *session::instance_socket_path(prog(), run().c_str());
+    EXPECT_FALSE(session::ask_running_copy(path, "", 200)) << "no socket";
+    const int fd = listen_at(path);
+    auto served = serve_once(fd, false);
+    EXPECT_FALSE(session::ask_running_copy(path, "", 200));
+    EXPECT_EQ(served.get(), "raise");
+    ::close(fd);
+    EXPECT_FALSE(session::ask_running_copy(path, "", 200)) << "a socket nobody listens on";
+}
+
+TEST(InstanceRequest, CarriesAPlainTokenAndNothingElse)
+{
+    const struct {
+        const char* token;
+        const char* request;
+    } sent[] = {
+        {"", "raise\n"},
+        {"abc_DEF-123.x", "raise abc_DEF-123.x\n"},
+        {"two words", "raise\n"},
+        {"line\nbreak", "raise\n"},
+        {"caf\xc3\xa9", "raise\n"},
+    };
+    for (const auto& r : sent)
+        EXPECT_EQ(session::forward_request(r.token), r.request) << r.token;
+
+    EXPECT_EQ(session::token_of_request("raise\n"), std::string());
+    EXPECT_EQ(session::token_of_request("raise abc\n"), std::string("abc"));
+    for (const char* bad : {"", "raise", "raise \n", "raise a b\n", "lower\n", "raisex\n", "raise\tabc\n"})
+        EXPECT_FALSE(session::token_of_request(bad)) << bad;
+}
+
+}  // namespace
