@@ -39,12 +39,12 @@ class t_frame_probe;
 }  // namespace session
 namespace messages { class t_mess_list; }
 namespace navigation { class t_block_mover; }
-namespace platform {
+namespace widgets {
 class t_font_dialog;
 class t_colour_dialog;
 class t_help_viewer;
-class t_qt_buffered_canvas;
-}  // namespace platform
+}  // namespace widgets
+namespace canvas { class t_qt_buffered_canvas; }
 
 class TMainForm;
 
@@ -234,11 +234,11 @@ private:
     // Set while the present timer repaints: the text being typed stays.
     bool present_repaint_ = false;
 
-    std::unique_ptr<platform::t_font_dialog> FontDialog;
-    std::unique_ptr<platform::t_colour_dialog> ColorDialog;
-    std::unique_ptr<platform::t_help_viewer> help_viewer_;
+    std::unique_ptr<widgets::t_font_dialog> FontDialog;
+    std::unique_ptr<widgets::t_colour_dialog> ColorDialog;
+    std::unique_ptr<widgets::t_help_viewer> help_viewer_;
     std::unique_ptr<t_window_adapter> window_adapter_;
-    std::unique_ptr<platform::t_qt_buffered_canvas> paint_canvas_;
+    std::unique_ptr<canvas::t_qt_buffered_canvas> paint_canvas_;
     // Times every pass when the environment asks for it; none otherwise.
     std::unique_ptr<session::t_frame_probe> frame_probe_;
 

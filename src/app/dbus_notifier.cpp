@@ -93,7 +93,8 @@ std::optional<uint32_t> t_dbus_notifier::notify(const std::string& title, const 
         text = markup_escaped(text);
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quillmere"));
-    hints.insert(QStringLiteral("image-data"), QVariant::fromValue(t_image_data{platform::quillmere_icon_image(icon_size)}));
+    const t_image_data icon{widgets::quillmere_icon_image(icon_size)};
+    hints.insert(QStringLiteral("image-data"), QVariant::fromValue(icon));
     QDBusMessage call = QDBusMessage::createMethodCall(service, object_path, interface, QStringLiteral("Notify"));
     call << QStringLiteral("Quillmere") << uint(0) << QStringLiteral("quillmere")
          << QString::fromUtf8(title.c_str()) << text

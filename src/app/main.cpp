@@ -94,7 +94,7 @@ int main(int argc, char** argv)
         // that does not answer.
         if (socket_path && session::ask_running_copy(*socket_path, activation_token, session::forward_timeout_ms))
             return exit_folder_busy;
-        platform::show_message(nullptr, session::folder_busy_text(folder.empty() ? "." : folder));
+        widgets::show_message(nullptr, session::folder_busy_text(folder.empty() ? "." : folder));
         return exit_folder_busy;
     }
     // With the lock held no writer of these files is running: what a killed

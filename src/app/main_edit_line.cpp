@@ -92,7 +92,7 @@ void TMainForm::MessageEditKeyDown(int key)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         enter_message(MessageEdit->text(), centre_blk_key_);
         CalendarPaintBox->update();
     });
@@ -129,10 +129,10 @@ bool TMainForm::settle_typed_text()
     if (!session::typed_text_unconfirmed(MessageEdit->isVisible(), typed.toStdString(), qs(stored).toStdString()))
         return true;
     asking_typed_text_ = true;
-    const auto answer = platform::ask_yes_no_cancel(this, session::store_typed_text_question(key));
+    const auto answer = widgets::ask_yes_no_cancel(this, session::store_typed_text_question(key));
     asking_typed_text_ = false;
-    if (answer == platform::t_answer::cancel)
+    if (answer == widgets::t_answer::cancel)
         return false;
     // A store that fails keeps the window, as a failed save does.
-    return answer == platform::t_answer::no || platform::guard(this, [&] { enter_message(typed, key); });
+    return answer == widgets::t_answer::no || widgets::guard(this, [&] { enter_message(typed, key); });
 }

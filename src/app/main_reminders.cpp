@@ -55,7 +55,7 @@ void TMainForm::follow_reminders()
 
 void TMainForm::show_reminded_block(const calendar::t_block_key& key)
 {
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         if (isMinimized())
             showNormal();
         raise();
@@ -71,9 +71,9 @@ void TMainForm::PresentTimerTimer()
     // Drawn at once, so that the flag covers this pass alone; a request of
     // the user's pending at the same moment is drawn in it as well.
     present_repaint_ = true;
-    platform::guard(this, [&] { CalendarPaintBox->repaint(); });
+    widgets::guard(this, [&] { CalendarPaintBox->repaint(); });
     present_repaint_ = false;
-    platform::guard(this, [&] { reminders_->check(platform::now()); });
+    widgets::guard(this, [&] { reminders_->check(platform::now()); });
     arm_present_timer();
 }
 

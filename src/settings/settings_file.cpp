@@ -27,7 +27,7 @@ constexpr int32_t max_expiry_days = 60;
 constexpr int32_t max_window_state = 2;
 constexpr int32_t max_reminder_minutes = 1440;
 
-void put_style_bit(platform::t_font_style& style, platform::t_font_style bit, bool on)
+void put_style_bit(canvas::t_font_style& style, canvas::t_font_style bit, bool on)
 {
     if (on)
         style |= bit;
@@ -104,8 +104,8 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
     window.set_hints_checked(ini.read_bool(options_section, "Hints", true));
 
     const t_settings d = default_settings(program_folder);
-    const auto colour = [&](const char* key, platform::t_colour fallback) {
-        return static_cast<platform::t_colour>(ini.read_integer(options_section, key, static_cast<int32_t>(fallback)));
+    const auto colour = [&](const char* key, canvas::t_colour fallback) {
+        return static_cast<canvas::t_colour>(ini.read_integer(options_section, key, static_cast<int32_t>(fallback)));
     };
     s.zoom_frame_rate = ini.read_integer(options_section, "Zoom Frame Rate", d.zoom_frame_rate);
     s.zoom_magnification = ini.read_integer(options_section, "Zoom Magnification", d.zoom_magnification);
@@ -120,10 +120,10 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
     s.messages_font_size = static_cast<uint16_t>(std::clamp(
         ini.read_integer(options_section, "Messages Font Size", d.messages_font_size), min_font_size, max_font_size));
 
-    platform::t_font_style style = 0;
-    put_style_bit(style, platform::fs_bold, ini.read_bool(options_section, "Messages Font fsBold", false));
-    put_style_bit(style, platform::fs_italic, ini.read_bool(options_section, "Messages Font fsItalic", false));
-    put_style_bit(style, platform::fs_underline, ini.read_bool(options_section, "Messages Font fsUnderline", false));
+    canvas::t_font_style style = 0;
+    put_style_bit(style, canvas::fs_bold, ini.read_bool(options_section, "Messages Font fsBold", false));
+    put_style_bit(style, canvas::fs_italic, ini.read_bool(options_section, "Messages Font fsItalic", false));
+    put_style_bit(style, canvas::fs_underline, ini.read_bool(options_section, "Messages Font fsUnderline", false));
     s.messages_font_style = style;
 
     s.bitmapped_background = ini.read_bool(options_section, "Bitmapped Background", d.bitmapped_background);
@@ -178,9 +178,9 @@ void save_settings(const std::string& path, const t_settings_window& window, con
     ini.write_integer(options_section, "Messages Font Colour", static_cast<int32_t>(s.messages_font_colour));
     ini.write_integer(options_section, "Messages Font Size", static_cast<uint16_t>(s.messages_font_size));
     // Strikeout is a look for the current run only.
-    ini.write_bool(options_section, "Messages Font fsBold", (s.messages_font_style & platform::fs_bold) != 0);
-    ini.write_bool(options_section, "Messages Font fsItalic", (s.messages_font_style & platform::fs_italic) != 0);
-    ini.write_bool(options_section, "Messages Font fsUnderline", (s.messages_font_style & platform::fs_underline) != 0);
+    ini.write_bool(options_section, "Messages Font fsBold", (s.messages_font_style & canvas::fs_bold) != 0);
+    ini.write_bool(options_section, "Messages Font fsItalic", (s.messages_font_style & canvas::fs_italic) != 0);
+    ini.write_bool(options_section, "Messages Font fsUnderline", (s.messages_font_style & canvas::fs_underline) != 0);
     ini.write_bool(options_section, "Bitmapped Background", s.bitmapped_background);
     ini.write_string(options_section, "Background Bitmap File", storable_path(s.background_bitmap_file));
     ini.write_integer(options_section, "Graphics Level", static_cast<uint8_t>(s.graphics_level));

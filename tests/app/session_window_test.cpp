@@ -43,7 +43,7 @@ protected:
         t_window_test::SetUp();
         ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
         platform::set_test_clock(test_now());
-        platform::set_test_question_hook([this](const std::string& text) {
+        widgets::set_test_question_hook([this](const std::string& text) {
             questions_.push_back(text);
             return answer_;
         });
@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         t_window_test::TearDown();
-        platform::set_test_question_hook(nullptr);
+        widgets::set_test_question_hook(nullptr);
         ::unsetenv("XDG_STATE_HOME");
     }
 

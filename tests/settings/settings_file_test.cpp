@@ -85,7 +85,7 @@ TEST_F(settings_file, no_file_gives_every_default)
 TEST_F(settings_file, save_on_a_fresh_file_writes_every_key_in_order)
 {
     t_settings s = settings::default_settings(folder_name);
-    s.messages_font_style = platform::fs_bold | platform::fs_underline | platform::fs_strikeout;
+    s.messages_font_style = canvas::fs_bold | canvas::fs_underline | canvas::fs_strikeout;
     s.zoom_frame_rate = 3;
     window = {};
     window.state = 2;
@@ -188,7 +188,7 @@ TEST_F(settings_file, hand_edited_values)
         {"[Options]\nZoom Frame Rate=42", [](auto& s, auto&) { return s.zoom_frame_rate == 42; }},
         {"[Options]\nTitles Font Name=", [](auto& s, auto&) { return s.titles_font_name.empty(); }},
         {"[Options]\nMessages Font fsItalic=1\nMessages Font fsBold=3",
-         [](auto& s, auto&) { return s.messages_font_style == (platform::fs_bold | platform::fs_italic); }},
+         [](auto& s, auto&) { return s.messages_font_style == (canvas::fs_bold | canvas::fs_italic); }},
         {"[Window]\nState=5\nX=1\nY=2\nSize X=3\nSize Y=4",
          // Maximised: the normal bounds are the default ones, not the saved ones.
          [](auto&, auto& w) { return w.state == 2 && w.x == 341 && w.y == 192 && w.width == 683 && w.height == 384; }},
@@ -248,7 +248,7 @@ TEST_F(settings_file, a_save_and_a_load_give_back_everything_but_strikeout)
     s.messages_font_name = "Caf\xc3\xa9";
     s.messages_font_colour = 2;
     s.messages_font_size = 18;
-    s.messages_font_style = platform::fs_italic | platform::fs_strikeout;
+    s.messages_font_style = canvas::fs_italic | canvas::fs_strikeout;
     s.bitmapped_background = false;
     s.background_bitmap_file = "/home/me/my pictures/tile.bmp";
     s.graphics_level = 2;
@@ -264,7 +264,7 @@ TEST_F(settings_file, a_save_and_a_load_give_back_everything_but_strikeout)
     t_fake_settings_window fresh;
     fresh.hints = true;
     const navigation::t_view back = settings::load_settings(path, folder_name, fresh, loaded);
-    s.messages_font_style = platform::fs_italic;
+    s.messages_font_style = canvas::fs_italic;
     expect_same(loaded, s);
     EXPECT_EQ(fresh.x, -8);
     EXPECT_EQ(fresh.y, 1000);
