@@ -331,8 +331,9 @@ int TMainForm::end_session_quietly()
     std::string report;
     int status = session_->end_quietly(report);
     if (block_mover_) {
+        const auto view = navigation::view_of(*block_mover_);
         if (const auto failure = session::failure_of(
-                [&] { settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_); })) {
+                [&] { settings::save_settings(settings_path_, *window_adapter_, settings_, view); })) {
             status = 1;
             report += "Quillmere: " + *failure + "\n";
         }
@@ -353,7 +354,7 @@ void TMainForm::FormDestroy()
     sync_runner_->stop();
     widgets::guard(this, [&] {
         if (block_mover_)
-            settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_);
+            settings::save_settings(settings_path_, *window_adapter_, settings_, navigation::view_of(*block_mover_));
         block_mover_.reset();
         if (HintItm->isChecked())
             hinter_.reset();

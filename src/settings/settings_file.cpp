@@ -60,9 +60,9 @@ void load_reminder_settings(const std::string& path, t_settings& settings)
     read_reminders(platform::t_ini_file(path).load_for_reading(), settings);
 }
 
-navigation::t_view default_view(double paint_box_width, double paint_box_height)
+t_view default_view(double paint_box_width, double paint_box_height)
 {
-    navigation::t_view view;
+    t_view view;
     view.cen_x = paint_box_width * 0.5;
     view.cen_y = paint_box_height * 0.5;
     view.pos_x = view.cen_x - default_block_size * 0.5;
@@ -72,7 +72,7 @@ navigation::t_view default_view(double paint_box_width, double paint_box_height)
     return view;
 }
 
-navigation::t_view load_settings(const std::string& path, const std::string& program_folder,
+t_view load_settings(const std::string& path, const std::string& program_folder,
                                  t_settings_window& window, t_settings& s)
 {
     // One reading of the file serves every key; nothing else writes it
@@ -99,7 +99,7 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
         window.set_bounds(left, top, width, ini.read_integer(window_section, normal_size_y_key, default_height));
         window.set_window_state(state);
     }
-    const navigation::t_view fresh = default_view(window.paint_box_width(), window.paint_box_height());
+    const t_view fresh = default_view(window.paint_box_width(), window.paint_box_height());
 
     window.set_hints_checked(ini.read_bool(options_section, "Hints", true));
 
@@ -134,7 +134,7 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
 
     read_reminders(ini, s);
 
-    navigation::t_view view;
+    t_view view;
     view.cen_x = ini.read_float(top_block_section, "Centre X", fresh.cen_x);
     view.cen_y = ini.read_float(top_block_section, "Centre Y", fresh.cen_y);
     // The position defaults from the centre as read and the default size,
@@ -143,11 +143,11 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
     view.pos_y = ini.read_float(top_block_section, "Pos Y", view.cen_y - default_block_size * 0.5);
     view.size_x = ini.read_float(top_block_section, "Size X", default_block_size);
     view.size_y = ini.read_float(top_block_section, "Size Y", default_block_size);
-    return navigation::view_is_usable(view) ? view : fresh;
+    return view_is_usable(view) ? view : fresh;
 }
 
 void save_settings(const std::string& path, const t_settings_window& window, const t_settings& s,
-                   const navigation::t_view& view)
+                   const t_view& view)
 {
     const platform::t_ini_file file(path);
     platform::t_ini_text ini = file.load_for_writing();
@@ -197,19 +197,6 @@ void save_settings(const std::string& path, const t_settings_window& window, con
     ini.write_integer(reminders_section, "Minutes Before", s.reminder_minutes_before);
 
     file.store(ini);
-}
-
-void save_settings(const std::string& path, const t_settings_window& window, const t_settings& s,
-                   const navigation::t_block_mover& block_mover)
-{
-    navigation::t_view view;
-    view.cen_x = block_mover.get_cen_x();
-    view.cen_y = block_mover.get_cen_y();
-    view.pos_x = block_mover.get_pos_x();
-    view.pos_y = block_mover.get_pos_y();
-    view.size_x = block_mover.get_size_x();
-    view.size_y = block_mover.get_size_y();
-    save_settings(path, window, s, view);
 }
 
 }  // namespace settings
