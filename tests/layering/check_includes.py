@@ -17,32 +17,46 @@ import shutil
 import sys
 import tempfile
 
-# Each folder and the folders it may include besides itself. The order is the
-# layers from the bottom up; an include of a folder not listed is refused.
+# Each layer and the layers it may include besides itself, from the bottom
+# up; an include of a layer not listed is refused. A layer is a folder of
+# src/, except that calendar/ holds two: the block model, which the
+# navigation and the messages build on, and the display pass above them.
 ALLOWED = {
     "platform": set(),
     "canvas": {"platform"},
-    "calendar": {"platform", "canvas"},
-    "messages": {"platform", "calendar"},
-    "ical": {"platform", "calendar", "messages"},
-    "settings": {"platform", "canvas", "calendar"},
-    "navigation": {"platform", "canvas", "calendar", "settings", "messages"},
-    "reminders": {"platform", "calendar", "messages", "settings"},
-    "sync": {"platform", "calendar", "messages", "ical"},
-    "session": {"platform", "canvas", "calendar", "messages", "settings", "navigation",
+    "calendar_model": {"platform"},
+    "settings": {"platform", "canvas"},
+    "messages": {"platform", "calendar_model"},
+    "ical": {"platform", "calendar_model", "messages"},
+    "navigation": {"platform", "calendar_model", "settings"},
+    "calendar": {"platform", "canvas", "calendar_model", "settings", "messages", "navigation"},
+    "reminders": {"platform", "calendar_model", "messages", "settings"},
+    "sync": {"platform", "calendar_model", "messages", "ical"},
+    "session": {"platform", "canvas", "calendar_model", "calendar", "messages", "settings", "navigation",
                 "reminders", "sync", "ical"},
-    "widgets": {"platform", "canvas", "calendar", "messages", "settings", "navigation",
-                "reminders", "session"},
-    "app": {"platform", "canvas", "calendar", "messages", "settings", "navigation",
+    "widgets": {"platform", "canvas", "calendar_model", "settings"},
+    "app": {"platform", "canvas", "calendar_model", "calendar", "messages", "settings", "navigation",
             "reminders", "sync", "ical", "session", "widgets"},
-    "tool": {"platform", "calendar", "messages", "settings", "reminders", "sync", "ical"},
+    "tool": {"platform", "calendar_model", "messages", "settings", "reminders", "sync", "ical"},
 }
+
+# The units of calendar/ that make up its block model.
+CALENDAR_MODEL = {"block_key", "level", "block_time", "block_geometry", "block_place", "titles", "centre_view"}
 
 # The folders whose code may use Qt Widgets, and the dialog units that live in
 # engine folders by name but build into a widget-side library of their own:
 # they may include widgets/ and Qt Widgets, and no engine file includes them.
 WIDGET_FOLDERS = {"widgets", "app"}
 DIALOG_UNITS = {"navigation/Zoom", "settings/Graphix", "settings/About"}
+
+
+def layer_of(relative):
+    """'calendar/titles.h' -> 'calendar_model'; 'sync/merge.cpp' -> 'sync'."""
+    folder, _, name = relative.partition("/")
+    if folder == "calendar" and os.path.splitext(name)[0] in CALENDAR_MODEL:
+        return "calendar_model"
+    return folder
+
 
 QUOTED = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 ANGLED = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
@@ -86,15 +100,16 @@ def faults_in(src_dir, qt_widgets):
 def faults_of_file(relative, full, folder, qt_widgets):
     with open(full, encoding="utf-8", errors="replace") as f:
         text = f.read()
+    layer = layer_of(relative)
     widget_side = folder in WIDGET_FOLDERS or unit_of(relative) in DIALOG_UNITS
-    allowed = ALLOWED[folder] | ({"widgets"} if widget_side else set())
+    allowed = ALLOWED[layer] | ({"widgets"} if widget_side else set())
     faults = []
     for included in QUOTED.findall(text):
-        target = included.split("/")[0] if "/" in included else folder
+        target = layer_of(included) if "/" in included else layer
         if unit_of(included) in DIALOG_UNITS and not widget_side:
             faults.append('%s includes the dialog "%s"' % (relative, included))
-        elif target != folder and target not in allowed:
-            faults.append('%s includes "%s": %s/ may not include %s/' % (relative, included, folder, target))
+        elif target != layer and target not in allowed:
+            faults.append('%s includes "%s": %s may not include %s' % (relative, included, layer, target))
     if not widget_side:
         for included in ANGLED.findall(text):
             if included in qt_widgets:
@@ -107,11 +122,14 @@ PLANTED = [
     ("messages/mess_list.cpp", '#include "widgets/dialogs.h"'),
     ("messages/mess_list.cpp", "#include <QWidget>"),
     ("messages/mess_list.cpp", "#include <QtWidgets/QMessageBox>"),
-    ("calendar/paint.cpp", '#include "navigation/block_mover.h"'),
+    ("calendar/block_time.cpp", '#include "navigation/block_mover.h"'),
     ("sync/merge.cpp", '#include "tool/commands.h"'),
     ("tool/commands.cpp", '#include "app/Main.h"'),
     ("settings/settings.cpp", '#include "settings/Graphix.h"'),
     ("platform/error.cpp", '#include "canvas/canvas.h"'),
+    ("calendar/titles.cpp", '#include "calendar/paint.h"'),
+    ("navigation/block_mover.cpp", '#include "calendar/blocks.h"'),
+    ("ical/ical_parse.cpp", '#include "session/typed_text.h"'),
 ]
 
 
