@@ -277,9 +277,10 @@ bool t_server_probe::read_head(qsizetype end_of_head)
     } else if (status_ == 404 || status_ == 410) {
         end(std::string("no such calendar on the server"));
     } else if (status_ >= 400) {
-        const QByteArray reason = status_line.mid(2).join(' ');
-        end("the server answered with an error (HTTP status " + std::to_string(status_) +
-            (reason.isEmpty() ? "" : " " + reason.toStdString()) + ")");
+        QByteArray told = "the server answered with an error (HTTP status " + QByteArray::number(status_);
+        if (const QByteArray reason = status_line.mid(2).join(' '); !reason.isEmpty())
+            told += " " + reason;
+        end((told + ")").toStdString());
     } else if (status_ < 200 || status_ >= 300) {
         end(std::nullopt);  // a redirect or the like: vdirsyncer's own words then
     } else {
