@@ -2,9 +2,11 @@
 // Entering and deleting messages at a block, and the rule that decides which
 // stored messages outlive the start of their block.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "messages/mess_list.h"
+#include "platform/file_stamp.h"
 #include "messages/message_file.h"
 
 namespace messages {
@@ -44,8 +46,13 @@ inline constexpr const char* archive_file_name = "quillmer.old";
 // kept behind the records, and from then on counts as read, so that later
 // saves do not add it a second time. A failure of the message file raises its
 // error.
-void save_messages_archived(const std::string& message_path, const std::string& archive_path,
-                            const t_mess_list& mess_list, t_unread_part& unread);
+//
+// With only_over, the file is replaced only while it is still the file of
+// that stamp (or still missing, for none): false, with everything as it was
+// but the archive, when another program has put something else there since.
+bool save_messages_archived(const std::string& message_path, const std::string& archive_path,
+                            const t_mess_list& mess_list, t_unread_part& unread,
+                            const std::optional<platform::t_file_stamp>* only_over = nullptr);
 
 // Everything a save would write, as one text: the content of a rescue copy.
 std::string rescue_text(const t_mess_list& mess_list, const t_unread_part& unread);

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_stamp.h"
+
 namespace platform {
 
 // Whether something exists at the path (a file, a folder, a link's target).
@@ -75,6 +77,12 @@ public:
     t_prepared_replacement& operator=(const t_prepared_replacement&) = delete;
     ~t_prepared_replacement();
     void commit();
+    // Commits only while the target is still the file of the stamp (nothing
+    // for a target that must not exist): false, with the target as it is
+    // and the prepared file kept for another try, when it is some other file
+    // by now. Where the system can swap the two files at once, the one swapped
+    // out is checked again afterwards and, changed in between, swapped back.
+    bool commit_if_still(const std::optional<t_file_stamp>& expected);
 
 private:
     std::string target_;

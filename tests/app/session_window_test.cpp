@@ -164,6 +164,9 @@ TEST_F(SessionWindow, AnotherWritersRecordsAreKeptAndTheNoticeSaysSo)
         std::ofstream out(folder_ / "quillmer.dat", std::ios::binary | std::ios::app);
         out << theirs;
     }
+    // Its write ended a while ago: a file changed within the last second is
+    // left for a later save.
+    fs::last_write_time(folder_ / "quillmer.dat", fs::last_write_time(folder_ / "quillmer.dat") - std::chrono::seconds(2));
     form_->SaveTimerTimer();
     const std::string saved = read_file(folder_ / "quillmer.dat");
     EXPECT_NE(saved.find(theirs), std::string::npos) << saved;
