@@ -7,6 +7,7 @@
 // against; otherwise the merge is done again. And this run's saved records
 // are never given up because a file that lacks them appeared.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "messages/message_file.h"
 #include "platform/datetime.h"
 #include "platform/file_stamp.h"
+#include "platform/still_file.h"
 
 namespace messages {
 
@@ -23,6 +25,8 @@ struct t_file_memory {
     std::optional<platform::t_file_stamp> stamp;
     // The records this run's last save wrote (none before the first save).
     t_mess_list last_saved;
+    // The file the last save replaced, while a writer may still be at it.
+    std::unique_ptr<platform::t_left_file> left;
 };
 
 // When the file is being written by another program at the save.

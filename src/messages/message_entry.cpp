@@ -67,15 +67,21 @@ bool survives(const t_block_key& key, platform::t_date_time now, int32_t expiry_
 }
 
 bool save_messages_archived(const std::string& message_path, const std::string& archive_path,
-                            const t_mess_list& mess_list, t_unread_part& unread,
-                            const std::optional<platform::t_file_stamp>* only_over)
+                            const t_mess_list& mess_list, t_unread_part& unread, t_replace_guard* guard)
 {
     const auto commit = [&](platform::t_prepared_replacement& replacement) {
-        if (!only_over) {
+        if (!guard) {
             replacement.commit();
             return true;
         }
-        return replacement.commit_if_still(*only_over);
+        guard->written = replacement.stamp();
+        if (!guard->conditional) {
+            replacement.commit();
+            return true;
+        }
+        const bool done = replacement.commit_if_still(guard->only_over);
+        guard->left_fd = replacement.take_left_fd();
+        return done;
     };
     // What goes behind the records. A file that could not be read at the
     // start is read now and is that part from here on; it may hold records

@@ -47,12 +47,21 @@ inline constexpr const char* archive_file_name = "quillmer.old";
 // saves do not add it a second time. A failure of the message file raises its
 // error.
 //
-// With only_over, the file is replaced only while it is still the file of
-// that stamp (or still missing, for none): false, with everything as it was
-// but the archive, when another program has put something else there since.
+// With a guard, the file is replaced only while it is still the file of its
+// stamp (or still missing, for none), unless the guard says otherwise: false,
+// with everything as it was but the archive, when another program has put
+// something else there since.
+struct t_replace_guard {
+    bool conditional = true;
+    std::optional<platform::t_file_stamp> only_over;
+    // Set by the save: the stamp of the file it put in place, and an open of
+    // the file it replaced (see platform::t_left_file; -1 for none, the
+    // caller closes it).
+    std::optional<platform::t_file_stamp> written;
+    int left_fd = -1;
+};
 bool save_messages_archived(const std::string& message_path, const std::string& archive_path,
-                            const t_mess_list& mess_list, t_unread_part& unread,
-                            const std::optional<platform::t_file_stamp>* only_over = nullptr);
+                            const t_mess_list& mess_list, t_unread_part& unread, t_replace_guard* guard = nullptr);
 
 // Everything a save would write, as one text: the content of a rescue copy.
 std::string rescue_text(const t_mess_list& mess_list, const t_unread_part& unread);

@@ -38,6 +38,27 @@ bool changed_lately(int64_t mtime_ns, int64_t now_ns);
 // read at all.
 t_still_read read_if_still(const std::string& path, int64_t now_ns = wall_clock_ns());
 
+// A file this process has just replaced, kept open: a writer that opened it
+// a moment before the replacement may still be writing into it, and what it
+// writes there is read back instead of being lost with the name.
+class t_left_file {
+public:
+    // Takes over fd, an open of the file as it was replaced (stamp).
+    t_left_file(int fd, const t_file_stamp& stamp) : fd_(fd), stamp_(stamp) {}
+    t_left_file(const t_left_file&) = delete;
+    t_left_file& operator=(const t_left_file&) = delete;
+    ~t_left_file();
+
+    // Its stamp now when it changed since it was replaced; nothing otherwise.
+    std::optional<t_file_stamp> changed() const;
+    // Its bytes now; raises the file error when they cannot be read.
+    std::string bytes() const;
+
+private:
+    int fd_;
+    t_file_stamp stamp_;
+};
+
 // Gives the file at path a second name in its folder, so that whatever a
 // writer still puts into it stays under that name once the path is replaced:
 // a hard link, or a copy of the bytes where the file system has none.
@@ -45,5 +66,10 @@ t_still_read read_if_still(const std::string& path, int64_t now_ns = wall_clock_
 // taken. Returns the new name's path; empty when there is no file. Raises
 // the platform's file error when neither can be made.
 std::string keep_aside(const std::string& path, const std::string& stem, const std::string& suffix);
+
+// Writes the bytes as a new file beside the file at path, named as for
+// keep_aside; returns its path.
+std::string write_kept_copy(const std::string& path, const std::string& stem, const std::string& suffix,
+                            const std::string& bytes);
 
 }  // namespace platform

@@ -329,10 +329,13 @@ t_prepared_replacement::t_prepared_replacement(const std::string& path, std::str
         ::unlink(temp_path_.c_str());
         throw;
     }
+    stamp_ = file_stamp(temp_path_);
 }
 
 t_prepared_replacement::~t_prepared_replacement()
 {
+    if (left_fd_ >= 0)
+        ::close(left_fd_);
     if (!temp_path_.empty())
         ::unlink(temp_path_.c_str());
 }
@@ -380,6 +383,7 @@ bool t_prepared_replacement::commit_if_still(const std::optional<t_file_stamp>& 
         temp_path_.clear();
         raise_file_error(error);
     }
+    left_fd_ = ::open(temp_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     ::unlink(temp_path_.c_str());
     temp_path_.clear();
     flush_folder_of(target_);
