@@ -29,10 +29,19 @@ void remember_save(t_replace_guard& guard, const std::optional<platform::t_file_
 {
     memory.stamp = guard.written;
     memory.last_saved = copy_of(mess_list);
+    if (guard.written)
+        memory.last_save_mtime_ns = guard.written->mtime_ns;
     if (guard.left_fd >= 0 && replaced)
         memory.left = std::make_unique<platform::t_left_file>(guard.left_fd, *replaced);
     else if (guard.left_fd >= 0)
         ::close(guard.left_fd);
+}
+
+// A file older than this run's last save is a copy put back: its texts are
+// the older ones.
+bool older_than_last_save(const t_file_memory& memory, const platform::t_file_stamp& file)
+{
+    return memory.last_save_mtime_ns && file.mtime_ns < *memory.last_save_mtime_ns;
 }
 
 // A writer that had the file open when the last save replaced it wrote into
@@ -85,7 +94,8 @@ t_guarded_save save_guarded(const std::string& message_path, const std::string& 
                 break;
             if (theirs.state == platform::t_still_read::t_state::still) {
                 result.kept_records += take_in_outside_change(theirs.bytes, expiry_days, now, mess_list, unread,
-                                                              memory.last_saved);
+                                                              memory.last_saved,
+                                                              older_than_last_save(memory, *theirs.stamp));
                 result.took_outside = true;
                 memory.stamp = theirs.stamp;
             }

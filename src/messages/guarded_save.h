@@ -25,6 +25,8 @@ struct t_file_memory {
     std::optional<platform::t_file_stamp> stamp;
     // The records this run's last save wrote (none before the first save).
     t_mess_list last_saved;
+    // The modification time of the file that save wrote.
+    std::optional<int64_t> last_save_mtime_ns;
     // The file the last save replaced, while a writer may still be at it.
     std::unique_ptr<platform::t_left_file> left;
 };

@@ -28,7 +28,7 @@ t_record_id id_of(const t_list_itm& r) { return {r.yr, r.mth, r.day, r.hr, r.qtr
 
 t_mess_list merged_keeping_saved(t_mess_list merged, const t_mess_list& theirs,
                                  const t_mess_list& last_saved, const std::vector<t_block_key>& changed_keys,
-                                 int& kept)
+                                 bool file_is_older, int& kept)
 {
     kept = 0;
     // Counted, not merely looked up: of two equal records saved, a file
@@ -61,6 +61,10 @@ t_mess_list merged_keeping_saved(t_mess_list merged, const t_mess_list& theirs,
             add_copy(out, *l);
         records.clear();
     };
+    // Where the file's part holds a key for the last time.
+    std::map<t_key_id, int> last_of_key;
+    for (int i = 0; i < merged.count() && !is_changed(changed_keys, merged[i].key()); ++i)
+        last_of_key[key_id(merged[i])] = i;
     bool in_ours = false;
     for (int i = 0; i < merged.count(); ++i) {
         const t_list_itm& r = merged[i];
@@ -71,12 +75,12 @@ t_mess_list merged_keeping_saved(t_mess_list merged, const t_mess_list& theirs,
             for (auto& [key, records] : by_key)
                 flush(records);
         }
-        if (!in_ours) {
-            const auto found = by_key.find(key_id(r));
-            if (found != by_key.end())
-                flush(found->second);
-        }
+        const auto found = in_ours ? by_key.end() : by_key.find(key_id(r));
+        if (found != by_key.end() && !file_is_older)
+            flush(found->second);
         add_copy(out, r);
+        if (found != by_key.end() && file_is_older && last_of_key[key_id(r)] == i)
+            flush(found->second);
     }
     for (auto& [key, records] : by_key)
         flush(records);
@@ -97,7 +101,8 @@ t_mess_list merged_with_outside(const t_mess_list& ours, const t_mess_list& thei
 }
 
 int take_in_outside_change(std::string_view bytes, int32_t expiry_days, platform::t_date_time now,
-                           t_mess_list& mess_list, t_unread_part& unread, const t_mess_list& last_saved)
+                           t_mess_list& mess_list, t_unread_part& unread, const t_mess_list& last_saved,
+                           bool file_is_older)
 {
     t_read_result theirs = read_message_text(bytes, expiry_days, now);
     int kept = 0;
@@ -105,7 +110,7 @@ int take_in_outside_change(std::string_view bytes, int32_t expiry_days, platform
     const t_mess_list saved_alive =
         last_saved.count() == 0 ? t_mess_list() : read_message_text(message_file_text(last_saved), expiry_days, now).mess_list;
     mess_list = merged_keeping_saved(merged_with_outside(mess_list, theirs.mess_list, unread.changed_keys),
-                                     theirs.mess_list, saved_alive, unread.changed_keys, kept);
+                                     theirs.mess_list, saved_alive, unread.changed_keys, file_is_older, kept);
     t_unread_part part = std::move(theirs.unread);
     part.changed_keys = std::move(unread.changed_keys);
     // The file may still hold the expired records this run has not archived.

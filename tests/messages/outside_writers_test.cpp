@@ -269,25 +269,41 @@ TEST(outside_writers, an_older_copy_put_in_place_deletes_nothing_this_run_saved)
     }
 }
 
-TEST(outside_writers, a_record_the_other_program_rewrote_stays_behind_its_new_text)
+TEST(outside_writers, a_saved_text_the_file_lacks_stays_before_a_newer_text_and_after_an_older_one)
 {
-    // An editor changed a saved record's text: the old text is kept, but
-    // before the new one, which stays the block's message.
-    t_temp_folder folder;
-    t_run run{folder.file("quillmer.dat"), folder.file("quillmer.old"), {}, {}, {}};
-    run.enter(5, 5, "first");
-    run.enter(6, 6, "other");
-    run.save_when_settled();
-    run.unread.changed_keys.clear();  // as for records this run loaded and saved unchanged
-    write_bytes(run.path, line(5, 5, "edited") + line(6, 6, "other"));
-    const auto result = run.save(messages::t_when_moving::put_off, platform::wall_clock_ns() + 10 * platform::settle_ns);
-    EXPECT_EQ(result.kept_records, 1);
-    const auto saved = messages::read_message_text(read_bytes(run.path), 7, today());
-    const std::vector<t_record> expected = {{{2027, 5, 5, -1, -1}, "first"},
-                                            {{2027, 5, 5, -1, -1}, "edited"},
-                                            {{2027, 6, 6, -1, -1}, "other"}};
-    EXPECT_EQ(records_of(saved.mess_list), expected);
-    EXPECT_NE(messages::older_copy_text(run.path, 1).find("1 message saved"), std::string::npos);
+    // The file holds another text for a saved record's block: written after
+    // the save (an editor) its text stays the block's message; with a time
+    // before the save (a restore) it is the older one, and the saved text
+    // stays the block's message. Neither text is lost.
+    struct t_case {
+        const char* name;
+        std::chrono::seconds file_time;  // relative to the save's file
+        const char* block_message;
+    };
+    for (const t_case& c : {t_case{"edited after the save", std::chrono::seconds(5), "edited"},
+                            t_case{"a copy from before the save", -std::chrono::seconds(3600), "first"}}) {
+        t_temp_folder folder;
+        t_run run{folder.file("quillmer.dat"), folder.file("quillmer.old"), {}, {}, {}};
+        run.enter(5, 5, "first");
+        run.enter(6, 6, "other");
+        run.save_when_settled();
+        run.unread.changed_keys.clear();  // as for records this run loaded and saved unchanged
+        const auto saved_time = fs::last_write_time(run.path);
+        write_bytes(run.path, line(5, 5, "edited") + line(6, 6, "other"));
+        fs::last_write_time(run.path, saved_time + c.file_time);
+        const auto result =
+            run.save(messages::t_when_moving::put_off, platform::wall_clock_ns() + 10 * platform::settle_ns);
+        EXPECT_EQ(result.kept_records, 1) << c.name;
+        const auto saved = messages::read_message_text(read_bytes(run.path), 7, today());
+        const auto records = records_of(saved.mess_list);
+        ASSERT_EQ(records.size(), 3u) << c.name;
+        bool has_inner = false;
+        std::string message;
+        saved.mess_list.find_mess(2027, 5, 5, -1, -1, has_inner, message);
+        EXPECT_EQ(message, c.block_message) << c.name;
+        EXPECT_EQ(records[2], (t_record{{2027, 6, 6, -1, -1}, "other"})) << c.name;
+    }
+    EXPECT_NE(messages::older_copy_text("quillmer.dat", 1).find("1 message saved"), std::string::npos);
 }
 
 TEST(still_file, a_file_is_taken_only_when_it_has_been_left_alone)
