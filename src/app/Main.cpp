@@ -166,7 +166,8 @@ void TMainForm::FormCreate()
         *this,
         session::t_message_session::t_prompts{
             [this](const std::string& text) { widgets::report_error(this, text); },
-            [this](const std::string& text) { return widgets::ask_yes_no(this, text); }},
+            [this](const std::string& text) { return widgets::ask_yes_no(this, text); },
+            [this](const std::string& text) { widgets::show_message(this, text); }},
         message_path_, archive_path_);
     session_->set_notice([this](const std::string& text) { show_notice(text); });
     connect_sync();

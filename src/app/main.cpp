@@ -17,6 +17,7 @@
 #include "session/exit_signals.h"
 #include "session/session_texts.h"
 #include "messages/message_file.h"
+#include "messages/save_notices.h"
 #include "widgets/dialogs.h"
 #include "platform/program_lock.h"
 #include "platform/program_folder.h"
@@ -94,7 +95,13 @@ int main(int argc, char** argv)
         // that does not answer.
         if (socket_path && session::ask_running_copy(*socket_path, activation_token, session::forward_timeout_ms))
             return exit_folder_busy;
-        widgets::show_message(nullptr, session::folder_busy_text(folder.empty() ? "." : folder));
+        if (!lock.holder_folder().empty())
+            widgets::show_message(nullptr, messages::open_elsewhere_text(folder.empty() ? "./" : folder,
+                                                                          lock.holder_folder()) +
+                                                "\n\nUse the Quillmere window of that folder, or close it and start "
+                                                "again. This copy ends without touching any file.");
+        else
+            widgets::show_message(nullptr, session::folder_busy_text(folder.empty() ? "." : folder));
         return exit_folder_busy;
     }
     // With the lock held no writer of these files is running: what a killed

@@ -15,6 +15,7 @@
 #include "messages/folder_messages.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
+#include "messages/save_notices.h"
 #include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 #include "platform/program_lock.h"
@@ -431,7 +432,11 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
     case platform::t_folder_lock::t_result::held:
         break;
     case platform::t_folder_lock::t_result::busy:
-        err << program_name << ": " << text_running_import << "\n";
+        if (!lock.holder_folder().empty())
+            err << program_name << ": " << messages::open_elsewhere_text(files.folder, lock.holder_folder())
+                << "\nClose Quillmere there first, then import again. Nothing was changed.\n";
+        else
+            err << program_name << ": " << text_running_import << "\n";
         return exit_error;
     case platform::t_folder_lock::t_result::unavailable:
         throw platform::t_error(files.folder + ": cannot be locked (" + std::strerror(lock.errno_value()) + ")");
