@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     // other's. Held until the process ends, whichever way it ends.
     // The folder of a linked message file's target is locked too: another
     // program folder may link to the same file.
-    const std::string folder = platform::program_folder();
+    const std::string folder = platform::made_program_folder();
     const std::string message_path = folder + messages::message_file_name;
     platform::t_program_lock lock;
     const auto socket_path = app::instance_socket_path(folder, std::getenv("XDG_RUNTIME_DIR"));

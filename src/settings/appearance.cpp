@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "platform/program_folder.h"
 #include "widgets/colour_dialog.h"
 #include "widgets/font_dialog.h"
 #include "settings/Graphix.h"
@@ -76,7 +77,7 @@ std::string resolved_bitmap_file(const std::string& stored, const std::string& p
     const std::filesystem::path file(stored);
     if (stored.empty() || std::filesystem::exists(file, error) || file.filename() != default_bitmap_name)
         return stored;
-    const std::string own = program_folder + default_bitmap_name;
+    const std::string own = platform::own_file(program_folder, default_bitmap_name);
     return std::filesystem::is_regular_file(own, error) ? own : stored;
 }
 
