@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     // Not the display name, which the desktop would append to every caption.
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     // On Wayland the window's application id: the desktop entry's name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillmere.Quillmere"));
 
     // One copy per folder: two would each save their own messages over the
     // other's. Held until the process ends, whichever way it ends.

@@ -89,8 +89,8 @@ std::string folder_in_use_text()
 {
     const std::string folder = program_folder();
     if (runs_installed())
-        return "This installed copy keeps your files in your data folder " + folder + "\n";
-    return "This copy keeps its files in its own folder " + (folder.empty() ? std::string(".") : folder) + "\n";
+        return "\nThis installed copy keeps your files in your data folder " + folder + "\n";
+    return "\nThis copy keeps its files in its own folder " + (folder.empty() ? std::string(".") : folder) + "\n";
 }
 
 }  // namespace platform

@@ -140,10 +140,10 @@ TEST(installed_copy, a_copy_that_is_not_installed_reads_its_data_files_beside_it
     // The test programs run from the build folder: not installed.
     EXPECT_FALSE(platform::runs_installed());
     EXPECT_EQ(platform::own_file("/opt/q/", "jade.bmp"), "/opt/q/jade.bmp");
-    EXPECT_EQ(platform::folder_in_use_text().rfind("This copy keeps its files in its own folder /", 0), 0u);
+    EXPECT_EQ(platform::folder_in_use_text().rfind("\nThis copy keeps its files in its own folder /", 0), 0u);
     platform::set_test_program_folder("/opt/q/");
     EXPECT_EQ(platform::made_program_folder(), "/opt/q/");
-    EXPECT_EQ(platform::folder_in_use_text(), "This copy keeps its files in its own folder /opt/q/\n");
+    EXPECT_EQ(platform::folder_in_use_text(), "\nThis copy keeps its files in its own folder /opt/q/\n");
     platform::set_test_program_folder(std::nullopt);
 }
 
