@@ -159,7 +159,7 @@ void TMainForm::FormCreate()
     archive_path_ = program_folder_ + messages::archive_file_name;
     // Read once: a change of the clock setting takes effect at the next start.
     use_24_hr_clock_ = platform::system_uses_24_hr_clock();
-    help_file_ = program_folder_ + "Quillmer.hlp";
+    help_file_ = platform::own_file(program_folder_, "Quillmer.hlp");
     help_viewer_->set_help_file(help_file_);
     settings_ = settings::default_settings(program_folder_);
     session_ = std::make_unique<session::t_message_session>(

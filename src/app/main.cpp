@@ -80,13 +80,13 @@ int main(int argc, char** argv)
     // Not the display name, which the desktop would append to every caption.
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     // On Wayland the window's application id: the desktop entry's name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillmere.Quillmere"));
 
     // One copy per folder: two would each save their own messages over the
     // other's. Held until the process ends, whichever way it ends.
     // The folder of a linked message file's target is locked too: another
     // program folder may link to the same file.
-    const std::string folder = platform::program_folder();
+    const std::string folder = platform::made_program_folder();
     const std::string message_path = folder + messages::message_file_name;
     platform::t_program_lock lock;
     const auto socket_path = session::instance_socket_path(folder, std::getenv("XDG_RUNTIME_DIR"));

@@ -36,7 +36,7 @@ constexpr const char* overview_help =
     "Usage: quillmere-messages [--folder DIR] COMMAND [OPTIONS]\n"
     "\n"
     "Lists, finds, exports and imports the messages of a Quillmere program folder:\n"
-    "the folder this program sits in, or DIR.\n"
+    "this copy's folder (named below), or DIR.\n"
     "\n"
     "Commands:\n"
     "  list [--from DATE] [--to DATE] [--format tsv]   the messages in time order\n"
@@ -225,7 +225,7 @@ std::string folder_with_slash(std::string folder)
 
 messages::t_folder_files folder_of(const t_options& o)
 {
-    const std::string folder = o.folder ? folder_with_slash(*o.folder) : platform::program_folder();
+    const std::string folder = o.folder ? folder_with_slash(*o.folder) : platform::made_program_folder();
     std::error_code ignored;
     if (folder.empty() || !std::filesystem::is_directory(folder, ignored))
         throw platform::t_error("no such folder: " + (o.folder ? *o.folder : folder));
@@ -483,7 +483,7 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return run_reporting_errors(o.command, err, [&] {
         o = parse(args);
         if (o.help) {
-            out << help_of(o.command);
+            out << help_of(o.command) << platform::folder_in_use_text();
             return exit_ok;
         }
         if (o.version) {
