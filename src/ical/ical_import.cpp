@@ -3,7 +3,8 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include <algorithm>
+#include <functional>
 
 #include <libical/ical.h>
 
@@ -25,9 +26,9 @@ constexpr const char* text_nul_bytes = "not an iCalendar file (it holds NUL byte
 // Which of two versions of one event counts: the higher SEQUENCE, then the
 // later LAST-MODIFIED, then the later DTSTAMP.
 struct t_version {
-    int sequence = 0;
     long long modified = 0;
     long long stamp = 0;
+    int sequence = 0;
 
     bool newer_than(const t_version& o) const
     {
@@ -54,8 +55,8 @@ long long stamp_of(icalcomponent* event, icalproperty_kind kind)
 
 t_version version_of(icalcomponent* event)
 {
-    return {icalcomponent_get_sequence(event), stamp_of(event, ICAL_LASTMODIFIED_PROPERTY),
-            stamp_of(event, ICAL_DTSTAMP_PROPERTY)};
+    return {stamp_of(event, ICAL_LASTMODIFIED_PROPERTY), stamp_of(event, ICAL_DTSTAMP_PROPERTY),
+            icalcomponent_get_sequence(event)};
 }
 
 std::string version_key(icalcomponent* event)
@@ -80,12 +81,16 @@ struct t_calendar_zones {
 // these for every event, not the events.
 struct t_entry {
     t_event_span span;
-    uint32_t version_slot = no_slot;  // its UID's, or no_slot
     t_version version;
-    bool recurring = false;
     uint32_t adds = 0;  // the messages it gives when it does not recur
+    bool recurring = false;
+    bool superseded = false;
+};
 
-    static constexpr uint32_t no_slot = ~0u;
+// The hash of an event's UID and RECURRENCE-ID.
+struct t_keyed {
+    size_t hash;
+    uint32_t entry;
 };
 
 // An event's RECURRENCE-ID, kept with the event that has it until it is
@@ -118,7 +123,7 @@ public:
 private:
     t_component_ptr event(const t_event_span& span) const
     {
-        return parse_component(text_.substr(span.begin, span.end - span.begin));
+        return parse_component(text_.substr(span.begin, span.length));
     }
 
     t_event_times& times_of(const t_entry& entry) { return *zones_[entry.span.calendar].times; }
@@ -127,8 +132,9 @@ private:
     // recur and how many messages each of the others gives.
     void note_events()
     {
-        std::unordered_map<std::string, uint32_t> slots;  // version key: its slot
+        std::vector<t_keyed> keyed;
         std::vector<t_override> overrides;
+        entries_.reserve(layout_.events.size());
         for (const t_event_span& span : layout_.events) {
             const t_component_ptr e = event(span);
             if (!e || icalcomponent_isa(e.get()) != ICAL_VEVENT_COMPONENT)
@@ -138,12 +144,7 @@ private:
             entry.span = span;
             if (const std::string key = version_key(e.get()); !key.empty()) {
                 entry.version = version_of(e.get());
-                const auto [at, fresh] = slots.emplace(key, static_cast<uint32_t>(newest_.size()));
-                if (fresh)
-                    newest_.push_back(entry.version);
-                else if (entry.version.newer_than(newest_[at->second]))
-                    newest_[at->second] = entry.version;
-                entry.version_slot = at->second;
+                keyed.push_back({std::hash<std::string>{}(key), static_cast<uint32_t>(entries_.size() - 1)});
             }
             icalproperty* id = icalcomponent_get_first_property(e.get(), ICAL_RECURRENCEID_PROPERTY);
             const char* uid = icalcomponent_get_uid(e.get());
@@ -157,6 +158,8 @@ private:
             entry.recurring = !r;
             entry.adds = r ? static_cast<uint32_t>(r->adds()) : 0;
         }
+        layout_.events = {};  // the entries hold the spans now
+        mark_superseded(keyed);
         for (t_override& o : overrides)
             if (!superseded(entries_[o.entry]))
                 overrides_[o.uid].push_back(o.id);
@@ -165,10 +168,36 @@ private:
                 ++out_.skip(t_skip_reason::superseded);
     }
 
-    bool superseded(const t_entry& entry) const
+    // The versions of one event are the events of one UID and RECURRENCE-ID.
+    // They are found by the hashes of those, kept instead of the texts, and
+    // among the events of one hash told apart by their texts again.
+    void mark_superseded(std::vector<t_keyed>& keyed)
     {
-        return entry.version_slot != t_entry::no_slot && newest_[entry.version_slot].newer_than(entry.version);
+        std::sort(keyed.begin(), keyed.end(), [](const t_keyed& a, const t_keyed& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.entry < b.entry;
+        });
+        for (size_t from = 0; from < keyed.size();) {
+            size_t to = from + 1;
+            while (to < keyed.size() && keyed[to].hash == keyed[from].hash)
+                ++to;
+            if (to - from > 1) {
+                std::map<std::string, std::vector<uint32_t>> versions;
+                for (size_t k = from; k < to; ++k)
+                    versions[version_key(event(entries_[keyed[k].entry].span).get())].push_back(keyed[k].entry);
+                for (const auto& [key, same] : versions) {
+                    t_version newest = entries_[same.front()].version;
+                    for (uint32_t i : same)
+                        if (entries_[i].version.newer_than(newest))
+                            newest = entries_[i].version;
+                    for (uint32_t i : same)
+                        entries_[i].superseded = newest.newer_than(entries_[i].version);
+                }
+            }
+            from = to;
+        }
     }
+
+    static bool superseded(const t_entry& entry) { return entry.superseded; }
 
     // The recurring events, each in a child process within its bound of
     // time, in file order until the messages of the events up to one pass
@@ -265,7 +294,6 @@ private:
     t_import_options options_;
     std::vector<t_calendar_zones> zones_;
     std::vector<t_entry> entries_;
-    std::vector<t_version> newest_;  // by version slot
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ical/ical_parse.h"
 
 #include <cctype>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -89,7 +90,7 @@ public:
         }
         // A file cut short: what was read so far still counts.
         if (event_depth_ > 0)
-            out_.events.push_back({event_begin_, text_.size(), event_calendar_});
+            add_event(text_.size());
         finish(calendar_);
         finish(loose_);
         return std::move(out_);
@@ -112,6 +113,13 @@ private:
         if (!loose_)
             loose_ = t_shell{new_slot()};
         return *loose_;
+    }
+
+    void add_event(size_t end)
+    {
+        if (end - event_begin_ > std::numeric_limits<uint32_t>::max())
+            throw platform::t_error("not read: it holds an event of more than 4 GB");
+        out_.events.push_back({event_begin_, static_cast<uint32_t>(end - event_begin_), event_calendar_});
     }
 
     uint32_t new_slot()
@@ -171,7 +179,7 @@ private:
         open_.pop_back();
         if (event_depth_ > 0) {
             if (depth == event_depth_) {
-                out_.events.push_back({event_begin_, lines_.end(), event_calendar_});
+                add_event(lines_.end());
                 event_depth_ = 0;
             }
             return;

@@ -28,7 +28,7 @@ inline constexpr const char* summary_blanks_parameter = "X-QUILLMERE-BLANKS";
 // (or of the file, when it is cut short), and the calendar it belongs to.
 struct t_event_span {
     size_t begin = 0;
-    size_t end = 0;
+    uint32_t length = 0;  // a file is read only up to some hundred megabytes
     uint32_t calendar = 0;
 };
 
