@@ -48,7 +48,8 @@ icaltimezone* calendar_zone(icalcomponent* calendar, t_zone_names& zones)
             continue;
         // With VALUE=TEXT libical holds the value as text, not as the X value.
         const icalvalue* v = icalproperty_get_value(p);
-        const char* value = v != nullptr && icalvalue_isa(v) == ICAL_TEXT_VALUE ? icalvalue_get_text(v) : icalproperty_get_x(p);
+        const char* value =
+            v != nullptr && icalvalue_isa(v) == ICAL_TEXT_VALUE ? icalvalue_get_text(v) : icalproperty_get_x(p);
         if (value == nullptr)
             return nullptr;
         std::string zone_name = value;

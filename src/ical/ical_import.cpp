@@ -50,7 +50,8 @@ long long stamp_of(icalcomponent* event, icalproperty_kind kind)
     const icaltimetype t = icalproperty_get_datetime_with_component(p, event);
     if (icaltime_is_null_time(t))
         return std::numeric_limits<long long>::min();
-    return static_cast<long long>(icaltime_as_timet_with_zone(t, t.zone != nullptr ? t.zone : icaltimezone_get_utc_timezone()));
+    const icaltimezone* zone = t.zone != nullptr ? t.zone : icaltimezone_get_utc_timezone();
+    return static_cast<long long>(icaltime_as_timet_with_zone(t, zone));
 }
 
 t_version version_of(icalcomponent* event)
@@ -255,7 +256,8 @@ private:
                 continue;
             std::optional<t_event_result>* ran = entry.recurring ? &recurring[next_recurring++] : nullptr;
             const size_t adds = ran != nullptr ? (*ran ? (*ran)->adds() : 0) : entry.adds;
-            if ((ran != nullptr && !*ran) || static_cast<long long>(out_.candidates.size() + adds) > max_import_messages) {
+            const bool not_run = ran != nullptr && !*ran;
+            if (not_run || static_cast<long long>(out_.candidates.size() + adds) > max_import_messages) {
                 out_.events_not_read += left;
                 return;
             }
