@@ -343,8 +343,8 @@ t_ical_reading read_ical(std::string_view bytes, const t_import_options& options
     // as read, with nothing in it.
     if (layout.event_lines > 0 && out.events == 0)
         throw platform::t_error("not an iCalendar file this can read (" + std::to_string(layout.event_lines) +
-                                (layout.event_lines == 1 ? " BEGIN:VEVENT line" : " BEGIN:VEVENT lines") +
-                                ", but no event could be read from them)");
+                                (layout.event_lines == 1 ? " BEGIN:VEVENT line, but no event could be read from it)"
+                                                         : " BEGIN:VEVENT lines, but no event could be read from them)"));
     return out;
 }
 
