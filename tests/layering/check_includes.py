@@ -28,6 +28,7 @@ ALLOWED = {
     "settings": {"platform", "canvas"},
     "messages": {"platform", "calendar_model"},
     "ical": {"platform", "calendar_model", "messages"},
+    "series": {"platform", "calendar_model", "messages", "ical"},
     "navigation": {"platform", "calendar_model", "settings"},
     "calendar": {"platform", "canvas", "calendar_model", "settings", "messages", "navigation"},
     "reminders": {"platform", "calendar_model", "messages", "settings"},
@@ -36,8 +37,8 @@ ALLOWED = {
                 "reminders", "sync", "ical"},
     "widgets": {"platform", "canvas", "calendar_model", "settings"},
     "app": {"platform", "canvas", "calendar_model", "calendar", "messages", "settings", "navigation",
-            "reminders", "sync", "ical", "session", "widgets"},
-    "tool": {"platform", "calendar_model", "messages", "settings", "reminders", "sync", "ical"},
+            "reminders", "sync", "ical", "series", "session", "widgets"},
+    "tool": {"platform", "calendar_model", "messages", "settings", "reminders", "sync", "ical", "series"},
 }
 
 # The units of calendar/ that make up its block model.
