@@ -103,6 +103,8 @@ void TMainForm::enter_message(const QString& typed, const calendar::t_block_key&
     // A stored text that is not valid UTF-8 shows with stand-in characters;
     // entered again unchanged, it keeps its own bytes.
     const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
+    if (enter_on_occurrence(text, key))
+        return;  // a repeating message's occurrence: changed as the user chose
     if (!messages::enter_message(*session_->list(), key, text))
         return;  // no block at the centre: nothing to store or log
     note_change(text.empty());
@@ -123,9 +125,7 @@ bool TMainForm::settle_typed_text()
         return true;
     // Against the list, not the last pass: text stored by an earlier answer
     // of this close is not asked about again.
-    bool has_inner = false;
-    std::string stored;
-    session_->list()->find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, stored);
+    const std::string stored = stored_text_at(key);
     if (!session::typed_text_unconfirmed(MessageEdit->isVisible(), typed.toStdString(), qs(stored).toStdString()))
         return true;
     asking_typed_text_ = true;

@@ -14,6 +14,7 @@
 #include "navigation/present_block.h"
 #include "platform/datetime.h"
 #include "reminders/given_reminders.h"
+#include "series/series_store.h"
 #include "session/present_clock.h"
 #include "session/reminder_desk.h"
 #include "widgets/top_level.h"
@@ -49,7 +50,7 @@ void TMainForm::arm_present_timer()
 void TMainForm::follow_reminders()
 {
     if (session_->list())
-        reminders_->follow(*session_->list(), settings_, platform::now());
+        reminders_->follow(reminded_list(), settings_, platform::now());
     arm_present_timer();
 }
 
@@ -71,6 +72,11 @@ void TMainForm::PresentTimerTimer()
     // Drawn at once, so that the flag covers this pass alone; a request of
     // the user's pending at the same moment is drawn in it as well.
     present_repaint_ = true;
+    // A new year moves the view's span, and the occurrences with it.
+    widgets::guard(this, [&] {
+        if (series_)
+            series_->follow_time(platform::now());
+    });
     widgets::guard(this, [&] { CalendarPaintBox->repaint(); });
     present_repaint_ = false;
     widgets::guard(this, [&] { reminders_->check(platform::now()); });

@@ -36,6 +36,9 @@ struct t_paint_inputs {
     // A notice for the user, shown in the hint line's place (hints on or off)
     // while it is not empty.
     std::string notice = {};
+    // The texts of the repeating messages' occurrences by block, made before
+    // the pass; null for none.
+    const messages::t_mess_list* occurrences = nullptr;
 };
 
 struct t_paint_result {

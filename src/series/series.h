@@ -19,7 +19,7 @@ enum class t_frequency { daily, weekly, monthly, yearly };
 
 // How a rule ends: on a day (its last occurrence on or before it), after a
 // number of occurrences, or never.
-enum class t_end_kind { forever, until, count };
+enum class t_end_kind { no_end, until, count };
 
 // Weekdays as the week of the rules counts them: 0 Monday .. 6 Sunday.
 inline constexpr int weekdays_per_week = 7;
@@ -33,7 +33,7 @@ struct t_rule {
     // Monthly: on the same weekday of the month as the first ("second
     // Tuesday", "last Friday") rather than on the same day.
     bool same_weekday_of_month = false;
-    t_end_kind end = t_end_kind::forever;
+    t_end_kind end = t_end_kind::no_end;
     platform::t_date_time until = 0;  // a whole day, for t_end_kind::until
     int count = 0;                    // for t_end_kind::count
 

@@ -67,7 +67,7 @@ std::vector<t_occurrence> next_occurrences(const t_series& s, platform::t_date_t
 
 std::optional<t_block_key> last_rule_block(const t_series& s)
 {
-    if (s.rule.end == t_end_kind::forever)
+    if (s.rule.end == t_end_kind::no_end)
         return std::nullopt;
     const platform::t_date_time start = calendar::block_start_time(s.first);
     const platform::t_date_time to = s.rule.end == t_end_kind::until ? s.rule.until + 1 : end_of_time;
