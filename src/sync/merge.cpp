@@ -9,6 +9,7 @@
 #include "sync/item_events.h"
 #include "sync/item_folder.h"
 #include "sync/item_uids.h"
+#include "sync/odd_items.h"
 
 namespace caldav_sync {
 
@@ -44,8 +45,10 @@ class t_out {
 public:
     t_out(const t_sync_paths& paths, platform::t_date_time now)
         : paths_(paths), now_(now), state_(read_state(paths)), listing_(list_items(paths.items())),
-          uids_(items_by_uid(listing_, state_, now))
+          set_aside_(set_aside_odd_items(paths, listing_)), uids_(items_by_uid(listing_, state_, now))
     {
+        for (const std::string& name : set_aside_)
+            summary_.skip(set_aside_reason, name);
     }
 
     t_summary run(const messages::t_mess_list& list)
@@ -178,6 +181,7 @@ private:
     platform::t_date_time now_;
     t_sync_state state_;
     t_item_listing listing_;
+    std::vector<std::string> set_aside_;
     t_uid_index uids_;
     long long adopted_ = 0;
     t_summary summary_;
@@ -227,13 +231,13 @@ public:
 private:
     void count_unread_items()
     {
-        auto& skipped = plan_.summary.skipped;
-        if (listing_.too_large > 0)
-            skipped["items larger than 1 MB"] += listing_.too_large;
-        if (listing_.not_plain > 0)
-            skipped["items that are not plain files"] += listing_.not_plain;
-        if (listing_.unreadable > 0)
-            skipped["items that could not be read"] += listing_.unreadable;
+        const std::pair<const char*, const std::vector<std::string>&> unread[] = {
+            {"items larger than 1 MB", listing_.too_large},
+            {"items that are not plain files", listing_.not_plain},
+            {"items that could not be read", listing_.unreadable}};
+        for (const auto& [reason, names] : unread)
+            for (const std::string& name : names)
+                plan_.summary.skip(reason, name);
     }
 
     void read_changed_items()
@@ -244,12 +248,12 @@ private:
             std::string reason;
             std::optional<t_item_reading> reading = read_item_events(bytes, now_, reason);
             if (!reading) {
-                ++plan_.summary.skipped["items " + reason];
+                plan_.summary.skip("items " + reason, href);
                 continue;
             }
             for (size_t r = 0; r < ical::skip_reason_count; ++r)
                 if (const long long n = reading->skips.skipped[r]; n > 0 && static_cast<ical::t_skip_reason>(r) != ical::t_skip_reason::begun)
-                    plan_.summary.skipped[std::string("events ") + ical::skip_reason_text(static_cast<ical::t_skip_reason>(r))] += n;
+                    plan_.summary.skip(std::string("events ") + ical::skip_reason_text(static_cast<ical::t_skip_reason>(r)), href, n);
             for (const ical::t_import_candidate& c : reading->blocks)
                 claims_[c.key].push_back({href, c.text, reading->modified});
             changed_.emplace(href, std::move(*reading));

@@ -28,6 +28,12 @@ struct t_summary {
     std::vector<std::string> conflicts;       // a block in words and what happened to it
     std::vector<std::string> notes;           // other blocks worth naming
     std::map<std::string, long long> skipped; // by reason
+    std::map<std::string, std::vector<std::string>> skipped_items;  // by reason: the file names
+    void skip(const std::string& reason, const std::string& item, long long n = 1)
+    {
+        skipped[reason] += n;
+        skipped_items[reason].push_back(item);
+    }
     bool nothing_sent() const { return sent_new + sent_changed + sent_deleted == 0; }
 };
 
