@@ -23,6 +23,7 @@
 #include "sync/vdirsyncer_setup.h"
 #include "tool/command_errors.h"
 #include "tool/commands.h"
+#include "tool/sync_lock.h"
 
 namespace tool {
 
@@ -233,6 +234,7 @@ void apply_changes(const messages::t_folder_files& files, messages::t_folder_mes
 int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_paths& paths, std::ostream& out,
              std::ostream& err)
 {
+    const platform::t_folder_lock sync_lock = wait_for_sync(paths);
     const platform::t_folder_lock lock = lock_or_refuse(files);
     if (!paths.configured())
         throw platform::t_error(text_not_set_up);
@@ -284,10 +286,12 @@ int run_sync_tool(const std::vector<std::string>& args, std::ostream& out, std::
         const messages::t_folder_files files = folder_of(o);
         const caldav_sync::t_sync_paths paths{files.folder};
         if (o.off) {
+            const platform::t_folder_lock sync_lock = wait_for_sync(paths);
             const platform::t_folder_lock lock = lock_or_refuse(files);
             return run_off(paths, out);
         }
         if (o.setup) {
+            const platform::t_folder_lock sync_lock = wait_for_sync(paths);
             const platform::t_folder_lock lock = lock_or_refuse(files);
             return run_setup(o, paths, out);
         }
