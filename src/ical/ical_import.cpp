@@ -272,6 +272,8 @@ public:
             run_bounded_jobs(
                 recurring.size(), [&](size_t j) { return encoded(read_recurring(entries_[recurring[j]])); },
                 options_.seconds_per_recurrence, [&](size_t j, std::optional<std::string> answer) {
+                    if (!answer && past_deadline())
+                        return false;  // not read: counted in events_not_read
                     std::optional<t_event_result> r = answer ? decoded(*answer) : std::nullopt;
                     if (!r) {
                         r.emplace();
@@ -279,13 +281,18 @@ public:
                     }
                     total += static_cast<long long>(r->occurrences.size());
                     results[recurring[j]] = std::move(r);
-                    return total < max_import_messages;
-                });
+                    return total < max_import_messages && !past_deadline();
+                }, options_.deadline);
         }
         gather(results, texts);
     }
 
 private:
+    bool past_deadline() const
+    {
+        return options_.deadline && !(std::chrono::steady_clock::now() < *options_.deadline);
+    }
+
     // In file order, up to max_import_messages; an event not read (past the
     // limit, or whose recurrence was not run for it) and all after it are counted.
     void gather(std::vector<std::optional<t_event_result>>& results, const std::vector<std::string>& texts)

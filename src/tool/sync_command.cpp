@@ -17,6 +17,7 @@
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "sync/child_leash.h"
+#include "sync/item_reader.h"
 #include "sync/merge.h"
 #include "sync/server_probe.h"
 #include "sync/sync_summary.h"
@@ -242,14 +243,18 @@ int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_pa
     if (m.reading.error)
         throw platform::t_error(files.message_path() + " is damaged (" + *m.reading.error +
                                 "): nothing was synced");
-    const caldav_sync::t_summary sent = caldav_sync::merge_out(paths, m.reading.mess_list, platform::now());
+    // One reader for the sync: each item is read once, its recurrences within the sync's budget.
+    caldav_sync::t_item_reader reader(platform::now());
+    const caldav_sync::t_summary sent =
+        caldav_sync::merge_out(paths, caldav_sync::messages_by_block(m.reading.mess_list), reader);
     caldav_sync::t_leash leash = caldav_sync::vdirsyncer_leash;
     leash.total_ms = caldav_sync::command_time_limit_ms;
     const caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "sync", leash);
     if (!run.ok)
         throw platform::t_error("the sync failed: " + run.failure +
                                 ". Nothing is lost: the next sync tries again.");
-    const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths, m.reading.mess_list, platform::now());
+    const caldav_sync::t_in_plan plan =
+        caldav_sync::plan_in(paths, caldav_sync::messages_by_block(m.reading.mess_list), platform::now(), reader);
     apply_changes(files, m, plan.changes);
     if (caldav_sync::commit_in(paths, plan)) {
         const caldav_sync::t_run again = caldav_sync::run_vdirsyncer(paths, "sync");
