@@ -4,6 +4,8 @@
 // brings the block to the middle; without a service the window says so in
 // the hint line and shows no box.
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -311,6 +313,50 @@ TEST(ReminderDeskTimes, TheNextQuarterHourIsTheFirstBoundaryAfterNow)
     };
     for (const auto& c : cases)
         EXPECT_NEAR(session::next_quarter_hour(c.now), c.next, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// Something other than a file at quillmer.rem: refused with one notice, and
+// reminders go on, remembered for the run. A link is written through to its
+// target, as for every other file of the program.
+TEST_F(ReminderWindow, AFifoOrFolderAtTheGivenFileIsRefusedAndRemindersGoOn)
+{
+    const fs::path rem = folder_ / "quillmer.rem";
+    struct row {
+        const char* name;
+        std::function<void()> make;
+    };
+    const row rows[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(rem.c_str(), 0600), 0); }},
+        {"a folder", [&] { fs::create_directory(rem); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        form_.reset();
+        fs::remove_all(rem);
+        desktop_.calls.clear();
+        r.make();
+        write_messages();
+        settings("");
+        start_at(moment(2027, 3, 23, 9, 0));
+        present_timer_at(moment(2027, 3, 23, 9, 50));
+        present_timer_at(moment(2027, 3, 23, 9, 51));
+        EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour"})) << "each once";
+        EXPECT_NE(form_->notice().find("quillmer.rem"), std::string::npos) << form_->notice();
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(rem))) << "left as it is";
+    }
+    form_.reset();
+    fs::remove_all(rem);
+    const fs::path target = folder_ / "elsewhere.rem";
+    fs::create_symlink(target, rem);
+    desktop_.calls.clear();
+    start_at(moment(2027, 3, 23, 9, 50));
+    EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour"}));
+    EXPECT_TRUE(fs::is_symlink(rem));
+    EXPECT_TRUE(fs::is_regular_file(target));
 }
 
 }  // namespace
