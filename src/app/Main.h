@@ -209,7 +209,8 @@ private:
     void tell_if_folder_unwritable();
     void note_change(bool deletion);
     void arm_present_timer();
-    // "Show" on a reminder: the window comes forward with the block at the middle.
+    // "Show" on a reminder: the window comes forward with the block at the
+    // middle, at the size of its level.
     void show_reminded_block(const calendar::t_block_key& key);
     void follow_reminders();
 

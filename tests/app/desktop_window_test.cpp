@@ -371,6 +371,60 @@ TEST_F(DesktopWindow, EveryDialogOpensCentredOnTheWindowAndOnItsScreen)
     }
 }
 
+// The help's window, once a command has opened it.
+QWidget* help_window()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Quillmere Help")))
+            return w;
+    return nullptr;
+}
+
+TEST_F(DesktopWindow, TheTutorialOpensBesideTheWindowOnTheWiderSideAndNeverOverItsMenus)
+{
+    show(QSize(300, 200));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Before the help is first shown its frame is taken to be the main
+    // window's: where the window system draws another, it may be off by that.
+    const int slack = (form_->frameGeometry().width() - form_->width()) / 2 + 1;
+    const struct {
+        const char* name;
+        QRect window;  // inside bounds
+        bool beside, right;
+    } rows[] = {
+        {"at the left: on the right", {screen.left(), screen.top() + 20, 410, 330}, true, true},
+        {"at the right: on the left", {screen.right() - 410, screen.top() + 40, 410, 330}, true, false},
+        {"filling the screen: over it, below the menus", screen, false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        form_->setGeometry(r.window);
+        QApplication::processEvents();
+        const QRect window = form_->frameGeometry();
+        form_->TutorialItm->trigger();
+        QApplication::processEvents();
+        QWidget* help = help_window();
+        ASSERT_NE(help, nullptr);
+        const QRect shown = help->frameGeometry();
+        EXPECT_TRUE(screen.adjusted(-slack, -slack, slack, slack).contains(shown)) << "on the screen";
+        const QWidget* menus = form_->menuWidget();
+        const QRect menu_bar(menus->mapToGlobal(QPoint(0, 0)), menus->size());
+        EXPECT_FALSE(shown.adjusted(slack, slack, -slack, -slack).intersects(menu_bar)) << "never over the menus";
+        if (r.beside) {
+            EXPECT_FALSE(shown.adjusted(slack, slack, -slack, -slack).intersects(window)) << "beside the window";
+            EXPECT_EQ(shown.center().x() > window.center().x(), r.right);
+        } else {
+            EXPECT_NEAR(shown.right(), screen.right(), slack) << "against the wider side's edge";
+        }
+        // Once open, another request leaves it where it is.
+        help->move(help->pos() + QPoint(0, 5));
+        const QPoint moved = help->pos();
+        form_->IndexItm->trigger();
+        EXPECT_EQ(help->pos(), moved);
+        help->close();
+    }
+}
+
 TEST_F(DesktopWindow, ThePanelsLabelsNeverOverlapInEitherDirection)
 {
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
