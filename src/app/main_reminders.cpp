@@ -74,11 +74,7 @@ void TMainForm::show_reminded_block(const calendar::t_block_key& key)
 
 void TMainForm::PresentTimerTimer()
 {
-    // Drawn at once, so that the flag covers this pass alone; a request of
-    // the user's pending at the same moment is drawn in it as well.
-    present_repaint_ = true;
     platform::guard(this, [&] { CalendarPaintBox->repaint(); });
-    present_repaint_ = false;
     platform::guard(this, [&] { reminders_->check(platform::now()); });
     arm_present_timer();
 }

@@ -186,13 +186,14 @@ TEST_F(DesktopWindow, AFailingSaveAsksItsOwnQuestionAfterTheTypedText)
     EXPECT_NE(read("quillmer.dat").find(" kept through a failed save\r\n"), std::string::npos);
 }
 
-TEST_F(DesktopWindow, AQuietEndAsksNothingAndStoresNoTypedText)
+TEST_F(DesktopWindow, AQuietEndAsksNothingAndKeepsTheTypedTextApart)
 {
     show_on_a_day();
     type(QStringLiteral("typed when the signal came"));
     EXPECT_EQ(form_->end_session_quietly(), 0);
     EXPECT_TRUE(typed_text_questions_.empty());
     EXPECT_EQ(read("quillmer.dat"), "");
+    EXPECT_EQ(read("quillmer.drf"), "  2027   6  15  -1  -1 typed when the signal came\r\n") << "kept for the next start";
 }
 
 void wheel(QWidget* at, QPoint angle_delta, Qt::KeyboardModifiers mods = {})
