@@ -59,7 +59,7 @@ struct t_cell {
 // own blocks lay it out.
 t_cell child(const t_cell& p, int i, int cols, int rows)
 {
-    platform::t_qt_canvas unused;
+    canvas::t_qt_canvas unused;
     const settings::t_settings s;
     const messages::t_mess_list none;
     calendar::t_pass pass(unused, s, none, 1, 1, 1, 1, false);
@@ -250,14 +250,14 @@ public:
             // As on a widget, whose painter reaches only the widget.
             target.translate(window_margin / 2, window_top - window_margin / 2);
             target.setClipRect(0, 0, w, h);
-            box_.paint(target, w, h, scaled() ? 2.0 : 1.0, [&](platform::t_canvas& canvas) {
+            box_.paint(target, w, h, scaled() ? 2.0 : 1.0, [&](canvas::t_canvas& canvas) {
                 const calendar::t_paint_inputs in{canvas, s_, list_, w, h, pw, ph, true, false, nullptr};
                 blocks = calendar::paint_calendar(in, mover).blocks_built;
             });
             return blocks;
         }
         if (way_ == t_way::fresh_canvas) {
-            platform::t_qt_canvas fresh(painter_);
+            canvas::t_qt_canvas fresh(painter_);
             const calendar::t_paint_inputs in{fresh, s_, list_, w, h, pw, ph, true, false, nullptr};
             return calendar::paint_calendar(in, mover).blocks_built;
         }
@@ -281,8 +281,8 @@ private:
     t_way way_;
     QImage image_, widget_;
     QPainter painter_;
-    platform::t_qt_canvas canvas_;
-    platform::t_qt_buffered_canvas box_;
+    canvas::t_qt_canvas canvas_;
+    canvas::t_qt_buffered_canvas box_;
 };
 
 // With QUILL_BENCH_IMAGES set to a folder, each view leaves its last pass

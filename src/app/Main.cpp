@@ -61,16 +61,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Quillmere"));
     setObjectName(QStringLiteral("MainForm"));
-    setFont(platform::design_font("MS Sans Serif", -11));
+    setFont(widgets::design_font("MS Sans Serif", -11));
     build_controls();
     build_menu();
     setGeometry(design_left, design_top, design_width, design_height);
-    setWindowIcon(platform::quillmere_icon());
+    setWindowIcon(widgets::quillmere_icon());
     window_adapter_ = std::make_unique<t_window_adapter>(*this);
-    FontDialog = std::make_unique<platform::t_font_dialog>();
-    ColorDialog = std::make_unique<platform::t_colour_dialog>();
-    help_viewer_ = std::make_unique<platform::t_help_viewer>(this);
-    paint_canvas_ = std::make_unique<platform::t_qt_buffered_canvas>();
+    FontDialog = std::make_unique<widgets::t_font_dialog>();
+    ColorDialog = std::make_unique<widgets::t_colour_dialog>();
+    help_viewer_ = std::make_unique<widgets::t_help_viewer>(this);
+    paint_canvas_ = std::make_unique<canvas::t_qt_buffered_canvas>();
     frame_probe_ = session::t_frame_probe::from_environment();
     placement_ = std::make_unique<app::t_window_placement>(*this, QSize(min_outer_width, min_outer_height));
     FormCreate();
@@ -114,7 +114,7 @@ void TMainForm::build_controls()
     const auto make_label = [this](const char* name, int left, const char* caption) {
         auto* label = new QLabel(QString::fromLatin1(caption), DateTimePanel);
         label->setObjectName(QString::fromLatin1(name));
-        label->setFont(platform::design_font("Arial", -12));
+        label->setFont(widgets::design_font("Arial", -12));
         label->move(left, 4);
         label->resize(64, 16);
         return label;
@@ -162,14 +162,15 @@ void TMainForm::FormCreate()
     drafts_path_ = program_folder_ + session::drafts_file_name;
     // Read once: a change of the clock setting takes effect at the next start.
     use_24_hr_clock_ = platform::system_uses_24_hr_clock();
-    help_file_ = program_folder_ + "Quillmer.hlp";
+    help_file_ = platform::own_file(program_folder_, "Quillmer.hlp");
     help_viewer_->set_help_file(help_file_);
     settings_ = settings::default_settings(program_folder_);
     session_ = std::make_unique<session::t_message_session>(
         *this,
         session::t_message_session::t_prompts{
-            [this](const std::string& text) { platform::report_error(this, text); },
-            [this](const std::string& text) { return platform::ask_yes_no(this, text); }},
+            [this](const std::string& text) { widgets::report_error(this, text); },
+            [this](const std::string& text) { return widgets::ask_yes_no(this, text); },
+            [this](const std::string& text) { widgets::show_message(this, text); }},
         message_path_, archive_path_);
     session_->set_notice([this](const std::string& text) { show_notice(text); });
     connect_sync();
@@ -219,16 +220,16 @@ void TMainForm::FormShow()
     navigation::t_view view;
     bool have_view = false;
     tell_if_folder_unwritable();
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         view = settings::load_settings(settings_path_, program_folder_, *window_adapter_, settings_);
         have_view = true;
     });
     // A moved program folder leaves the stored default bitmap's path stale.
     settings_.background_bitmap_file =
         settings::resolved_bitmap_file(settings_.background_bitmap_file, program_folder_);
-    platform::guard(this, [&] { session_->open(backup_path_, settings_.expiry_days, platform::now()); });
+    widgets::guard(this, [&] { session_->open(backup_path_, settings_.expiry_days, platform::now()); });
     MessageEdit->move(message_edit_margin, MessageEdit->y());
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         // A view that shows no calendar, or that the zoom could not have left,
         // opens as the default view.
         const QSize area = settled_paint_box_size();
@@ -237,13 +238,13 @@ void TMainForm::FormShow()
         block_mover_ = std::make_unique<navigation::t_block_mover>(settings_, view.pos_x, view.pos_y, view.size_x,
                                                                    view.size_y, view.cen_x, view.cen_y);
     });
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         if (HintItm->isChecked())
             hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
     });
     take_in_kept_drafts();
-    platform::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
+    widgets::guard(this, [&] {
         if (session_->list())
             reminders_->open(*session_->list(), settings_, platform::now());
     });
@@ -256,7 +257,7 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     placement_->resized(event->size());
-    platform::guard(this, [&] { FormResize(); });
+    widgets::guard(this, [&] { FormResize(); });
     placement_->bounds_changed();
 }
 
@@ -337,8 +338,9 @@ int TMainForm::end_session_quietly()
     int status = keep_drafts_quietly(report) ? 0 : 1;
     status = std::max(status, session_->end_quietly(report));
     if (block_mover_) {
+        const auto view = navigation::view_of(*block_mover_);
         if (const auto failure = session::failure_of(
-                [&] { settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_); })) {
+                [&] { settings::save_settings(settings_path_, *window_adapter_, settings_, view); })) {
             status = 1;
             report += "Quillmere: " + *failure + "\n";
         }
@@ -351,15 +353,15 @@ int TMainForm::end_session_quietly()
 void TMainForm::tell_if_folder_unwritable()
 {
     if (!platform::folder_takes_new_files(program_folder_))
-        platform::show_message(this, session::folder_unwritable_text(program_folder_.empty() ? "." : program_folder_));
+        widgets::show_message(this, session::folder_unwritable_text(program_folder_.empty() ? "." : program_folder_));
 }
 
 void TMainForm::FormDestroy()
 {
     sync_runner_->stop();
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         if (block_mover_)
-            settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_);
+            settings::save_settings(settings_path_, *window_adapter_, settings_, navigation::view_of(*block_mover_));
         block_mover_.reset();
         if (HintItm->isChecked())
             hinter_.reset();
@@ -375,7 +377,7 @@ void TMainForm::CalendarPaintBoxPaint()
     // A save whose time has come does not wait for a long pass to be drawn.
     if (session_->save_overdue())
         session_->save_due();
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         // One canvas for the window's life, drawing onto the paint box's
         // backing store or through an image: its fonts, texts and corner
         // pieces stay cached.
@@ -384,7 +386,7 @@ void TMainForm::CalendarPaintBoxPaint()
         if (frame_probe_)
             frame_probe_->pass_begins();
         paint_canvas_->paint(painter, CalendarPaintBox->width(), CalendarPaintBox->height(),
-                             CalendarPaintBox->devicePixelRatioF(), [&](platform::t_canvas& canvas) {
+                             CalendarPaintBox->devicePixelRatioF(), [&](canvas::t_canvas& canvas) {
                                  const calendar::t_paint_inputs in{canvas,
                                                                    settings_,
                                                                    *session_->list(),

@@ -40,12 +40,12 @@ class t_frame_probe;
 }  // namespace session
 namespace messages { class t_mess_list; }
 namespace navigation { class t_block_mover; }
-namespace platform {
+namespace widgets {
 class t_font_dialog;
 class t_colour_dialog;
 class t_help_viewer;
-class t_qt_buffered_canvas;
-}  // namespace platform
+}  // namespace widgets
+namespace canvas { class t_qt_buffered_canvas; }
 
 class TMainForm;
 
@@ -116,7 +116,7 @@ public:
     QAction* IndexItm = nullptr;
     QAction* AboutItm = nullptr;
 
-    // The files, fixed at creation from the executable's own folder.
+    // The files, fixed at creation in the program folder (program_folder.h).
     const std::string& program_folder() const { return program_folder_; }
     const std::string& settings_path() const { return settings_path_; }
     const std::string& log_path() const { return log_path_; }
@@ -244,11 +244,11 @@ private:
     session::t_drafts drafts_;
     std::string drafts_path_;
 
-    std::unique_ptr<platform::t_font_dialog> FontDialog;
-    std::unique_ptr<platform::t_colour_dialog> ColorDialog;
-    std::unique_ptr<platform::t_help_viewer> help_viewer_;
+    std::unique_ptr<widgets::t_font_dialog> FontDialog;
+    std::unique_ptr<widgets::t_colour_dialog> ColorDialog;
+    std::unique_ptr<widgets::t_help_viewer> help_viewer_;
     std::unique_ptr<t_window_adapter> window_adapter_;
-    std::unique_ptr<platform::t_qt_buffered_canvas> paint_canvas_;
+    std::unique_ptr<canvas::t_qt_buffered_canvas> paint_canvas_;
     // Times every pass when the environment asks for it; none otherwise.
     std::unique_ptr<session::t_frame_probe> frame_probe_;
 

@@ -108,7 +108,7 @@ void TMainForm::MessageEditKeyDown(int key)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         // A stored text that is not valid UTF-8 shows with stand-in
         // characters; entered again unchanged, it keeps its own bytes.
         const QString typed = MessageEdit->text();
@@ -141,17 +141,17 @@ bool TMainForm::settle_drafts()
     if (unstored.empty())
         return true;
     asking_about_drafts_ = true;
-    const auto answer = platform::ask_yes_no_cancel(this, session::store_drafts_question(unstored));
+    const auto answer = widgets::ask_yes_no_cancel(this, session::store_drafts_question(unstored));
     asking_about_drafts_ = false;
-    if (answer == platform::t_answer::cancel)
+    if (answer == widgets::t_answer::cancel)
         return false;
-    if (answer == platform::t_answer::no) {
+    if (answer == widgets::t_answer::no) {
         drafts_.clear();
         return true;
     }
     // A store that fails keeps the window, as a failed save does; the drafts
     // not stored yet stay.
-    return platform::guard(this, [&] {
+    return widgets::guard(this, [&] {
         for (const session::t_draft& draft : unstored)
             enter_message(draft.text, draft.key);
     });
@@ -160,7 +160,7 @@ bool TMainForm::settle_drafts()
 void TMainForm::take_in_kept_drafts()
 {
     std::vector<session::t_draft> kept;
-    platform::guard(this, [&] { session::take_drafts(drafts_path_, settings_.expiry_days, platform::now(), kept); });
+    widgets::guard(this, [&] { session::take_drafts(drafts_path_, settings_.expiry_days, platform::now(), kept); });
     for (const session::t_draft& draft : kept)
         drafts_.typed(draft.key, draft.text, {});
 }

@@ -56,7 +56,7 @@ void TMainForm::follow_reminders()
 
 void TMainForm::show_reminded_block(const calendar::t_block_key& key)
 {
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         if (isMinimized())
             showNormal();
         raise();
@@ -74,8 +74,8 @@ void TMainForm::show_reminded_block(const calendar::t_block_key& key)
 
 void TMainForm::PresentTimerTimer()
 {
-    platform::guard(this, [&] { CalendarPaintBox->repaint(); });
-    platform::guard(this, [&] { reminders_->check(platform::now()); });
+    widgets::guard(this, [&] { CalendarPaintBox->repaint(); });
+    widgets::guard(this, [&] { reminders_->check(platform::now()); });
     arm_present_timer();
 }
 

@@ -40,7 +40,7 @@ void set_decimal(std::string& out, int32_t value)
 
 }  // namespace
 
-t_pass::t_pass(platform::t_canvas& canvas, const settings::t_settings& settings_,
+t_pass::t_pass(canvas::t_canvas& canvas, const settings::t_settings& settings_,
                const messages::t_mess_list& mess_list_, int paint_w_, int paint_h_, int panel_w,
                int panel_h, bool use_24_hr_clock_)
     : target{canvas, settings_, panel_w, panel_h}, settings(settings_), mess_list(mess_list_),

@@ -22,7 +22,7 @@ namespace calendar {
 // What every block of one pass reads, and the little it counts.
 class t_pass {
 public:
-    t_pass(platform::t_canvas& canvas, const settings::t_settings& settings,
+    t_pass(canvas::t_canvas& canvas, const settings::t_settings& settings,
            const messages::t_mess_list& mess_list, int paint_w, int paint_h, int panel_w, int panel_h,
            bool use_24_hr_clock);
 

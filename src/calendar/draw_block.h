@@ -10,10 +10,10 @@
 
 namespace calendar {
 
-inline constexpr platform::t_colour grey = platform::rgb(128, 128, 128);
-inline constexpr platform::t_colour silver = platform::rgb(192, 192, 192);
-inline constexpr platform::t_colour white = platform::rgb(255, 255, 255);
-inline constexpr platform::t_colour red = platform::rgb(255, 0, 0);
+inline constexpr canvas::t_colour grey = canvas::rgb(128, 128, 128);
+inline constexpr canvas::t_colour silver = canvas::rgb(192, 192, 192);
+inline constexpr canvas::t_colour white = canvas::rgb(255, 255, 255);
+inline constexpr canvas::t_colour red = canvas::rgb(255, 0, 0);
 
 // Every rounded rectangle uses this corner ellipse.
 inline constexpr int corner_ellipse = 18;
@@ -28,7 +28,7 @@ enum t_graphics_level : int { graphics_minimal = 0, graphics_2d = 1, graphics_3d
 // every block, and the extent of the panel around the paint box, beyond all
 // four edges of which a block is not drawn at all.
 struct t_draw_target {
-    platform::t_canvas& canvas;
+    canvas::t_canvas& canvas;
     const settings::t_settings& settings;
     int panel_w = 0;
     int panel_h = 0;

@@ -23,7 +23,7 @@ inline constexpr int centre_circle_radius = 10;
 // What the centre tracker leaves for the window: the date/time panel's four
 // captions, the edit line's text and the key under which Enter stores it.
 struct t_paint_inputs {
-    platform::t_canvas& canvas;
+    canvas::t_canvas& canvas;
     const settings::t_settings& settings;
     const messages::t_mess_list& mess_list;
     int paint_w = 0;  // CalendarPaintBox

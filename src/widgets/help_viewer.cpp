@@ -22,7 +22,7 @@
 #include "widgets/icon.h"
 #include "platform/text_file.h"
 
-namespace platform {
+namespace widgets {
 
 namespace {
 
@@ -184,8 +184,8 @@ struct t_help_viewer::t_impl {
         // Only a regular file is read, by its path's own bytes.
         std::optional<std::string> bytes;
         try {
-            bytes = read_whole_file(help_file);
-        } catch (const t_error&) {
+            bytes = platform::read_whole_file(help_file);
+        } catch (const platform::t_error&) {
         }
         if (!bytes) {
             show_report("Help file not found",
@@ -372,4 +372,4 @@ QWidget* t_help_viewer::window() const
     return impl_->window.data();
 }
 
-}  // namespace platform
+}  // namespace widgets

@@ -95,7 +95,7 @@ protected:
 
 TEST_F(DesktopWindow, TypedTextIsAskedAboutAtEveryKindOfClose)
 {
-    using platform::t_answer;
+    using widgets::t_answer;
     const struct {
         const char* name;
         t_answer answer;
@@ -170,7 +170,7 @@ TEST_F(DesktopWindow, NothingIsAskedWhenTheEditLineHoldsNothingNew)
 
 TEST_F(DesktopWindow, AFailingSaveAsksItsOwnQuestionAfterTheTypedText)
 {
-    typed_text_answer_ = platform::t_answer::yes;
+    typed_text_answer_ = widgets::t_answer::yes;
     show_on_a_day();
     type(QStringLiteral("kept through a failed save"));
     fs::create_directories(folder_ / "quillmer.dat");

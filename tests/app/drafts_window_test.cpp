@@ -162,7 +162,7 @@ TEST_F(DraftsWindow, AnEmptiedLineOrTheStoredTextAgainIsNoDraft)
 
 TEST_F(DraftsWindow, AtACloseEveryDraftIsAskedAboutAtOnce)
 {
-    using platform::t_answer;
+    using widgets::t_answer;
     const struct {
         const char* name;
         t_answer answer;
@@ -224,7 +224,7 @@ TEST_F(DraftsWindow, AQuietEndKeepsTheDraftsApartAndTheNextStartOffersThemAgain)
     EXPECT_EQ(edit(), QStringLiteral("Dentist at nine"));
     click_on(wednesday);
     EXPECT_EQ(edit(), QStringLiteral("wednesday's and more"));
-    typed_text_answer_ = platform::t_answer::yes;
+    typed_text_answer_ = widgets::t_answer::yes;
     form_->close();
     ASSERT_EQ(typed_text_questions_.size(), 1u);
     EXPECT_EQ(typed_text_questions_[0].rfind("Store the texts you typed for 2 blocks?", 0), 0u);
