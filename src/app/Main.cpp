@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -27,6 +28,7 @@
 #include "platform/program_folder.h"
 #include "platform/session_files.h"
 #include "platform/text_file.h"
+#include "session/drafts_file.h"
 #include "session/frame_probe.h"
 #include "session/message_session.h"
 #include "session/reminder_desk.h"
@@ -157,6 +159,7 @@ void TMainForm::FormCreate()
     message_path_ = program_folder_ + "quillmer.dat";
     backup_path_ = program_folder_ + "quillmer.bak";
     archive_path_ = program_folder_ + messages::archive_file_name;
+    drafts_path_ = program_folder_ + session::drafts_file_name;
     // Read once: a change of the clock setting takes effect at the next start.
     use_24_hr_clock_ = platform::system_uses_24_hr_clock();
     help_file_ = platform::own_file(program_folder_, "Quillmer.hlp");
@@ -239,6 +242,7 @@ void TMainForm::FormShow()
         if (HintItm->isChecked())
             hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
     });
+    take_in_kept_drafts();
     widgets::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
     widgets::guard(this, [&] {
         if (session_->list())
@@ -297,12 +301,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (session_->closing() || asking_typed_text_) {
+    if (session_->closing() || asking_about_drafts_) {
         // A second close while this one's box is open waits for its answer.
         event->ignore();
         return;
     }
-    if (!settle_typed_text() || !session_->close()) {
+    if (!settle_drafts() || !session_->close()) {
         event->ignore();
         return;
     }
@@ -330,7 +334,9 @@ int TMainForm::end_session_quietly()
     ZoomTimer->stop();
     sync_runner_->stop();
     std::string report;
-    int status = session_->end_quietly(report);
+    // Before the session ends: the drafts are told from the stored messages.
+    int status = keep_drafts_quietly(report) ? 0 : 1;
+    status = std::max(status, session_->end_quietly(report));
     if (block_mover_) {
         const auto view = navigation::view_of(*block_mover_);
         if (const auto failure = session::failure_of(
@@ -403,15 +409,15 @@ void TMainForm::CalendarPaintBoxPaint()
         HourLabel->setText(qs(result.centre.hour_label));
         app::lay_out_date_time_panel(*DateTimePanel, {HourLabel, DayLabel, MonthLabel, YearLabel});
         centre_date_time_panel();
-        // A repaint for the present moment alone keeps what is being typed,
-        // as long as it is typed for the same block.
-        const bool keep_typed = present_repaint_ && result.centre.centre_blk_key == centre_blk_key_;
         centre_blk_key_ = result.centre.centre_blk_key;
         shown_message_ = result.centre.message;
-        const QString message = qs(shown_message_);
+        // A block offered with a draft shows the draft, whatever moved or
+        // repainted the calendar since it was typed.
+        const std::string* draft = result.edit_visible ? drafts_.find(centre_blk_key_) : nullptr;
+        const QString text = qs(draft ? *draft : shown_message_);
         // Rewriting an unchanged text would only lose the caret and selection.
-        if (!keep_typed && MessageEdit->text() != message)
-            MessageEdit->setText(message);
+        if (MessageEdit->text() != text)
+            MessageEdit->setText(text);
         MessageEdit->setVisible(result.edit_visible);
         if (result.edit_visible && !CalendarPaintBox->chosen())
             MessageEdit->setFocus();
