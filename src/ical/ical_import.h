@@ -79,6 +79,9 @@ struct t_import_options {
     std::optional<platform::t_date_time> from;
     std::optional<platform::t_date_time> to_end;
     int seconds_per_recurrence = default_seconds_per_recurrence;
+    // Blocks that have begun are kept too: a calendar shown beside the
+    // messages shows this year whole, where an import adds only what is to come.
+    bool keep_begun = false;
 };
 
 // Reads the file's bytes. Recurring events give their occurrences within the
