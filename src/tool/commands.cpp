@@ -22,6 +22,7 @@
 #include "settings/settings_file.h"
 #include "settings/version.h"
 #include "tool/block_words.h"
+#include "tool/calendars_command.h"
 #include "tool/command_errors.h"
 #include "tool/due_command.h"
 #include "tool/sync_command.h"
@@ -46,6 +47,8 @@ constexpr const char* overview_help =
     "                                                  the events of an iCalendar file as messages\n"
     "  sync [--setup URL ... | --off]                  two-way sync with a CalDAV server\n"
     "  due [--within MINUTES]                          the messages whose reminder falls due soon\n"
+    "  calendars [subscribe URL --name NAME | refresh | remove | show | hide | colour]\n"
+    "                                                  the calendars shown beside the messages\n"
     "\n"
     "'quillmere-messages COMMAND --help' tells more; --version shows the version.\n"
     "Exit status: 0 done, 1 error, 2 wrong usage.\n";
@@ -472,6 +475,8 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
 {
     if (is_sync_command(args))
         return run_sync_tool(args, out, err);
+    if (is_calendars_command(args))
+        return run_calendars_tool(args, out, err);
     if (const std::optional<int> status = run_due_if_asked(args, out, err))
         return *status;
     t_options o;
