@@ -68,6 +68,11 @@ def run(folder, *args, timeout=120):
     return res.returncode, res.stdout.decode(), res.stderr.decode(), time.monotonic() - started
 
 
+def run_plain(folder, *args):
+    res = subprocess.run([TOOL, "--folder", folder] + list(args), capture_output=True, timeout=120)
+    return res.returncode, res.stdout.decode(), res.stderr.decode()
+
+
 def rows(folder):
     code, out, err, _ = run(folder)
     return {line.split("\t")[0]: line.split("\t") for line in out.splitlines()}
@@ -133,6 +138,20 @@ def main():
             code, _, err, _ = run(folder, "refresh", "Holidays")
             check(code == 1 and "Holidays" in err, "a server that stopped: status 1: " + err.strip())
             check(sorted(os.listdir(copy)) == items, "the copy stays")
+
+            code, out, _ = run_plain(folder, "list")
+            check(code == 0 and "my own message" in out and "Christmas" not in out, "list: the own messages alone")
+            code, out, _ = run_plain(folder, "list", "--calendar", "holidays", "--format", "tsv")
+            check(code == 0 and "%d\t12\t25\t-1\t-1\tChristmas Day\n" % year in out and "my own" not in out,
+                  "list --calendar NAME: that calendar's events: " + out[:200])
+            code, out, _ = run_plain(folder, "find", "labour", "--calendar", "all")
+            check(code == 0 and "[Holidays] Labour Day" in out and "my own" not in out, "find --calendar all: " + out)
+            code, out, _ = run_plain(folder, "due", "--calendar", "all", "--within", str(5 * 366 * 24 * 60))
+            check(code == 0 and "[Holidays] Christmas Day" in out and "[Hostile] Christmas Day" in out,
+                  "due --calendar all: each calendar's day its own reminder")
+            check(run_plain(folder, "list", "--calendar", "Nothing")[0] == 1, "a calendar there is not: status 1")
+            code, out, _ = run_plain(folder, "export", os.path.join(served, "out.ics"))
+            check(code == 0 and "1 message" in out, "export stays the own messages: " + out)
 
             check(run(folder, "hide", "holidays")[0] == 0 and rows(folder)["Holidays"][3] == "hidden", "hide")
             check(run(folder, "show", "Holidays")[0] == 0 and rows(folder)["Holidays"][3] == "shown", "show")
