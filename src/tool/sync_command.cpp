@@ -101,7 +101,7 @@ t_sync_options parse_sync(const std::vector<std::string>& args)
 
 messages::t_folder_files folder_of(const t_sync_options& o)
 {
-    std::string folder = o.folder ? *o.folder : platform::program_folder();
+    std::string folder = o.folder ? *o.folder : platform::made_program_folder();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     std::error_code ignored;
