@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/calendars_runner.h"
 #include "app/date_time_panel.h"
 #include "app/main_sizes.h"
 #include "app/main_window_adapter.h"
@@ -175,6 +176,7 @@ void TMainForm::FormCreate()
     session_->set_notice([this](const std::string& text) { show_notice(text); });
     connect_sync();
     connect_reminders();
+    connect_calendars();
 }
 
 QSize TMainForm::settled_paint_box_size()
@@ -203,6 +205,7 @@ void TMainForm::setVisible(bool visible)
     if (first) {
         placement_->watch();
         sync_runner_->start();
+        calendars_runner_->start();
     }
 }
 
@@ -333,6 +336,7 @@ int TMainForm::end_session_quietly()
     closed_ = true;
     ZoomTimer->stop();
     sync_runner_->stop();
+    calendars_runner_->stop();
     std::string report;
     // Before the session ends: the drafts are told from the stored messages.
     int status = keep_drafts_quietly(report) ? 0 : 1;
@@ -359,6 +363,7 @@ void TMainForm::tell_if_folder_unwritable()
 void TMainForm::FormDestroy()
 {
     sync_runner_->stop();
+    calendars_runner_->stop();
     widgets::guard(this, [&] {
         if (block_mover_)
             settings::save_settings(settings_path_, *window_adapter_, settings_, navigation::view_of(*block_mover_));
@@ -397,7 +402,8 @@ void TMainForm::CalendarPaintBoxPaint()
                                                                    use_24_hr_clock_,
                                                                    ZoomTimer->isActive(),
                                                                    hinter_.get(),
-                                                                   notice_};
+                                                                   notice_,
+                                                                   &calendars_runner_->shown()};
                                  result = calendar::paint_calendar(in, *block_mover_);
                              });
         if (frame_probe_)

@@ -32,6 +32,7 @@ namespace app {
 class t_window_placement;
 class t_window_accessibility;
 class t_sync_runner;
+class t_calendars_runner;
 }  // namespace app
 namespace session {
 class t_notifier;
@@ -177,6 +178,7 @@ private:
     // The sync's and the reminders' hooks into the window, made at creation.
     void connect_sync();
     void connect_reminders();
+    void connect_calendars();
     void FormShow();
     void FormResize();
     void FormDestroy();
@@ -264,6 +266,7 @@ private:
     std::unique_ptr<app::t_window_placement> placement_;
     std::unique_ptr<app::t_window_accessibility> accessibility_;
     app::t_sync_runner* sync_runner_ = nullptr;
+    app::t_calendars_runner* calendars_runner_ = nullptr;
     std::unique_ptr<session::t_notifier> notifier_;
     std::unique_ptr<session::t_reminder_desk> reminders_;
 };

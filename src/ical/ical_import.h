@@ -83,6 +83,9 @@ struct t_import_options {
     // Past this moment no recurrence is followed: the event being followed
     // then and the events after it are counted in events_not_read.
     std::optional<std::chrono::steady_clock::time_point> deadline;
+    // Blocks that have begun are kept too: a calendar shown beside the
+    // messages shows this year whole, where an import adds only what is to come.
+    bool keep_begun = false;
 };
 
 // Reads the file's bytes. Recurring events give their occurrences within the

@@ -41,7 +41,8 @@ def sections(man):
     for entry in re.split(r"^\.TP\n", parts.get("COMMANDS", ""), flags=re.M)[1:]:
         words = entry.split()
         if words:
-            entries[words[0]] = entry
+            # A command with several entries (its subcommands) is read as one.
+            entries[words[0]] = entries.get(words[0], "") + entry
     return parts, entries
 
 
