@@ -56,17 +56,6 @@ const messages::t_mess_list& TMainForm::reminded_list()
     return reminded_;
 }
 
-std::string TMainForm::stored_text_at(const calendar::t_block_key& key) const
-{
-    bool has_inner = false;
-    std::string stored;
-    session_->list()->find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, stored);
-    if (stored.empty() && series_)
-        if (const auto* place = series_->index().at(key))
-            stored = place->text;
-    return stored;
-}
-
 bool TMainForm::enter_on_occurrence(const std::string& text, const calendar::t_block_key& key)
 {
     const series::t_occurrence_index::t_place* place = series_ ? series_->index().at(key) : nullptr;
@@ -110,6 +99,8 @@ bool TMainForm::enter_on_occurrence(const std::string& text, const calendar::t_b
             },
             key, series::log_text(answer == 0 ? series::t_change::this_one : series::t_change::every_one, text));
     }
+    // What was typed is stored now: no draft to offer at the close.
+    drafts_.drop(key);
     ViewItm->setEnabled(true);
     follow_reminders();
     return true;
@@ -142,10 +133,11 @@ void TMainForm::RepeatItmClick()
     series_->change([&](series::t_series_book& book) { s = series::put_series(book, *chosen); }, chosen->first,
                     series::log_text(series::t_change::made, chosen->text,
                                      series::rule_in_words(chosen->rule, chosen->first)));
+    drafts_.drop(key);
     ViewItm->setEnabled(true);
     // The block's message made into a repeating one does not show twice.
     if (!plain.empty() && plain == s.text && s.first == key)
-        enter_message(QString(), key);
+        enter_message(std::string(), key);
     follow_reminders();
     CalendarPaintBox->update();
 }

@@ -24,6 +24,8 @@
 #include "settings/version.h"
 #include "tool/add_command.h"
 #include "tool/block_words.h"
+#include "tool/calendar_choice.h"
+#include "tool/calendars_command.h"
 #include "tool/command_errors.h"
 #include "tool/due_command.h"
 #include "tool/series_listing.h"
@@ -41,9 +43,10 @@ constexpr const char* overview_help =
     "this copy's folder (named below), or DIR.\n"
     "\n"
     "Commands:\n"
-    "  list [--from DATE] [--to DATE] [--format tsv]   the messages in time order\n"
+    "  list [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
+    "                                                  the messages in time order\n"
+    "  find TEXT [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
     "  list --series                                   the repeating messages and their rules\n"
-    "  find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
     "                                                  the messages holding TEXT, ignoring case\n"
     "  add WHEN TEXT [--repeat daily|weekly|monthly|yearly] ...\n"
     "                                                  a message, or a repeating one\n"
@@ -52,12 +55,15 @@ constexpr const char* overview_help =
     "                                                  the events of an iCalendar file as messages\n"
     "  sync [--setup URL ... | --off]                  two-way sync with a CalDAV server\n"
     "  due [--within MINUTES]                          the messages whose reminder falls due soon\n"
+    "  calendars [subscribe URL --name NAME | refresh | remove | show | hide | colour]\n"
+    "                                                  the calendars shown beside the messages\n"
     "\n"
     "'quillmere-messages COMMAND --help' tells more; --version shows the version.\n"
     "Exit status: 0 done, 1 error, 2 wrong usage.\n";
 
 constexpr const char* list_help =
     "Usage: quillmere-messages [--folder DIR] list [--from DATE] [--to DATE] [--format tsv]\n"
+    "                                              [--calendar NAME|all]\n"
     "\n"
     "Shows the messages in time order of their blocks' starts, one a line: the block\n"
     "in words (\"Tue 23 Mar 2027 10:00\", \"Mar 2027\", \"2027\") and the text.\n"
@@ -69,6 +75,9 @@ constexpr const char* list_help =
     "  --format tsv   tab-separated columns: year, month, day, hour, quarter-hour\n"
     "                 (the start minute) as in the message file, -1 for unset, then the text\n"
     "                 with its LF, TAB and backslash as \\n, \\t and \\\\\n"
+    "  --calendar NAME  the events of another calendar (quillmere-messages calendars\n"
+    "                 lists them) instead of the messages; all: the messages and every\n"
+    "                 calendar, each other calendar's text after its [name]\n"
     "  --series       each repeating message instead: its first block and text, then its\n"
     "                 rule in words (\"Every week on Monday and Thursday, until 30 Jun 2027\")\n"
     "\n"
@@ -77,7 +86,8 @@ constexpr const char* list_help =
 constexpr const char* find_help =
     "Usage: quillmere-messages [--folder DIR] find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
     "\n"
-    "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n";
+    "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n"
+    "--calendar NAME or --calendar all searches other calendars as list reads them.\n";
 
 constexpr const char* export_help =
     "Usage: quillmere-messages [--folder DIR] export FILE.ics\n"
@@ -121,6 +131,7 @@ struct t_options {
     std::optional<std::string> from;
     std::optional<std::string> to;
     std::optional<std::string> format;
+    std::optional<std::string> calendar;
     bool dry_run = false;
     bool series = false;
     bool help = false;
@@ -134,8 +145,8 @@ struct t_command_options {
     std::vector<std::string> options;
 };
 const std::vector<t_command_options> command_options = {
-    {"list", {"--from", "--to", "--format", "--series"}},
-    {"find", {"--from", "--to", "--format"}},
+    {"list", {"--from", "--to", "--format", "--calendar", "--series"}},
+    {"find", {"--from", "--to", "--format", "--calendar"}},
     {"export", {}},
     {"import", {"--dry-run", "--from", "--to"}},
 };
@@ -183,6 +194,9 @@ t_options parse(const std::vector<std::string>& args)
             o.given.push_back(a);
         } else if (a == "--format") {
             o.format = value_of(i, a);
+            o.given.push_back(a);
+        } else if (a == "--calendar") {
+            o.calendar = value_of(i, a);
             o.given.push_back(a);
         } else if (a == "--dry-run") {
             o.dry_run = true;
@@ -280,15 +294,16 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
 
     const messages::t_folder_files files = folder_of(o);
     if (o.series) {
-        if (o.from || o.to || o.format)
-            throw t_usage_error{"--series takes no --from, --to or --format"};
+        if (o.from || o.to || o.format || o.calendar)
+            throw t_usage_error{"--series takes no --from, --to, --format or --calendar"};
         list_series(files.folder, out);
         return exit_ok;
     }
     messages::t_folder_messages m = read_for_reading(files, err);
-    messages::t_mess_list& list = m.reading.mess_list;
+    // The occurrences of the repeating messages are the own calendar's.
     add_occurrences(files.folder, o.from ? std::optional(from) : std::nullopt,
-                    o.to ? std::optional(to_end) : std::nullopt, list);
+                    o.to ? std::optional(to_end) : std::nullopt, m.reading.mess_list);
+    const messages::t_mess_list list = chosen_records(files.folder, o.calendar, m.reading.mess_list, err);
     for (int i : time_order(list)) {
         const messages::t_list_itm& r = list[i];
         if (o.from && !(block_end_time(r.key()) > from))
@@ -506,6 +521,8 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
 {
     if (is_sync_command(args))
         return run_sync_tool(args, out, err);
+    if (is_calendars_command(args))
+        return run_calendars_tool(args, out, err);
     if (const std::optional<int> status = run_due_if_asked(args, out, err))
         return *status;
     if (const std::optional<int> status = run_add_if_asked(args, out, err))
