@@ -236,14 +236,28 @@ def unescape_tsv(text):
     return "".join(out)
 
 
-def imported_records(fixture):
+def listed_records(folder, *options):
+    records = collections.Counter()
+    for line in run_tool(folder, "list", "--format", "tsv", *options).decode().splitlines():
+        fields = line.split("\t", 5)
+        records[(tuple(int(f) for f in fields[:5]), unescape_tsv(fields[5]))] += 1
+    return records
+
+
+def imported_records(fixture, *options):
+    """What list shows after the import, and how many repeating messages it made.
+    list shows an occurrence whose block has begun and not ended; the import
+    adds none, so those are left out here."""
     with tempfile.TemporaryDirectory() as folder:
-        run_tool(folder, "import", fixture)
-        records = collections.Counter()
-        for line in run_tool(folder, "list", "--format", "tsv").decode().splitlines():
-            fields = line.split("\t", 5)
-            records[(tuple(int(f) for f in fields[:5]), unescape_tsv(fields[5]))] += 1
-        return records
+        run_tool(folder, "import", fixture, *options)
+        now = now_local()
+        records = collections.Counter({r: n for r, n in listed_records(folder).items() if not begun(r[0], now)})
+        series = os.path.join(folder, "quillmer.ser")
+        made = 0
+        if os.path.exists(series):
+            with open(series, "rb") as f:
+                made = sum(1 for e in icalendar.Calendar.from_ical(f.read()).walk("VEVENT") if "RRULE" in e)
+        return records, made
 
 
 def unfolded(data):
@@ -270,15 +284,24 @@ OTHER_PROGRAMS = ("gnome_calendar.ics", "google_calendar.ics", "thunderbird.ics"
 
 
 def case_fixtures_give_what_the_other_reader_reads():
+    """Each file as copies (--expand) and as repeating messages where its
+    recurring events can be: list shows the same either way."""
+    series_made = 0
     for name in OTHER_PROGRAMS:
         path = os.path.join(FIXTURES, name)
         with open(path, "rb") as f:
             components = icalendar.Calendar.from_ical(unfolded(f.read()), multiple=True)
         expected = expected_records(components, now_local())
-        got = imported_records(path)
         check(sum(expected.values()) > 0, "%s: the other reader finds events still to come" % name)
-        check(got == expected, "%s: %d records as the other reader reads them (only ours: %s; only its: %s)"
-              % (name, sum(got.values()), sorted((got - expected).items()), sorted((expected - got).items())))
+        for options, how in (((), "as series"), (("--expand",), "with --expand")):
+            got, made = imported_records(path, *options)
+            series_made += made
+            check(got == expected, "%s %s: %d records as the other reader reads them (only ours: %s; only its: %s)"
+                  % (name, how, sum(got.values()), sorted((got - expected).items()),
+                     sorted((expected - got).items())))
+            if options:
+                check(made == 0, "%s with --expand: no repeating message" % name)
+    check(series_made >= 3, "the files' recurring events gave %d repeating messages" % series_made)
 
 
 if __name__ == "__main__":
