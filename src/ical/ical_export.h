@@ -12,4 +12,8 @@ namespace ical {
 // Latin-1; the record property keeps the exact bytes. now stamps DTSTAMP.
 std::string ical_text(const messages::t_mess_list& list, platform::t_date_time now);
 
+// The same for each block's message alone (the last record of its key), as
+// a calendar program or a phone should see the messages.
+std::string block_messages_ical_text(const messages::t_mess_list& list, platform::t_date_time now);
+
 }  // namespace ical

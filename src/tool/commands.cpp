@@ -12,6 +12,7 @@
 #include "ical/import_merge.h"
 #include "ical/text_forms.h"
 #include "messages/activity_log.h"
+#include "messages/block_messages.h"
 #include "messages/folder_messages.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
@@ -38,7 +39,8 @@ constexpr const char* overview_help =
     "the folder this program sits in, or DIR.\n"
     "\n"
     "Commands:\n"
-    "  list [--from DATE] [--to DATE] [--format tsv]   the messages in time order\n"
+    "  list [--from DATE] [--to DATE] [--format tsv] [--history]\n"
+    "                                                  the messages in time order\n"
     "  find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
     "                                                  the messages holding TEXT, ignoring case\n"
     "  export FILE.ics                                 every message as an iCalendar event\n"
@@ -51,31 +53,37 @@ constexpr const char* overview_help =
     "Exit status: 0 done, 1 error, 2 wrong usage.\n";
 
 constexpr const char* list_help =
-    "Usage: quillmere-messages [--folder DIR] list [--from DATE] [--to DATE] [--format tsv]\n"
+    "Usage: quillmere-messages [--folder DIR] list [--from DATE] [--to DATE] [--format tsv] [--history]\n"
     "\n"
     "Shows the messages in time order of their blocks' starts, one a line: the block\n"
     "in words (\"Tue 23 Mar 2027 10:00\", \"Mar 2027\", \"2027\") and the text.\n"
+    "A block's message is the text entered there last, as the window shows it.\n"
     "\n"
     "  --from DATE    only blocks that end after the start of DATE (YYYY-MM-DD)\n"
     "  --to DATE      only blocks that begin before the end of DATE\n"
     "  --format tsv   tab-separated columns: year, month, day, hour, quarter-hour\n"
     "                 (the start minute) as in the message file, -1 for unset, then the text\n"
     "                 with its LF, TAB and backslash as \\n, \\t and \\\\\n"
+    "  --history      every text the message file keeps for a block, oldest first;\n"
+    "                 those that are no longer the block's message are marked\n"
+    "                 \"(older)\" (with --format tsv: a column \"older\" or \"message\"\n"
+    "                 before the text)\n"
     "\n"
     "While Quillmere runs on the folder, this shows the file as its last save left it.\n";
 
 constexpr const char* find_help =
-    "Usage: quillmere-messages [--folder DIR] find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
+    "Usage: quillmere-messages [--folder DIR] find TEXT [--from DATE] [--to DATE] [--format tsv] [--history]\n"
     "\n"
     "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n";
 
 constexpr const char* export_help =
     "Usage: quillmere-messages [--folder DIR] export FILE.ics\n"
     "\n"
-    "Writes every message, in the order of the message file, as a VEVENT: a year,\n"
+    "Writes each block's message, in the order of the message file, as a VEVENT: a year,\n"
     "month or day as an all-day event spanning it, an hour or quarter-hour as a timed\n"
-    "event of that length in local time. An import of the file brings every message\n"
-    "back exactly, once.\n";
+    "event of that length in local time. Older texts of a block, which the message\n"
+    "file keeps as its history, are left out. An import of the file brings every\n"
+    "message back exactly, once.\n";
 
 constexpr const char* import_help =
     "Usage: quillmere-messages [--folder DIR] import FILE.ics [--dry-run] [--from DATE] [--to DATE]\n"
@@ -110,6 +118,7 @@ struct t_options {
     std::optional<std::string> to;
     std::optional<std::string> format;
     bool dry_run = false;
+    bool history = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> given;  // the command's options, as typed
@@ -121,8 +130,8 @@ struct t_command_options {
     std::vector<std::string> options;
 };
 const std::vector<t_command_options> command_options = {
-    {"list", {"--from", "--to", "--format"}},
-    {"find", {"--from", "--to", "--format"}},
+    {"list", {"--from", "--to", "--format", "--history"}},
+    {"find", {"--from", "--to", "--format", "--history"}},
     {"export", {}},
     {"import", {"--dry-run", "--from", "--to"}},
 };
@@ -173,6 +182,9 @@ t_options parse(const std::vector<std::string>& args)
             o.given.push_back(a);
         } else if (a == "--dry-run") {
             o.dry_run = true;
+            o.given.push_back(a);
+        } else if (a == "--history") {
+            o.history = true;
             o.given.push_back(a);
         } else {
             throw t_usage_error{"unknown option " + a};
@@ -239,6 +251,9 @@ void warn_if_damaged(const messages::t_folder_files& files, const messages::t_fo
             << m.reading.mess_list.count() << " records: " << consequence << "\n";
 }
 
+// --history's mark of a record: plain lines mark the older texts only.
+const char* history_mark(bool is_message) { return is_message ? "message" : "older"; }
+
 // list and find: read the file as the last save left it, and say so when
 // the program is running on the folder.
 messages::t_folder_messages read_for_reading(const messages::t_folder_files& files, std::ostream& err)
@@ -265,8 +280,12 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
     const messages::t_folder_files files = folder_of(o);
     const messages::t_folder_messages m = read_for_reading(files, err);
     const messages::t_mess_list& list = m.reading.mess_list;
+    const std::vector<bool> current = messages::block_message_flags(list);
     for (int i : time_order(list)) {
         const messages::t_list_itm& r = list[i];
+        const bool is_message = current[static_cast<size_t>(i)];
+        if (!is_message && !o.history)
+            continue;
         if (o.from && !(block_end_time(r.key()) > from))
             continue;
         if (o.to && !(calendar::block_start_time(r.key()) < to_end))
@@ -275,7 +294,9 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
             continue;
         // The listing is for reading: 8-bit texts of older files show as
         // Latin-1. tsv gives the bytes as the file holds them.
-        out << (tsv ? tsv_line(r.key(), r.mess) : list_line(r.key(), ical::utf8_or_latin1(r.mess))) << "\n";
+        out << (tsv ? tsv_line(r.key(), r.mess, o.history ? history_mark(is_message) : nullptr)
+                    : list_line(r.key(), ical::utf8_or_latin1(r.mess), o.history ? history_mark(is_message) : nullptr))
+            << "\n";
     }
     return exit_ok;
 }
@@ -326,11 +347,13 @@ int run_export(const t_options& o, std::ostream& out, std::ostream& err)
     const std::string& path = o.operands[0];
     refuse_own_file(files, path);
     try {
-        platform::write_file_atomically(path, ical::ical_text(m.reading.mess_list, platform::now()));
+        platform::write_file_atomically(path, ical::block_messages_ical_text(m.reading.mess_list, platform::now()));
     } catch (const platform::t_error& e) {
         throw platform::t_error(path + ": " + e.what());
     }
-    out << "Exported " << messages_count(static_cast<size_t>(m.reading.mess_list.count())) << " to " << path << ".\n";
+    const std::vector<bool> current = messages::block_message_flags(m.reading.mess_list);
+    out << "Exported " << messages_count(static_cast<size_t>(std::count(current.begin(), current.end(), true)))
+        << " to " << path << ".\n";
     return exit_ok;
 }
 
