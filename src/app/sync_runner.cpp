@@ -183,7 +183,7 @@ bool apply_sync_changes(session::t_message_session& session, const std::string& 
                         const std::vector<caldav_sync::t_change>& changes)
 {
     for (const caldav_sync::t_change& c : changes) {
-        if (!messages::enter_message(*session.list(), c.key, c.text))
+        if (!caldav_sync::apply_change(*session.list(), c))
             continue;
         messages::note_entry(session.unread(), c.key);
         session.note_change(c.text.empty());

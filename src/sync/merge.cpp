@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "calendar/block_time.h"
+#include "messages/message_entry.h"
 #include "platform/error.h"
 #include "platform/text_file.h"
 #include "sync/item_events.h"
@@ -311,10 +312,10 @@ private:
         const t_block_outcome outcome = decide(local, agreed, incoming);
         t_summary& s = plan_.summary;
         if (outcome.change == t_kind::enter) {
-            plan_.changes.push_back({key, *incoming});
+            plan_.changes.push_back({key, *incoming, outcome.conflict});
             ++(agreed ? s.received_changed : s.received_new);
         } else if (outcome.change == t_kind::remove) {
-            plan_.changes.push_back({key, ""});
+            plan_.changes.push_back({key, "", false});
             ++s.received_deleted;
         }
         if (outcome.conflict)
@@ -362,6 +363,13 @@ t_block_outcome decide(const std::optional<std::string>& local, const std::optio
     if (local == agreed)
         return {t_kind::remove, false, false};
     return {t_kind::none, false, true};
+}
+
+bool apply_change(messages::t_mess_list& list, const t_change& change)
+{
+    if (!change.text.empty() && !change.keep_older && messages::names_a_block(change.key))
+        messages::delete_messages(list, change.key.yr, change.key.mth, change.key.day, change.key.hr, change.key.qtr_hr);
+    return messages::enter_message(list, change.key, change.text);
 }
 
 std::map<t_block_key, std::string, t_key_less> messages_by_block(const messages::t_mess_list& list)

@@ -16,11 +16,17 @@
 
 namespace caldav_sync {
 
-// An entry (text not empty) or a deletion (empty text) at a block.
+// An entry (text not empty) or a deletion (empty text) at a block. An entry
+// replaces the block's records, unless both sides changed the block: then
+// this machine's text stays as an older record under the server's.
 struct t_change {
     t_block_key key;
     std::string text;
+    bool keep_older = false;
 };
+
+// The change made to the list as an entry is; false when the key names no block.
+bool apply_change(messages::t_mess_list& list, const t_change& change);
 
 struct t_summary {
     long long sent_new = 0, sent_changed = 0, sent_deleted = 0;

@@ -187,7 +187,7 @@ void apply_changes(const messages::t_folder_files& files, messages::t_folder_mes
     if (changes.empty())
         return;
     for (const caldav_sync::t_change& c : changes) {
-        messages::enter_message(m.reading.mess_list, c.key, c.text);
+        caldav_sync::apply_change(m.reading.mess_list, c);
         messages::note_entry(m.reading.unread, c.key);
     }
     try {

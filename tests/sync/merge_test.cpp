@@ -171,9 +171,10 @@ TEST_F(SyncFolder, HostileItemsAreSkippedWithTheirCount)
     EXPECT_EQ(plan.summary.skipped.at("items that are not plain files"), 1);
 }
 
-TEST_F(SyncFolder, ServerChangeOfAnAgreedBlockBecomesANewMessage)
+TEST_F(SyncFolder, ServerChangeOfAnAgreedBlockReplacesItsRecords)
 {
     messages::t_mess_list list;
+    add(list, day_, "dentist?");
     add(list, day_, "dentist");
     caldav_sync::merge_out(paths_, list, now_);
     caldav_sync::commit_in(paths_, caldav_sync::plan_in(paths_, list, now_));
@@ -184,12 +185,29 @@ TEST_F(SyncFolder, ServerChangeOfAnAgreedBlockBecomesANewMessage)
     const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths_, list, now_);
     ASSERT_EQ(plan.changes.size(), 1u);
     EXPECT_EQ(plan.changes[0].text, "dentist at 9");
+    EXPECT_FALSE(plan.changes[0].keep_older);
     EXPECT_EQ(plan.summary.received_changed, 1);
+    // Changed here too: a conflict, which keeps this machine's text under the server's.
+    messages::t_mess_list changed_here;
+    add(changed_here, day_, "dentist");
+    add(changed_here, day_, "dentist cancelled");
+    const caldav_sync::t_in_plan both = caldav_sync::plan_in(paths_, changed_here, now_);
+    ASSERT_EQ(both.changes.size(), 1u);
+    EXPECT_TRUE(both.changes[0].keep_older);
+    EXPECT_EQ(both.summary.conflicts.size(), 1u);
+    caldav_sync::apply_change(changed_here, both.changes[0]);
+    ASSERT_EQ(changed_here.count(), 3);
+    EXPECT_EQ(changed_here[1].mess, "dentist cancelled");
+    EXPECT_EQ(changed_here[2].mess, "dentist at 9");
     // The item is removed on the server: the message goes.
     std::filesystem::remove(paths_.items() + name);
     const caldav_sync::t_in_plan gone = caldav_sync::plan_in(paths_, list, now_);
     ASSERT_EQ(gone.changes.size(), 1u);
     EXPECT_EQ(gone.changes[0].text, "");
+    // Without a conflict no stale text is left to list, export or send.
+    caldav_sync::apply_change(list, plan.changes[0]);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list[0].mess, "dentist at 9");
 }
 
 // After a second setup the item folder holds the server's copies under the
