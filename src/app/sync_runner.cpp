@@ -97,10 +97,11 @@ void t_sync_runner::run_now()
     }
     running_ = true;
     pushing_ = false;
+    discovered_ = false;
     start_vdirsyncer();
 }
 
-void t_sync_runner::start_vdirsyncer()
+void t_sync_runner::start_vdirsyncer(const std::string& verb)
 {
     const auto program = caldav_sync::find_vdirsyncer();
     if (!program) {
@@ -109,7 +110,10 @@ void t_sync_runner::start_vdirsyncer()
         return;
     }
     QStringList args;
-    for (const std::string& a : caldav_sync::vdirsyncer_arguments(paths_, "sync"))
+    discovering_ = verb == "discover";
+    // The item folder is read here, but it is a handful of names in a folder of this user's own.
+    const bool force = verb == "sync" && caldav_sync::emptied_by_own_deletions(paths_);
+    for (const std::string& a : caldav_sync::vdirsyncer_arguments(paths_, verb, force))
         args << QString::fromStdString(a);
     timed_out_ = false;
     process_->setWorkingDirectory(QString::fromStdString(paths_.sync_folder()));
@@ -122,9 +126,19 @@ void t_sync_runner::vdirsyncer_ended(bool ok, const std::string& output)
 {
     if (stopped_)
         return;
+    if (!ok && !timed_out_ && !discovering_ && !discovered_ &&
+        caldav_sync::recovery_for(output) == caldav_sync::t_recovery::discover) {
+        discovered_ = true;
+        start_vdirsyncer("discover");
+        return;
+    }
     if (!ok) {
         running_ = false;
         fail(timed_out_ ? "vdirsyncer took too long and was stopped" : caldav_sync::failure_text(output));
+        return;
+    }
+    if (discovering_) {
+        start_vdirsyncer();
         return;
     }
     if (pushing_) {

@@ -41,7 +41,7 @@ public:
 
 private:
     void run_now();
-    void start_vdirsyncer();
+    void start_vdirsyncer(const std::string& verb = "sync");
     void vdirsyncer_ended(bool ok, const std::string& output);
     void merge_in();
     void finish();
@@ -56,6 +56,8 @@ private:
     bool running_ = false;
     bool again_ = false;          // a reason to sync came while one ran
     bool pushing_ = false;        // the second run that sends what the merge in withdrew
+    bool discovering_ = false;    // vdirsyncer asked for discovery: it runs, then the sync again
+    bool discovered_ = false;     // once a sync at most
     bool failure_told_ = false;   // told once until a sync succeeds again
     bool stopped_ = false;
     bool timed_out_ = false;

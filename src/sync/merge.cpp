@@ -129,6 +129,7 @@ private:
             ++adopted_;
         } else {
             write(href, item_of_block(key, text, item.uid, now_), item);
+            state_.unsent.add(href);
             ++summary_.sent_new;
         }
         state_.items[href] = item;
@@ -155,6 +156,7 @@ private:
         const std::string bytes = item.own ? item_of_block(key, text, item.uid, now_)
                                            : with_summary(listing_.bytes.at(block.href), text, now_);
         write(block.href, bytes, item);
+        state_.unsent.change(block.href);
         block.sent = text;
         ++summary_.sent_changed;
     }
@@ -171,6 +173,7 @@ private:
         }
         remove_item(paths_.items(), href);
         state_.items.erase(href);
+        state_.unsent.remove(href);
         ++summary_.sent_deleted;
         return state_.blocks.erase(it);
     }
@@ -196,6 +199,11 @@ public:
         : now_(now), old_(read_state(paths)), listing_(list_items(paths.items())), local_(messages_by_block(list))
     {
         plan_.state = old_;
+        // vdirsyncer has just carried everything the merge out wrote.
+        plan_.summary.sent_new = static_cast<long long>(old_.unsent.added.size());
+        plan_.summary.sent_changed = static_cast<long long>(old_.unsent.changed.size());
+        plan_.summary.sent_deleted = static_cast<long long>(old_.unsent.removed.size());
+        plan_.state.unsent = {};
         count_unread_items();
     }
 
@@ -390,6 +398,11 @@ t_summary merge_out(const t_sync_paths& paths, const messages::t_mess_list& list
 {
     ::mkdir(paths.items().c_str(), 0700);
     return t_out(paths, now).run(list);
+}
+
+bool emptied_by_own_deletions(const t_sync_paths& paths)
+{
+    return list_items(paths.items()).present.empty() && !read_state(paths).unsent.removed.empty();
 }
 
 t_in_plan plan_in(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now)

@@ -51,7 +51,9 @@ t_block_outcome decide(const std::optional<std::string>& local, const std::optio
 // The newest record of each key, as the window shows it.
 std::map<t_block_key, std::string, t_key_less> messages_by_block(const messages::t_mess_list& list);
 
-// Writes the items of new, changed and deleted messages and the state.
+// Writes the items of new, changed and deleted messages and the state. Its
+// counts are what it wrote this time; what reached the server is counted by
+// plan_in, after vdirsyncer carried it.
 t_summary merge_out(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now);
 
 struct t_in_plan {
@@ -61,6 +63,11 @@ struct t_in_plan {
     t_summary summary;
 };
 t_in_plan plan_in(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now);
+
+// Whether the item folder is empty because this machine deleted its last
+// messages: vdirsyncer refuses to carry an emptied side unless told to, and
+// must be told so only then, never for a folder emptied by something else.
+bool emptied_by_own_deletions(const t_sync_paths& paths);
 
 // After the changes are saved: removes the withdrawn items and writes the
 // state. True when an item was removed, so that vdirsyncer has it to send.

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "platform/error.h"
+#include "sync/merge.h"
 
 namespace caldav_sync {
 
@@ -108,12 +109,21 @@ std::string vdirsyncer_config(const std::string& url, const std::string& user,
     return out.str();
 }
 
-std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const std::string& verb)
+std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const std::string& verb, bool force_delete)
 {
     std::vector<std::string> args{"-c", paths.config(), verb};
+    if (verb == "sync" && force_delete)
+        args.push_back("--force-delete");
     if (verb == "discover" || verb == "sync")
         args.push_back(pair_name);
     return args;
+}
+
+t_recovery recovery_for(const std::string& output)
+{
+    if (holds(output, "Detected change in config file") || holds(output, "before synchronization"))
+        return t_recovery::discover;
+    return t_recovery::none;
 }
 
 std::optional<std::string> find_vdirsyncer()
@@ -127,7 +137,13 @@ std::optional<std::string> find_vdirsyncer()
 std::string failure_text(const std::string& output)
 {
     if (holds(output, "401") || holds(output, "Unauthorized"))
-        return "the server refused the user name or password";
+        return text_refused_password;
+    if (holds(output, "\"quillmere_items\" was completely emptied"))
+        return "the item folder quillmer.sync/items/ was emptied, and not by this machine's deletions: nothing was "
+               "deleted on the server (a new setup brings the server's events back)";
+    if (holds(output, "\"quillmere_server\" was completely emptied"))
+        return "every event of the calendar went from the server at once: nothing was deleted here (if that was "
+               "meant, turn the sync off and set it up again)";
     if (holds(output, "Not Found") || holds(output, "404"))
         return "no such calendar on the server";
     if (holds(output, "Cannot connect") || holds(output, "Connection refused") || holds(output, "Name or service not known") ||
@@ -138,29 +154,42 @@ std::string failure_text(const std::string& output)
     return error_lines(output);
 }
 
-t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, int time_limit_ms)
+t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, int time_limit_ms, bool force_delete)
 {
     const auto program = find_vdirsyncer();
     if (!program)
-        return {false, vdirsyncer_missing};
+        return {false, vdirsyncer_missing, {}};
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(paths.sync_folder()));
     process.setProcessChannelMode(QProcess::MergedChannels);
     QStringList args;
-    for (const std::string& a : vdirsyncer_arguments(paths, verb))
+    for (const std::string& a : vdirsyncer_arguments(paths, verb, force_delete))
         args << QString::fromStdString(a);
     process.start(QString::fromStdString(*program), args);
     if (!process.waitForStarted(10'000))
-        return {false, "vdirsyncer could not be started"};
+        return {false, "vdirsyncer could not be started", {}};
+    process.closeWriteChannel();  // nothing it might ask waits for an answer
     if (!process.waitForFinished(time_limit_ms)) {
         process.kill();
         process.waitForFinished(5'000);
-        return {false, "vdirsyncer took more than " + std::to_string(time_limit_ms / 1000) + " seconds and was stopped"};
+        return {false, "vdirsyncer took more than " + std::to_string(time_limit_ms / 1000) + " seconds and was stopped", {}};
     }
     const std::string output = process.readAll().toStdString();
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        return {true, {}};
-    return {false, failure_text(output)};
+        return {true, {}, {}};
+    return {false, failure_text(output), output};
+}
+
+t_run sync_with_server(const t_sync_paths& paths, int time_limit_ms)
+{
+    const bool force = emptied_by_own_deletions(paths);
+    t_run run = run_vdirsyncer(paths, "sync", time_limit_ms, force);
+    if (!run.ok && recovery_for(run.output) == t_recovery::discover) {
+        run = run_vdirsyncer(paths, "discover", time_limit_ms);
+        if (run.ok)
+            run = run_vdirsyncer(paths, "sync", time_limit_ms, force);
+    }
+    return run;
 }
 
 }  // namespace caldav_sync

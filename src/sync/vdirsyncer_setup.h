@@ -35,23 +35,41 @@ std::string vdirsyncer_config(const std::string& url, const std::string& user,
                               const std::vector<std::string>& password_command);
 
 // The arguments for a run of vdirsyncer on the folder ("discover" or "sync"),
-// which runs in the sync folder.
-std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const std::string& verb);
+// which runs in the sync folder. force_delete lets a sync carry an item
+// folder that this machine's deletions emptied (for this pair alone).
+std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const std::string& verb,
+                                              bool force_delete = false);
+
+// What a failed run asks for before a sync can go on, which the sync does
+// itself: discovery again after a change of the configuration or of the
+// password it fetches (vdirsyncer keeps a digest of both), or nothing.
+enum class t_recovery { none, discover };
+t_recovery recovery_for(const std::string& output);
 
 // vdirsyncer's path in PATH, nothing when it is not installed.
 std::optional<std::string> find_vdirsyncer();
 
 // What a failed run's output means: the user's words for an unknown
 // calendar, a refused password, an unreachable server, a failed password
-// command; else vdirsyncer's own error lines.
+// command, a side emptied by something other than this machine's
+// deletions; else vdirsyncer's own error lines.
 std::string failure_text(const std::string& output);
 
 struct t_run {
     bool ok = false;
     std::string failure;  // for the user, when not ok
+    std::string output;   // vdirsyncer's own words, when not ok
 };
+inline constexpr const char* text_refused_password = "the server refused the password";
+
 // Runs vdirsyncer to its end or the time limit, waiting for it (the
 // companion command's way; the window runs it without waiting).
-t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, int time_limit_ms = vdirsyncer_time_limit_ms);
+t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, int time_limit_ms = vdirsyncer_time_limit_ms,
+                     bool force_delete = false);
+
+// A whole exchange with the server as the command makes it: a sync, with
+// the forced deletion when this machine emptied the item folder, and with
+// discovery first when vdirsyncer asks for it.
+t_run sync_with_server(const t_sync_paths& paths, int time_limit_ms = vdirsyncer_time_limit_ms);
 
 }  // namespace caldav_sync

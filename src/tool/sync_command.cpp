@@ -212,14 +212,14 @@ int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_pa
         throw platform::t_error(files.message_path() + " is damaged (" + *m.reading.error +
                                 "): nothing was synced");
     const caldav_sync::t_summary sent = caldav_sync::merge_out(paths, m.reading.mess_list, platform::now());
-    const caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "sync", caldav_sync::command_time_limit_ms);
+    const caldav_sync::t_run run = caldav_sync::sync_with_server(paths, caldav_sync::command_time_limit_ms);
     if (!run.ok)
         throw platform::t_error("the sync failed: " + run.failure +
                                 ". Nothing is lost: the next sync tries again.");
     const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths, m.reading.mess_list, platform::now());
     apply_changes(files, m, plan.changes);
     if (caldav_sync::commit_in(paths, plan)) {
-        const caldav_sync::t_run again = caldav_sync::run_vdirsyncer(paths, "sync");
+        const caldav_sync::t_run again = caldav_sync::sync_with_server(paths);
         if (!again.ok)
             err << program_name << ": " << again.failure << " (the next sync sends the rest)\n";
     }

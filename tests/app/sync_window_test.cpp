@@ -37,7 +37,7 @@ const t_answer synced{"Syncing quillmere\n", 0};
 const std::string told_unreachable =
     "Sync failed: the server cannot be reached (tried again later; nothing is lost)";
 const std::string told_refused =
-    "Sync failed: the server refused the user name or password (tried again later; nothing is lost)";
+    "Sync failed: the server refused the password (tried again later; nothing is lost)";
 
 class SyncWindow : public test_support::t_window_test {
 protected:
@@ -129,6 +129,31 @@ TEST_F(SyncWindow, AFailureIsToldOnceUntilASyncSucceeds)
         EXPECT_EQ(form_->notice(), s.notice);
     }
     EXPECT_TRUE(errors_.empty()) << "no message box";
+}
+
+// A changed password (or configuration) makes vdirsyncer ask for discovery:
+// the window runs it and syncs again, and the user is asked for nothing.
+TEST_F(SyncWindow, DiscoveryThatVdirsyncerAsksForIsRunBySyncItself)
+{
+    std::ofstream(bin_ / "vdirsyncer") << "#!/bin/sh\n"
+                                          "here=$(dirname \"$0\")\n"
+                                          "echo \"$*\" >> \"$here/runs\"\n"
+                                          "case \"$*\" in *discover*) touch \"$here/discovered\"; exit 0;; esac\n"
+                                          "[ -e \"$here/discovered\" ] && exit 0\n"
+                                          "echo 'critical: Detected change in config file, please run `vdirsyncer "
+                                          "discover quillmere`.'\n"
+                                          "exit 1\n";
+    show();
+    wait_for_runs(3);
+    std::ifstream in(bin_ / "runs");
+    std::string first, second, third;
+    std::getline(in, first);
+    std::getline(in, second);
+    std::getline(in, third);
+    EXPECT_NE(first.find(" sync "), std::string::npos) << first;
+    EXPECT_NE(second.find(" discover "), std::string::npos) << second;
+    EXPECT_NE(third.find(" sync "), std::string::npos) << third;
+    EXPECT_EQ(form_->notice(), "") << "nothing to tell";
 }
 
 TEST_F(SyncWindow, WithoutVdirsyncerTheNoticeNamesThePackage)

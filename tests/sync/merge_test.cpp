@@ -59,11 +59,15 @@ TEST(SyncState, RoundTripsAnyBytesAndRefusesDamage)
     state.items["y.ics"] = {"series", "d2", false, true};
     state.blocks[{2031, 3, 4, -1, -1}] = {"x.ics", std::string("a\r\n\0b", 6), std::nullopt, false};
     state.blocks[{2031, 3, 5, 10, 15}] = {"y.ics", std::nullopt, "sent", true};
+    state.unsent.add("x.ics");
+    state.unsent.remove("gone.ics");
     const caldav_sync::t_sync_state back = caldav_sync::parse_state(caldav_sync::state_text(state));
     EXPECT_EQ(caldav_sync::state_text(back), caldav_sync::state_text(state));
     EXPECT_EQ(back.items.at("x.ics").uid, "uid\twith tab");
     EXPECT_EQ(*back.blocks.at({2031, 3, 4, -1, -1}).agreed, std::string("a\r\n\0b", 6));
     EXPECT_TRUE(back.blocks.at({2031, 3, 5, 10, 15}).expired);
+    EXPECT_TRUE(back.unsent.added.contains("x.ics"));
+    EXPECT_TRUE(back.unsent.removed.contains("gone.ics"));
     for (const char* damaged : {"", "other 1\n", "quillmere-sync-state 1\nitem\tx\n",
                                 "quillmere-sync-state 1\nblock\t1\t2\t3\t4\t5\tx\t=zz\t-\t-\n"})
         EXPECT_THROW(caldav_sync::parse_state(damaged), platform::t_error) << damaged;
@@ -99,7 +103,16 @@ TEST(SyncSetup, SplitsAsAShellAndWritesNoRawText)
 TEST(SyncSetup, FailuresInTheUsersWords)
 {
     EXPECT_EQ(caldav_sync::failure_text("error: Unknown error occurred for quillmere: 401, message='Unauthorized'"),
-              "the server refused the user name or password");
+              "the server refused the password");
+    EXPECT_EQ(caldav_sync::recovery_for("critical: Detected change in config file, please run `vdirsyncer discover "
+                                        "quillmere`."),
+              caldav_sync::t_recovery::discover);
+    EXPECT_EQ(caldav_sync::recovery_for("error: Cannot connect to host"), caldav_sync::t_recovery::none);
+    EXPECT_NE(caldav_sync::failure_text("error: quillmere: Storage \"quillmere_items\" was completely emptied. If "
+                                        "you want to delete ALL entries on BOTH sides, then use `vdirsyncer sync "
+                                        "--force-delete quillmere`.")
+                  .find("not by this machine's deletions"),
+              std::string::npos);
     EXPECT_EQ(caldav_sync::failure_text("error: Unknown error occurred for quillmere: Not Found"),
               "no such calendar on the server");
     EXPECT_EQ(caldav_sync::failure_text("error: Cannot connect to host 127.0.0.1:1"), "the server cannot be reached");
@@ -153,6 +166,43 @@ TEST_F(SyncFolder, OutThenInAgreesAndSendsNothingTwice)
     EXPECT_TRUE(plan.changes.empty());
     caldav_sync::commit_in(paths_, plan);
     EXPECT_EQ(*caldav_sync::read_state(paths_).blocks.at(day_).agreed, "dentist");
+}
+
+// What the summary counts as sent is what the run of vdirsyncer before
+// plan_in carried, however many merges out wrote it (a failed run between).
+// A folder emptied by this machine's deletions asks for the forced deletion;
+// one emptied by anything else does not.
+TEST_F(SyncFolder, SentCountsWhatReachedTheServerAndOwnDeletionsForceTheirWay)
+{
+    messages::t_mess_list list;
+    add(list, day_, "dentist");
+    caldav_sync::merge_out(paths_, list, now_);
+    caldav_sync::merge_out(paths_, list, now_);  // the run between failed
+    caldav_sync::t_in_plan first = caldav_sync::plan_in(paths_, list, now_);
+    EXPECT_EQ(first.summary.sent_new, 1);
+    caldav_sync::commit_in(paths_, first);
+    EXPECT_FALSE(caldav_sync::emptied_by_own_deletions(paths_));
+
+    messages::t_mess_list none;
+    EXPECT_EQ(caldav_sync::merge_out(paths_, none, now_).sent_deleted, 1);
+    EXPECT_EQ(items(), 0u);
+    EXPECT_TRUE(caldav_sync::emptied_by_own_deletions(paths_));
+    // vdirsyncer refused; the next merge out has nothing more to write, the deletion still waits.
+    EXPECT_TRUE(caldav_sync::merge_out(paths_, none, now_).nothing_sent());
+    EXPECT_TRUE(caldav_sync::emptied_by_own_deletions(paths_));
+    caldav_sync::t_in_plan second = caldav_sync::plan_in(paths_, none, now_);
+    EXPECT_EQ(second.summary.sent_deleted, 1);
+    EXPECT_EQ(second.summary.sent_new, 0);
+    caldav_sync::commit_in(paths_, second);
+    EXPECT_FALSE(caldav_sync::emptied_by_own_deletions(paths_));
+
+    // Emptied by hand: no forced deletion.
+    add(list, day_, "dentist again");
+    caldav_sync::merge_out(paths_, list, now_);
+    caldav_sync::commit_in(paths_, caldav_sync::plan_in(paths_, list, now_));
+    for (const auto& e : std::filesystem::directory_iterator(paths_.items()))
+        std::filesystem::remove(e.path());
+    EXPECT_FALSE(caldav_sync::emptied_by_own_deletions(paths_));
 }
 
 TEST_F(SyncFolder, HostileItemsAreSkippedWithTheirCount)
