@@ -19,7 +19,7 @@ constexpr qint64 longest_request = 1024;
 t_instance_listener::t_instance_listener() = default;
 t_instance_listener::~t_instance_listener() = default;
 
-bool t_instance_listener::listen(const std::string& socket_path, t_request on_request)
+bool t_instance_listener::listen(const std::string& socket_path, t_request on_request, t_sync_request on_sync)
 {
     const QString path = QString::fromStdString(socket_path);
     struct stat st {};
@@ -35,6 +35,7 @@ bool t_instance_listener::listen(const std::string& socket_path, t_request on_re
         return false;
     }
     on_request_ = std::move(on_request);
+    on_sync_ = std::move(on_sync);
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
         while (QLocalSocket* peer = server_->nextPendingConnection()) {
             QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
@@ -44,8 +45,8 @@ bool t_instance_listener::listen(const std::string& socket_path, t_request on_re
                         peer->abort();
                     return;
                 }
-                const auto token = session::token_of_request(peer->readLine(longest_request).toStdString());
-                if (!token) {
+                const auto request = session::parse_request(peer->readLine(longest_request).toStdString());
+                if (!request || (request->kind == session::t_request::t_kind::sync_now && !on_sync_)) {
                     peer->abort();
                     return;
                 }
@@ -54,7 +55,10 @@ bool t_instance_listener::listen(const std::string& socket_path, t_request on_re
                 peer->write(session::forward_reply);
                 peer->flush();
                 peer->disconnectFromServer();
-                on_request_(*token);
+                if (request->kind == session::t_request::t_kind::sync_now)
+                    on_sync_();
+                else
+                    on_request_(request->token);
             });
         }
     });

@@ -109,6 +109,38 @@ std::string vdirsyncer_config(const std::string& url, const std::string& user,
     return out.str();
 }
 
+namespace {
+
+// A value as json_string wrote it on a line "name = \"...\"".
+std::optional<std::string> json_value(const std::string& config, const std::string& name)
+{
+    std::istringstream in(config);
+    for (std::string line; std::getline(in, line);) {
+        const std::string head = name + " = \"";
+        if (line.rfind(head, 0) != 0 || line.size() < head.size() + 1 || line.back() != '"')
+            continue;
+        std::string out;
+        for (size_t i = head.size(); i + 1 < line.size(); ++i) {
+            if (line[i] == '\\' && i + 2 < line.size())
+                ++i;
+            out += line[i];
+        }
+        return out;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<t_configured_account> account_of_config(const std::string& config)
+{
+    const auto url = json_value(config, "url");
+    const auto user = json_value(config, "username");
+    if (!url || !user)
+        return std::nullopt;
+    return t_configured_account{*url, *user};
+}
+
 std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const std::string& verb, bool force_delete)
 {
     std::vector<std::string> args{"-c", paths.config(), verb};

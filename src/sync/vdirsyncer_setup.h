@@ -34,6 +34,13 @@ std::vector<std::string> split_command(const std::string& line);
 std::string vdirsyncer_config(const std::string& url, const std::string& user,
                               const std::vector<std::string>& password_command);
 
+// The calendar URL and user name of a configuration that vdirsyncer_config
+// wrote; nothing for any other text.
+struct t_configured_account {
+    std::string url, user;
+};
+std::optional<t_configured_account> account_of_config(const std::string& config);
+
 // The arguments for a run of vdirsyncer on the folder ("discover" or "sync"),
 // which runs in the sync folder. force_delete lets a sync carry an item
 // folder that this machine's deletions emptied (for this pair alone).

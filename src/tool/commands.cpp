@@ -24,6 +24,7 @@
 #include "settings/version.h"
 #include "tool/block_words.h"
 #include "tool/command_errors.h"
+#include "tool/command_folder.h"
 #include "tool/due_command.h"
 #include "tool/sync_command.h"
 
@@ -227,21 +228,7 @@ void expect_operands(const t_options& o, size_t count, const char* what)
         throw t_usage_error{o.command + (count == 0 ? " takes no operand" : std::string(" needs ") + what)};
 }
 
-std::string folder_with_slash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-messages::t_folder_files folder_of(const t_options& o)
-{
-    const std::string folder = o.folder ? folder_with_slash(*o.folder) : platform::program_folder();
-    std::error_code ignored;
-    if (folder.empty() || !std::filesystem::is_directory(folder, ignored))
-        throw platform::t_error("no such folder: " + (o.folder ? *o.folder : folder));
-    return {folder};
-}
+messages::t_folder_files folder_of(const t_options& o) { return command_folder(o.folder); }
 
 void warn_if_damaged(const messages::t_folder_files& files, const messages::t_folder_messages& m,
                      const char* consequence, std::ostream& err)
