@@ -8,6 +8,8 @@
 #include "messages/activity_log.h"
 #include "messages/message_entry.h"
 #include "platform/error.h"
+#include "sync/sync_record.h"
+#include "sync/sync_summary.h"
 #include "sync/vdirsyncer_setup.h"
 
 namespace app {
@@ -23,6 +25,11 @@ constexpr const char* retry_suffix = " (tried again later; nothing is lost)";
 t_sync_runner::t_sync_runner(QObject* parent, std::string program_folder, t_hooks hooks)
     : QObject(parent), paths_{std::move(program_folder)}, hooks_(std::move(hooks))
 {
+    if (paths_.configured()) {
+        const caldav_sync::t_sync_record last = caldav_sync::read_sync_record(paths_);
+        in_step_ = !last.last_run || last.ok;
+        last_success_ = last.last_success;
+    }
     soon_ = new QTimer(this);
     soon_->setSingleShot(true);
     connect(soon_, &QTimer::timeout, this, [this] { run_now(); });
@@ -90,7 +97,7 @@ void t_sync_runner::run_now()
     if (list == nullptr)
         return;
     try {
-        caldav_sync::merge_out(paths_, *list, platform::now());
+        sent_ = caldav_sync::merge_out(paths_, *list, platform::now());
     } catch (const platform::t_error& e) {
         fail(e.what());
         return;
@@ -157,6 +164,7 @@ void t_sync_runner::merge_in()
             return;
         }
         const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths_, *list, platform::now());
+        sent_ = caldav_sync::combined(sent_, plan.summary);
         // The state follows only a saved list, so that a failed save is merged again.
         if (!plan.changes.empty() && !hooks_.apply(plan.changes)) {
             running_ = false;
@@ -179,6 +187,7 @@ void t_sync_runner::finish()
 {
     running_ = false;
     failure_told_ = false;
+    note(true, caldav_sync::summary_text(sent_));
     if (again_) {
         again_ = false;
         soon_->start(0);
@@ -187,10 +196,29 @@ void t_sync_runner::finish()
 
 void t_sync_runner::fail(const std::string& why)
 {
+    note(false, why);
     if (failure_told_)
         return;
     failure_told_ = true;
     hooks_.notice(failed_prefix + why + retry_suffix);
+}
+
+void t_sync_runner::note(bool ok, const std::string& result)
+{
+    const platform::t_date_time now = platform::now();
+    const bool was_in_step = in_step_;
+    in_step_ = ok;
+    if (ok)
+        last_success_ = now;
+    try {
+        caldav_sync::note_sync(paths_, now, ok, result);
+    } catch (const platform::t_error& e) {
+        // Only sync --status reads the record; the sync itself goes on.
+        if (!failure_told_)
+            hooks_.notice(std::string("The sync's record could not be written: ") + e.what());
+    }
+    if (hooks_.state_changed && was_in_step != in_step_)
+        hooks_.state_changed();
 }
 
 bool apply_sync_changes(session::t_message_session& session, const std::string& log_path,

@@ -3,8 +3,10 @@
 // runs as a child process once after the window is shown, a few seconds
 // after each change the user makes and every five minutes, never blocking
 // the window. The merge runs between events; what came in goes through the
-// message list and the normal save. A failure is told once, as a notice.
+// message list and the normal save. A failure is told once, as a notice, and
+// the window shows a mark while the two sides do not agree.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ public:
         // Applies incoming changes and saves them; true when they are saved.
         std::function<bool(const std::vector<caldav_sync::t_change>&)> apply;
         std::function<void(const std::string&)> notice;
+        // Whether the last sync agreed with the server changed.
+        std::function<void()> state_changed;
     };
     t_sync_runner(QObject* parent, std::string program_folder, t_hooks hooks);
     ~t_sync_runner() override;
@@ -38,6 +42,11 @@ public:
     void sync_now();      // an occasion to sync, as each timer gives one
     void stop();          // the window ends: a running vdirsyncer is stopped
     bool running() const { return running_; }
+    bool configured() const { return paths_.configured(); }
+    // False from a failed sync until one succeeds (from the start when the
+    // last sync before it failed).
+    bool in_step() const { return in_step_; }
+    std::optional<platform::t_date_time> last_success() const { return last_success_; }
 
 private:
     void run_now();
@@ -46,6 +55,7 @@ private:
     void merge_in();
     void finish();
     void fail(const std::string& why);
+    void note(bool ok, const std::string& result);
 
     caldav_sync::t_sync_paths paths_;
     t_hooks hooks_;
@@ -61,6 +71,9 @@ private:
     bool failure_told_ = false;   // told once until a sync succeeds again
     bool stopped_ = false;
     bool timed_out_ = false;
+    bool in_step_ = true;
+    std::optional<platform::t_date_time> last_success_;
+    caldav_sync::t_summary sent_;  // the merge out's, for the record of the sync
 };
 
 // The window's way of taking in what a sync brought: each change as an

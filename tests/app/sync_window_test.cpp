@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <QAction>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -154,6 +156,33 @@ TEST_F(SyncWindow, DiscoveryThatVdirsyncerAsksForIsRunBySyncItself)
     EXPECT_NE(second.find(" discover "), std::string::npos) << second;
     EXPECT_NE(third.find(" sync "), std::string::npos) << third;
     EXPECT_EQ(form_->notice(), "") << "nothing to tell";
+}
+
+// While the machines do not agree a mark stands beside the date and time
+// panel, saying since when in its tooltip and to a screen reader; the caption
+// stays. File > Sync Now syncs at once.
+TEST_F(SyncWindow, AMarkStandsWhileTheMachinesDoNotAgree)
+{
+    show();
+    wait_for_runs(1);
+    ASSERT_NE(form_->SyncMark, nullptr);
+    EXPECT_TRUE(form_->SyncMark->isVisible()) << "the first sync failed";
+    EXPECT_EQ(form_->SyncMark->toolTip().toStdString(), "not synced yet");
+    EXPECT_EQ(form_->SyncMark->accessibleDescription(), form_->SyncMark->toolTip());
+    EXPECT_EQ(form_->windowTitle().toStdString(), "Quillmere");
+    EXPECT_GT(form_->SyncMark->x(), form_->DateTimePanel->geometry().right());
+    ASSERT_TRUE(form_->SyncNowItm->isEnabled());
+    answer(synced);
+    form_->SyncNowItm->trigger();
+    wait_for_runs(2);
+    EXPECT_FALSE(form_->SyncMark->isVisible()) << "in step again";
+    answer(unreachable);
+    form_->sync_now_asked();
+    wait_for_runs(3);
+    EXPECT_TRUE(form_->SyncMark->isVisible());
+    EXPECT_EQ(form_->SyncMark->toolTip().toStdString().rfind("not synced since ", 0), 0u)
+        << form_->SyncMark->toolTip().toStdString();
+    EXPECT_EQ(form_->windowTitle().toStdString(), "Quillmere");
 }
 
 TEST_F(SyncWindow, WithoutVdirsyncerTheNoticeNamesThePackage)
