@@ -161,6 +161,28 @@ private:
         ++summary_.sent_changed;
     }
 
+    // The event stays one series: the occurrence is excluded from it.
+    void delete_occurrence(const t_block_key& key, const std::string& href)
+    {
+        const std::string& bytes = listing_.bytes.at(href);
+        std::string reason;
+        const auto reading = read_item_events(bytes, now_, reason);
+        std::optional<std::string> changed;
+        if (reading)
+            for (const ical::t_import_candidate& c : reading->blocks)
+                if (c.key == key && !changed)
+                    changed = without_occurrence(bytes, c.start, now_);
+        if (!changed) {
+            summary_.notes.push_back(words(key) + ": this occurrence of a recurring event could not be found in its "
+                                                  "series, and is not deleted on the server");
+            return;
+        }
+        write(href, *changed, state_.items[href]);
+        state_.unsent.change(href);
+        summary_.notes.push_back(words(key) + ": one occurrence of a recurring event was deleted on the server, as an "
+                                              "exception of its series (EXDATE)");
+    }
+
     using t_block_iter = std::map<t_block_key, t_block_state, t_key_less>::iterator;
     t_block_iter send_deletion(t_block_iter it)
     {
@@ -168,7 +190,7 @@ private:
         if (!unchanged(state_, listing_, href))
             return std::next(it);  // the merge in decides
         if (state_.items[href].series) {
-            summary_.notes.push_back(words(it->first) + ": one occurrence of a recurring event is not deleted on the server");
+            delete_occurrence(it->first, href);
             return state_.blocks.erase(it);
         }
         remove_item(paths_.items(), href);

@@ -205,6 +205,50 @@ TEST_F(SyncFolder, SentCountsWhatReachedTheServerAndOwnDeletionsForceTheirWay)
     EXPECT_FALSE(caldav_sync::emptied_by_own_deletions(paths_));
 }
 
+// A deleted occurrence of a server series goes to the server as an EXDATE in
+// DTSTART's own form: the event stays one series without that occurrence.
+TEST_F(SyncFolder, ADeletedOccurrenceOfASeriesIsExcludedFromIt)
+{
+    const struct {
+        const char* what;
+        const char* dtstart;
+        const char* exdate;
+        calendar::t_block_key second;
+    } cases[] = {
+        {"all-day", "DTSTART;VALUE=DATE:20310304", "EXDATE;VALUE=DATE:20310305", {2031, 3, 5, -1, -1}},
+        {"floating", "DTSTART:20310304T100000", "EXDATE:20310305T100000", {2031, 3, 5, 10, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(paths_.sync_folder());
+        std::filesystem::create_directories(paths_.items());
+        platform::write_file_atomically(paths_.items() + "series.ics",
+                                        std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\n"
+                                                    "BEGIN:VEVENT\r\nUID:series-1\r\nDTSTAMP:20300101T000000Z\r\n") +
+                                            c.dtstart + "\r\nRRULE:FREQ=DAILY;COUNT=3\r\nSUMMARY:Swim\r\n"
+                                                        "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        messages::t_mess_list list;
+        caldav_sync::merge_out(paths_, list, now_);
+        const caldav_sync::t_in_plan in = caldav_sync::plan_in(paths_, list, now_);
+        ASSERT_EQ(in.changes.size(), 3u);
+        for (const auto& change : in.changes)
+            if (!(change.key == c.second))
+                caldav_sync::apply_change(list, change);
+        caldav_sync::commit_in(paths_, in);
+        const caldav_sync::t_summary out = caldav_sync::merge_out(paths_, list, now_);
+        const std::string item = platform::read_whole_file(paths_.items() + "series.ics");
+        EXPECT_NE(item.find(c.exdate), std::string::npos) << item;
+        EXPECT_NE(item.find("RRULE:FREQ=DAILY;COUNT=3"), std::string::npos) << "still one series";
+        ASSERT_EQ(out.notes.size(), 1u);
+        EXPECT_NE(out.notes[0].find("EXDATE"), std::string::npos) << out.notes[0];
+        std::string reason;
+        EXPECT_EQ(caldav_sync::read_item_events(item, now_, reason)->blocks.size(), 2u);
+        const caldav_sync::t_in_plan after = caldav_sync::plan_in(paths_, list, now_);
+        EXPECT_TRUE(after.changes.empty());
+        EXPECT_EQ(after.summary.sent_changed, 1);
+    }
+}
+
 TEST_F(SyncFolder, HostileItemsAreSkippedWithTheirCount)
 {
     messages::t_mess_list list;
