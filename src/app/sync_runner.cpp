@@ -105,6 +105,7 @@ void t_sync_runner::run_now()
     running_ = true;
     pushing_ = false;
     discovered_ = false;
+    forced_ = false;
     start_vdirsyncer();
 }
 
@@ -119,7 +120,7 @@ void t_sync_runner::start_vdirsyncer(const std::string& verb)
     QStringList args;
     discovering_ = verb == "discover";
     // The item folder is read here, but it is a handful of names in a folder of this user's own.
-    const bool force = verb == "sync" && caldav_sync::emptied_by_own_deletions(paths_);
+    const bool force = verb == "sync" && (forced_ || caldav_sync::emptied_by_own_deletions(paths_));
     for (const std::string& a : caldav_sync::vdirsyncer_arguments(paths_, verb, force))
         args << QString::fromStdString(a);
     timed_out_ = false;
@@ -137,6 +138,12 @@ void t_sync_runner::vdirsyncer_ended(bool ok, const std::string& output)
         caldav_sync::recovery_for(output) == caldav_sync::t_recovery::discover) {
         discovered_ = true;
         start_vdirsyncer("discover");
+        return;
+    }
+    if (!ok && !timed_out_ && !discovering_ && !forced_ &&
+        caldav_sync::recovery_for(output) == caldav_sync::t_recovery::force_delete) {
+        forced_ = true;
+        start_vdirsyncer();
         return;
     }
     if (!ok) {

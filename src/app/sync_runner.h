@@ -68,6 +68,7 @@ private:
     bool pushing_ = false;        // the second run that sends what the merge in withdrew
     bool discovering_ = false;    // vdirsyncer asked for discovery: it runs, then the sync again
     bool discovered_ = false;     // once a sync at most
+    bool forced_ = false;         // the forced deletion of an emptied server calendar, once a sync at most
     bool failure_told_ = false;   // told once until a sync succeeds again
     bool stopped_ = false;
     bool timed_out_ = false;

@@ -67,7 +67,7 @@ ical::t_ical_reading import_of(const std::string& bytes, platform::t_date_time n
 
 std::string own_uid(const t_block_key& key, const std::string& text)
 {
-    return "sync-" + ical::record_uid({key, text, 0});
+    return own_uid_prefix + ical::record_uid({key, text, 0});
 }
 
 std::string item_of_block(const t_block_key& key, const std::string& text, const std::string& uid,

@@ -33,6 +33,7 @@ std::optional<std::string> without_occurrence(const std::string& item, platform:
 // sends it: the same for the same block and text, so that a sync done again
 // after a kill writes the same item and sends nothing twice.
 std::string own_uid(const t_block_key& key, const std::string& text);
+inline constexpr const char* own_uid_prefix = "sync-";
 
 // Past this many VEVENTs an item is skipped whole.
 inline constexpr int max_events_per_item = 1000;

@@ -312,14 +312,55 @@ private:
                 claims.push_back({block->href, block->agreed.value_or(""), modified_of(block->href)});
             }
         }
+        const long long total = static_cast<long long>(claims.size());
+        long long withdrawn = 0;
+        if (claims.size() > 1 && sent_from_here(block, claims.back().href)) {
+            plan_.withdrawn.push_back(claims.back().href);
+            claims.pop_back();
+            ++withdrawn;
+        }
         size_t best = 0;
         for (size_t i = 1; i < claims.size(); ++i)
             if (claims[i].modified > claims[best].modified)
                 best = i;
-        if (claims.size() > 1)
-            plan_.summary.notes.push_back(words(key) + ": " + std::to_string(claims.size()) +
-                                          " events on this block; the most recently modified gives the message, the others stay on the server untouched");
+        if (total > 1) {
+            for (size_t i = 0; i < claims.size(); ++i)
+                if (i != best && message_event(claims[i].href)) {
+                    plan_.withdrawn.push_back(claims[i].href);
+                    ++withdrawn;
+                }
+            if (withdrawn > 0)
+                contested_.insert(key);
+            const long long others = total - 1 - withdrawn;
+            plan_.summary.notes.push_back(
+                words(key) + ": " + std::to_string(total) + " events on this block; the most recently modified gives the message" +
+                (withdrawn > 0 ? ", " + std::to_string(withdrawn) + " other written by a Quillmere withdrawn from the server (its text stays here as an older record)" : std::string()) +
+                (others > 0 ? ", " + std::to_string(others) + " other stays on the server untouched" : std::string()));
+        }
         return claims[best];
+    }
+
+    // The block's event as this machine last wrote it (another client's event
+    // whose text it changed): where the server holds a newer event for the
+    // block beside it, the write made the second one, often by bringing back
+    // an event deleted meanwhile on the server.
+    bool sent_from_here(const t_block_state* block, const std::string& href) const
+    {
+        return block != nullptr && block->href == href && block->sent && unchanged(old_, listing_, href) &&
+               !old_.items.at(href).series;
+    }
+
+    // An event a Quillmere made of one message (its UID says so), one block,
+    // no series: a second one on a block is an artefact of two machines'
+    // concurrent changes, never another calendar's event.
+    bool message_event(const std::string& href) const
+    {
+        const auto changed = changed_.find(href);
+        if (changed != changed_.end())
+            return changed->second.uid.rfind(own_uid_prefix, 0) == 0 && !changed->second.series &&
+                   changed->second.blocks.size() == 1;
+        const auto item = old_.items.find(href);
+        return item != old_.items.end() && item->second.uid.rfind(own_uid_prefix, 0) == 0 && !item->second.series;
     }
 
     void merge_block(const t_block_key& key)
@@ -342,7 +383,7 @@ private:
         const t_block_outcome outcome = decide(local, agreed, incoming);
         t_summary& s = plan_.summary;
         if (outcome.change == t_kind::enter) {
-            plan_.changes.push_back({key, *incoming, outcome.conflict});
+            plan_.changes.push_back({key, *incoming, outcome.conflict || contested_.contains(key)});
             ++(agreed ? s.received_changed : s.received_new);
         } else if (outcome.change == t_kind::remove) {
             plan_.changes.push_back({key, "", false});
@@ -373,6 +414,7 @@ private:
     std::map<t_block_key, std::string, t_key_less> local_;
     std::map<std::string, t_item_reading> changed_;
     std::map<t_block_key, std::vector<t_claim>, t_key_less> claims_;
+    std::set<t_block_key, t_key_less> contested_;  // a Quillmere event of the block was withdrawn
     t_in_plan plan_;
 };
 

@@ -32,6 +32,8 @@ std::string json_string(const std::string& text)
 
 bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+constexpr const char* server_emptied = "\"quillmere_server\" was completely emptied";
+
 // vdirsyncer's lines that say what went wrong, without its advice to rerun with -vdebug.
 std::string error_lines(const std::string& output)
 {
@@ -155,6 +157,8 @@ t_recovery recovery_for(const std::string& output)
 {
     if (holds(output, "Detected change in config file") || holds(output, "before synchronization"))
         return t_recovery::discover;
+    if (holds(output, server_emptied))
+        return t_recovery::force_delete;
     return t_recovery::none;
 }
 
@@ -173,9 +177,7 @@ std::string failure_text(const std::string& output)
     if (holds(output, "\"quillmere_items\" was completely emptied"))
         return "the item folder quillmer.sync/items/ was emptied, and not by this machine's deletions: nothing was "
                "deleted on the server (a new setup brings the server's events back)";
-    if (holds(output, "\"quillmere_server\" was completely emptied"))
-        return "every event of the calendar went from the server at once: nothing was deleted here (if that was "
-               "meant, turn the sync off and set it up again)";
+
     if (holds(output, "Not Found") || holds(output, "404"))
         return "no such calendar on the server";
     if (holds(output, "Cannot connect") || holds(output, "Connection refused") || holds(output, "Name or service not known") ||
@@ -214,14 +216,22 @@ t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, int tim
 
 t_run sync_with_server(const t_sync_paths& paths, int time_limit_ms)
 {
-    const bool force = emptied_by_own_deletions(paths);
+    bool force = emptied_by_own_deletions(paths), discovered = false;
     t_run run = run_vdirsyncer(paths, "sync", time_limit_ms, force);
-    if (!run.ok && recovery_for(run.output) == t_recovery::discover) {
-        run = run_vdirsyncer(paths, "discover", time_limit_ms);
-        if (run.ok)
-            run = run_vdirsyncer(paths, "sync", time_limit_ms, force);
+    for (;;) {
+        const t_recovery recovery = run.ok ? t_recovery::none : recovery_for(run.output);
+        if (recovery == t_recovery::discover && !discovered) {
+            discovered = true;
+            run = run_vdirsyncer(paths, "discover", time_limit_ms);
+            if (!run.ok)
+                return run;
+        } else if (recovery == t_recovery::force_delete && !force) {
+            force = true;
+        } else {
+            return run;
+        }
+        run = run_vdirsyncer(paths, "sync", time_limit_ms, force);
     }
-    return run;
 }
 
 }  // namespace caldav_sync

@@ -49,8 +49,11 @@ std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const s
 
 // What a failed run asks for before a sync can go on, which the sync does
 // itself: discovery again after a change of the configuration or of the
-// password it fetches (vdirsyncer keeps a digest of both), or nothing.
-enum class t_recovery { none, discover };
+// password it fetches (vdirsyncer keeps a digest of both); the forced
+// deletion when every event went from the server (deleted by another machine
+// or a phone: each deletion reaches the messages, and the log keeps them);
+// or nothing.
+enum class t_recovery { none, discover, force_delete };
 t_recovery recovery_for(const std::string& output);
 
 // vdirsyncer's path in PATH, nothing when it is not installed.
@@ -75,8 +78,9 @@ t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, int tim
                      bool force_delete = false);
 
 // A whole exchange with the server as the command makes it: a sync, with
-// the forced deletion when this machine emptied the item folder, and with
-// discovery first when vdirsyncer asks for it.
+// the forced deletion when this machine emptied the item folder or the
+// server's calendar was emptied, and with discovery first when vdirsyncer
+// asks for it.
 t_run sync_with_server(const t_sync_paths& paths, int time_limit_ms = vdirsyncer_time_limit_ms);
 
 }  // namespace caldav_sync
