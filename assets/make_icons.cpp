@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / "hicolor" / (n + "x" + n) / "apps";
         std::filesystem::create_directories(folder);
         const std::string file = (folder / "quillmere.png").string();
-        if (!platform::quillmere_icon_image(size).save(QString::fromStdString(file), "PNG")) {
+        if (!widgets::quillmere_icon_image(size).save(QString::fromStdString(file), "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", file.c_str());
             return 1;
         }

@@ -65,11 +65,11 @@ void repaint(benchmark::State& state, t_background background)
     // part fills the paint box.
     navigation::t_block_mover mover(s, -0.1 * day_level_size, -0.1 * day_level_size, day_level_size,
                                     day_level_size, paint_w / 2, paint_h / 2);
-    platform::t_qt_buffered_canvas box;
+    canvas::t_qt_buffered_canvas box;
     QImage widget(paint_w, paint_h, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter target(&widget);
-        box.paint(target, paint_w, paint_h, 1.0, [&](platform::t_canvas& canvas) {
+        box.paint(target, paint_w, paint_h, 1.0, [&](canvas::t_canvas& canvas) {
             calendar::paint_calendar({canvas, s, list, paint_w, paint_h, panel_w, panel_h, true, false, nullptr},
                                      mover);
         });

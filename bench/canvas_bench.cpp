@@ -13,9 +13,9 @@
 
 namespace {
 
-using platform::rgb;
-using platform::t_brush_style;
-using platform::t_qt_canvas;
+using canvas::rgb;
+using canvas::t_brush_style;
+using canvas::t_qt_canvas;
 
 constexpr int image_w = 1920, image_h = 1080;
 
@@ -54,7 +54,7 @@ void month_like(benchmark::State& state, bool with_text, bool with_shapes)
                 canvas.text_rect({x + 1, y + th + 2, x + bw - 5, y + th + 16}, x + 5, y + th + 3,
                                  (i % 3) ? "" : "Dentist 10:30");
                 canvas.font.size = sizes[i % sizes.size()];
-                canvas.font.style = platform::fs_bold;
+                canvas.font.style = canvas::fs_bold;
                 canvas.brush.style = t_brush_style::clear;
                 canvas.text_out(x + bw / 2 - tw / 2, y + 2, titles[i]);
                 canvas.font.style = 0;
@@ -127,7 +127,7 @@ void BM_canvas_giant_title(benchmark::State& state)
     t_qt_canvas canvas(painter);
     constexpr int title_points = 1100;
     for (auto _ : state) {
-        canvas.font = {"Times New Roman", title_points, platform::fs_bold, rgb(128, 128, 128)};
+        canvas.font = {"Times New Roman", title_points, canvas::fs_bold, rgb(128, 128, 128)};
         const int tw = canvas.text_width("Sep");
         const int x = image_w / 2 - tw / 2, y = -300;
         canvas.brush = {rgb(192, 192, 192), t_brush_style::solid};
@@ -157,12 +157,12 @@ void BM_canvas_sunken_edges(benchmark::State& state)
             const int x = (i % 24) * bw, m = (i / 24) * bh + 20, w = bw - 4, lh = 16;
             canvas.pen = {rgb(128, 128, 128), 1};
             canvas.brush = {rgb(128, 128, 128), t_brush_style::solid};
-            const platform::t_point dark[] = {{x + 1, m + lh - 1}, {x + 1, m},         {x + w - 2, m},
+            const canvas::t_point dark[] = {{x + 1, m + lh - 1}, {x + 1, m},         {x + w - 2, m},
                                               {x + w - 4, m + 2},  {x + 3, m + 2},     {x + 3, m + lh - 1}};
             canvas.polygon(dark);
             canvas.pen.color = rgb(255, 255, 255);
             canvas.brush.color = rgb(255, 255, 255);
-            const platform::t_point light[] = {{x + w - 2, m + 1}, {x + w - 2, m + lh - 1},
+            const canvas::t_point light[] = {{x + w - 2, m + 1}, {x + w - 2, m + lh - 1},
                                                {x + w - 4, m + lh - 1}, {x + w - 4, m + 3}};
             canvas.polygon(light);
         }

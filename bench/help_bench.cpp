@@ -33,7 +33,7 @@ void parse(benchmark::State& state, bool nested)
     const std::string text = document(static_cast<int>(state.range(0)), nested);
     size_t copied = 0;
     for (auto _ : state) {
-        const auto topics = platform::parse_help(text);
+        const auto topics = widgets::parse_help(text);
         copied = 0;
         for (const auto& t : topics)
             copied += t.html.size();

@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/calendars_runner.h"
 #include "app/date_time_panel.h"
 #include "app/main_sizes.h"
 #include "app/main_window_adapter.h"
@@ -27,6 +29,7 @@
 #include "platform/program_folder.h"
 #include "platform/session_files.h"
 #include "platform/text_file.h"
+#include "session/drafts_file.h"
 #include "session/frame_probe.h"
 #include "session/message_session.h"
 #include "session/reminder_desk.h"
@@ -59,16 +62,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Quillmere"));
     setObjectName(QStringLiteral("MainForm"));
-    setFont(platform::design_font("MS Sans Serif", -11));
+    setFont(widgets::design_font("MS Sans Serif", -11));
     build_controls();
     build_menu();
     setGeometry(design_left, design_top, design_width, design_height);
-    setWindowIcon(platform::quillmere_icon());
+    setWindowIcon(widgets::quillmere_icon());
     window_adapter_ = std::make_unique<t_window_adapter>(*this);
-    FontDialog = std::make_unique<platform::t_font_dialog>();
-    ColorDialog = std::make_unique<platform::t_colour_dialog>();
-    help_viewer_ = std::make_unique<platform::t_help_viewer>(this);
-    paint_canvas_ = std::make_unique<platform::t_qt_buffered_canvas>();
+    FontDialog = std::make_unique<widgets::t_font_dialog>();
+    ColorDialog = std::make_unique<widgets::t_colour_dialog>();
+    help_viewer_ = std::make_unique<widgets::t_help_viewer>(this);
+    paint_canvas_ = std::make_unique<canvas::t_qt_buffered_canvas>();
     frame_probe_ = session::t_frame_probe::from_environment();
     placement_ = std::make_unique<app::t_window_placement>(*this, QSize(min_outer_width, min_outer_height));
     FormCreate();
@@ -112,7 +115,7 @@ void TMainForm::build_controls()
     const auto make_label = [this](const char* name, int left, const char* caption) {
         auto* label = new QLabel(QString::fromLatin1(caption), DateTimePanel);
         label->setObjectName(QString::fromLatin1(name));
-        label->setFont(platform::design_font("Arial", -12));
+        label->setFont(widgets::design_font("Arial", -12));
         label->move(left, 4);
         label->resize(64, 16);
         return label;
@@ -157,20 +160,23 @@ void TMainForm::FormCreate()
     message_path_ = program_folder_ + "quillmer.dat";
     backup_path_ = program_folder_ + "quillmer.bak";
     archive_path_ = program_folder_ + messages::archive_file_name;
+    drafts_path_ = program_folder_ + session::drafts_file_name;
     // Read once: a change of the clock setting takes effect at the next start.
     use_24_hr_clock_ = platform::system_uses_24_hr_clock();
-    help_file_ = program_folder_ + "Quillmer.hlp";
+    help_file_ = platform::own_file(program_folder_, "Quillmer.hlp");
     help_viewer_->set_help_file(help_file_);
     settings_ = settings::default_settings(program_folder_);
     session_ = std::make_unique<session::t_message_session>(
         *this,
         session::t_message_session::t_prompts{
-            [this](const std::string& text) { platform::report_error(this, text); },
-            [this](const std::string& text) { return platform::ask_yes_no(this, text); }},
+            [this](const std::string& text) { widgets::report_error(this, text); },
+            [this](const std::string& text) { return widgets::ask_yes_no(this, text); },
+            [this](const std::string& text) { widgets::show_message(this, text); }},
         message_path_, archive_path_);
     session_->set_notice([this](const std::string& text) { show_notice(text); });
     connect_sync();
     connect_reminders();
+    connect_calendars();
 }
 
 QSize TMainForm::settled_paint_box_size()
@@ -199,6 +205,7 @@ void TMainForm::setVisible(bool visible)
     if (first) {
         placement_->watch();
         sync_runner_->start();
+        calendars_runner_->start();
     }
 }
 
@@ -216,16 +223,16 @@ void TMainForm::FormShow()
     navigation::t_view view;
     bool have_view = false;
     tell_if_folder_unwritable();
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         view = settings::load_settings(settings_path_, program_folder_, *window_adapter_, settings_);
         have_view = true;
     });
     // A moved program folder leaves the stored default bitmap's path stale.
     settings_.background_bitmap_file =
         settings::resolved_bitmap_file(settings_.background_bitmap_file, program_folder_);
-    platform::guard(this, [&] { session_->open(backup_path_, settings_.expiry_days, platform::now()); });
+    widgets::guard(this, [&] { session_->open(backup_path_, settings_.expiry_days, platform::now()); });
     MessageEdit->move(message_edit_margin, MessageEdit->y());
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         // A view that shows no calendar, or that the zoom could not have left,
         // opens as the default view.
         const QSize area = settled_paint_box_size();
@@ -234,12 +241,13 @@ void TMainForm::FormShow()
         block_mover_ = std::make_unique<navigation::t_block_mover>(settings_, view.pos_x, view.pos_y, view.size_x,
                                                                    view.size_y, view.cen_x, view.cen_y);
     });
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         if (HintItm->isChecked())
             hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
     });
-    platform::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
-    platform::guard(this, [&] {
+    take_in_kept_drafts();
+    widgets::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
+    widgets::guard(this, [&] {
         if (session_->list())
             reminders_->open(*session_->list(), settings_, platform::now());
     });
@@ -252,7 +260,7 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     placement_->resized(event->size());
-    platform::guard(this, [&] { FormResize(); });
+    widgets::guard(this, [&] { FormResize(); });
     placement_->bounds_changed();
 }
 
@@ -297,12 +305,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (session_->closing() || asking_typed_text_) {
+    if (session_->closing() || asking_about_drafts_) {
         // A second close while this one's box is open waits for its answer.
         event->ignore();
         return;
     }
-    if (!settle_typed_text() || !session_->close()) {
+    if (!settle_drafts() || !session_->close()) {
         event->ignore();
         return;
     }
@@ -329,11 +337,15 @@ int TMainForm::end_session_quietly()
     closed_ = true;
     ZoomTimer->stop();
     sync_runner_->stop();
+    calendars_runner_->stop();
     std::string report;
-    int status = session_->end_quietly(report);
+    // Before the session ends: the drafts are told from the stored messages.
+    int status = keep_drafts_quietly(report) ? 0 : 1;
+    status = std::max(status, session_->end_quietly(report));
     if (block_mover_) {
+        const auto view = navigation::view_of(*block_mover_);
         if (const auto failure = session::failure_of(
-                [&] { settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_); })) {
+                [&] { settings::save_settings(settings_path_, *window_adapter_, settings_, view); })) {
             status = 1;
             report += "Quillmere: " + *failure + "\n";
         }
@@ -346,15 +358,16 @@ int TMainForm::end_session_quietly()
 void TMainForm::tell_if_folder_unwritable()
 {
     if (!platform::folder_takes_new_files(program_folder_))
-        platform::show_message(this, session::folder_unwritable_text(program_folder_.empty() ? "." : program_folder_));
+        widgets::show_message(this, session::folder_unwritable_text(program_folder_.empty() ? "." : program_folder_));
 }
 
 void TMainForm::FormDestroy()
 {
     sync_runner_->stop();
-    platform::guard(this, [&] {
+    calendars_runner_->stop();
+    widgets::guard(this, [&] {
         if (block_mover_)
-            settings::save_settings(settings_path_, *window_adapter_, settings_, *block_mover_);
+            settings::save_settings(settings_path_, *window_adapter_, settings_, navigation::view_of(*block_mover_));
         block_mover_.reset();
         if (HintItm->isChecked())
             hinter_.reset();
@@ -370,7 +383,7 @@ void TMainForm::CalendarPaintBoxPaint()
     // A save whose time has come does not wait for a long pass to be drawn.
     if (session_->save_overdue())
         session_->save_due();
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         // One canvas for the window's life, drawing onto the paint box's
         // backing store or through an image: its fonts, texts and corner
         // pieces stay cached.
@@ -379,7 +392,7 @@ void TMainForm::CalendarPaintBoxPaint()
         if (frame_probe_)
             frame_probe_->pass_begins();
         paint_canvas_->paint(painter, CalendarPaintBox->width(), CalendarPaintBox->height(),
-                             CalendarPaintBox->devicePixelRatioF(), [&](platform::t_canvas& canvas) {
+                             CalendarPaintBox->devicePixelRatioF(), [&](canvas::t_canvas& canvas) {
                                  const calendar::t_paint_inputs in{canvas,
                                                                    settings_,
                                                                    *session_->list(),
@@ -390,7 +403,8 @@ void TMainForm::CalendarPaintBoxPaint()
                                                                    use_24_hr_clock_,
                                                                    ZoomTimer->isActive(),
                                                                    hinter_.get(),
-                                                                   notice_};
+                                                                   notice_,
+                                                                   &calendars_runner_->shown()};
                                  result = calendar::paint_calendar(in, *block_mover_);
                              });
         if (frame_probe_)
@@ -402,15 +416,15 @@ void TMainForm::CalendarPaintBoxPaint()
         HourLabel->setText(qs(result.centre.hour_label));
         app::lay_out_date_time_panel(*DateTimePanel, {HourLabel, DayLabel, MonthLabel, YearLabel});
         centre_date_time_panel();
-        // A repaint for the present moment alone keeps what is being typed,
-        // as long as it is typed for the same block.
-        const bool keep_typed = present_repaint_ && result.centre.centre_blk_key == centre_blk_key_;
         centre_blk_key_ = result.centre.centre_blk_key;
         shown_message_ = result.centre.message;
-        const QString message = qs(shown_message_);
+        // A block offered with a draft shows the draft, whatever moved or
+        // repainted the calendar since it was typed.
+        const std::string* draft = result.edit_visible ? drafts_.find(centre_blk_key_) : nullptr;
+        const QString text = qs(draft ? *draft : shown_message_);
         // Rewriting an unchanged text would only lose the caret and selection.
-        if (!keep_typed && MessageEdit->text() != message)
-            MessageEdit->setText(message);
+        if (MessageEdit->text() != text)
+            MessageEdit->setText(text);
         MessageEdit->setVisible(result.edit_visible);
         if (result.edit_visible && !CalendarPaintBox->chosen())
             MessageEdit->setFocus();

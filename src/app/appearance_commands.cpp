@@ -8,7 +8,8 @@
 
 namespace app {
 
-using namespace platform;
+using namespace canvas;
+using namespace widgets;
 using settings::t_settings;
 
 bool set_titles_font(QWidget* parent, t_font_dialog& dialog, t_settings& settings)

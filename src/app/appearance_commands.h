@@ -8,24 +8,24 @@
 
 class QWidget;
 
-namespace platform {
+namespace widgets {
 class t_font_dialog;
 class t_colour_dialog;
-}  // namespace platform
+}  // namespace widgets
 
 namespace app {
 
 // Typeface and colour of the block titles only: their size and style are the
 // block drawing's. Western outline faces; size and style lists hidden.
-bool set_titles_font(QWidget* parent, platform::t_font_dialog& dialog, settings::t_settings& settings);
+bool set_titles_font(QWidget* parent, widgets::t_font_dialog& dialog, settings::t_settings& settings);
 // Face, colour, size (5..18 points) and the whole style set of the messages.
-bool set_messages_font(QWidget* parent, platform::t_font_dialog& dialog, settings::t_settings& settings);
+bool set_messages_font(QWidget* parent, widgets::t_font_dialog& dialog, settings::t_settings& settings);
 
 // The colour dialog opens on the colour it returned last, whichever command
 // that was, not on the field's current value.
-bool set_block_colour(QWidget* parent, platform::t_colour_dialog& dialog, settings::t_settings& settings);
-bool set_crosshair_colour(QWidget* parent, platform::t_colour_dialog& dialog, settings::t_settings& settings);
-bool set_background_colour(QWidget* parent, platform::t_colour_dialog& dialog, settings::t_settings& settings);
+bool set_block_colour(QWidget* parent, widgets::t_colour_dialog& dialog, settings::t_settings& settings);
+bool set_crosshair_colour(QWidget* parent, widgets::t_colour_dialog& dialog, settings::t_settings& settings);
+bool set_background_colour(QWidget* parent, widgets::t_colour_dialog& dialog, settings::t_settings& settings);
 
 // The Graphics dialog, made fresh for this use and released when it closes.
 bool set_graphics(QWidget* owner, settings::t_settings& settings);

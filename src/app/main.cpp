@@ -2,6 +2,7 @@
 // window, the ways a session can end without a close, the event loop.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,10 +14,12 @@
 #include "app/Main.h"
 #include "session/command_line.h"
 #include "session/instance_socket.h"
+#include "session/socket_folder.h"
 #include "app/single_instance.h"
 #include "session/exit_signals.h"
 #include "session/session_texts.h"
 #include "messages/message_file.h"
+#include "messages/save_notices.h"
 #include "widgets/dialogs.h"
 #include "platform/program_lock.h"
 #include "platform/program_folder.h"
@@ -79,22 +82,32 @@ int main(int argc, char** argv)
     // Not the display name, which the desktop would append to every caption.
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     // On Wayland the window's application id: the desktop entry's name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillmere.Quillmere"));
 
     // One copy per folder: two would each save their own messages over the
     // other's. Held until the process ends, whichever way it ends.
     // The folder of a linked message file's target is locked too: another
     // program folder may link to the same file.
-    const std::string folder = platform::program_folder();
+    const std::string folder = platform::made_program_folder();
     const std::string message_path = folder + messages::message_file_name;
     platform::t_program_lock lock;
-    const auto socket_path = session::instance_socket_path(folder, std::getenv("XDG_RUNTIME_DIR"));
+    std::error_code no_error;  // no temporary folder: no socket there either
+    const auto socket_folder =
+        session::socket_folder(std::getenv("XDG_RUNTIME_DIR"), std::filesystem::temp_directory_path(no_error).string());
+    const auto socket_path =
+        socket_folder ? session::instance_socket_path(folder, socket_folder->c_str()) : std::nullopt;
     if (lock.acquire(folder, {message_path}) == platform::t_folder_lock::t_result::busy) {
         // The running copy brings its window forward; the box is for a copy
         // that does not answer.
         if (socket_path && session::ask_running_copy(*socket_path, activation_token, session::forward_timeout_ms))
             return exit_folder_busy;
-        platform::show_message(nullptr, session::folder_busy_text(folder.empty() ? "." : folder));
+        if (!lock.holder_folder().empty())
+            widgets::show_message(nullptr, messages::open_elsewhere_text(folder.empty() ? "./" : folder,
+                                                                          lock.holder_folder()) +
+                                                "\n\nUse the Quillmere window of that folder, or close it and start "
+                                                "again. This copy ends without touching any file.");
+        else
+            widgets::show_message(nullptr, session::folder_busy_text(folder.empty() ? "." : folder));
         return exit_folder_busy;
     }
     // With the lock held no writer of these files is running: what a killed

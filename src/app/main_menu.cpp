@@ -30,7 +30,7 @@ QAction* TMainForm::add_item(QMenu* menu, const char* caption, QKeySequence shor
         item->setShortcutContext(Qt::WindowShortcut);
         menu_keys_.insert(shortcut);
     }
-    connect(item, &QAction::triggered, this, [this, handler] { platform::guard(this, [&] { (this->*handler)(); }); });
+    connect(item, &QAction::triggered, this, [this, handler] { widgets::guard(this, [&] { (this->*handler)(); }); });
     return item;
 }
 
@@ -103,8 +103,8 @@ void TMainForm::ViewItmClick()
     // file name can change what is run.
     // The desktop's opener may start and only then find no program for the
     // file; it says so by its exit status, watched while the window runs on.
-    const auto unable = [this] { platform::show_error(this, unable_to_run_editor); };
-    if (!platform::start_text_editor(log_path_, this, unable))
+    const auto unable = [this] { widgets::show_error(this, unable_to_run_editor); };
+    if (!widgets::start_text_editor(log_path_, this, unable))
         unable();
 }
 
@@ -112,13 +112,13 @@ void TMainForm::ExpiryDaysClick()
 {
     std::string text = std::to_string(settings_.expiry_days);
     // Cancel leaves with the days unchanged, also after a rejected entry.
-    while (platform::input_query(this, messages::expiry_days_caption, messages::expiry_days_prompt, text)) {
+    while (widgets::input_query(this, messages::expiry_days_caption, messages::expiry_days_prompt, text)) {
         int32_t days = 0;
         if (messages::parse_expiry_days(text, days)) {
             settings_.expiry_days = days;
             return;
         }
-        platform::show_message(this, messages::expiry_days_rejected);
+        widgets::show_message(this, messages::expiry_days_rejected);
     }
 }
 
@@ -157,14 +157,14 @@ void TMainForm::GraphicsLevelItmClick() { repaint_if(app::set_graphics(this, set
 
 void TMainForm::TutorialItmClick()
 {
-    if (!help_viewer_->help_command(platform::HELP_KEY, "Tutorial"))
-        platform::show_message(this, help_failed);
+    if (!help_viewer_->help_command(widgets::HELP_KEY, "Tutorial"))
+        widgets::show_message(this, help_failed);
 }
 
 void TMainForm::IndexItmClick()
 {
-    if (!help_viewer_->help_command(platform::HELP_CONTENTS, nullptr))
-        platform::show_message(this, help_failed);
+    if (!help_viewer_->help_command(widgets::HELP_CONTENTS, nullptr))
+        widgets::show_message(this, help_failed);
 }
 
 void TMainForm::AboutItmClick()

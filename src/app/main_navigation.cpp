@@ -30,7 +30,7 @@ void TMainForm::start_zoom(bool zoom_in, bool level_jump)
 
 void TMainForm::CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int x, int y)
 {
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         if (!block_mover_)
             return;
         const int dx = std::abs(x - CalendarPaintBox->width() / 2);
@@ -47,7 +47,7 @@ void TMainForm::CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int
 
 void TMainForm::CalendarPaintBoxWheel(QPoint angle_delta, bool shift, bool ctrl)
 {
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         if (!block_mover_)
             return;
         const int along = wheel_along_.add(angle_delta.y());
@@ -69,7 +69,7 @@ void TMainForm::CalendarPaintBoxWheel(QPoint angle_delta, bool shift, bool ctrl)
 
 void TMainForm::ButtonMouseUp()
 {
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         ZoomTimer->stop();
         CalendarPaintBox->update();
     });
@@ -77,7 +77,7 @@ void TMainForm::ButtonMouseUp()
 
 void TMainForm::ZoomTimerTimer()
 {
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         if (!block_mover_)
             return;
         navigation::zoom_step(*block_mover_);
@@ -89,7 +89,7 @@ void TMainForm::FormKeyDown(int key, bool shift, bool ctrl)
 {
     if (!shift || !block_mover_)
         return;
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         const double w = CalendarPaintBox->width();
         const double h = CalendarPaintBox->height();
         switch (key) {
@@ -114,7 +114,7 @@ void TMainForm::FormKeyDown(int key, bool shift, bool ctrl)
         case Qt::Key_Home:
             if (ctrl)
                 return;
-            navigation::bring_present_to_middle(*block_mover_, centre_blk_key_, platform::now());
+            navigation::bring_present_to_middle(*block_mover_, settings_.messages_font_size, platform::now());
             break;
         default:
             return;
@@ -125,7 +125,7 @@ void TMainForm::FormKeyDown(int key, bool shift, bool ctrl)
 
 void TMainForm::LevelItmClick(int tag)
 {
-    platform::guard(this, [&] {
+    widgets::guard(this, [&] {
         if (!block_mover_)
             return;
         block_mover_->jump_magnify(tag);

@@ -4,10 +4,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "app/beside_window.h"
 #include "session/message_session.h"
 #include "messages/activity_log.h"
 #include "messages/message_entry.h"
 #include "platform/error.h"
+#include "platform/text_file.h"
+#include "sync/item_reader.h"
 #include "sync/sync_record.h"
 #include "sync/sync_summary.h"
 #include "sync/vdirsyncer_setup.h"
@@ -22,8 +25,20 @@ constexpr const char* retry_suffix = " (tried again later; nothing is lost)";
 
 }  // namespace
 
+struct t_sync_runner::t_merge {
+    t_merge(const caldav_sync::t_sync_paths& p, int budget_ms) : paths(p), reader(platform::now(), budget_ms) {}
+    const caldav_sync::t_sync_paths paths;
+    caldav_sync::t_item_reader reader;
+    caldav_sync::t_local_messages local;  // the messages the merge works on
+    platform::t_date_time now = 0;
+    caldav_sync::t_summary sent;  // the merge out's, for the record of the sync
+    caldav_sync::t_in_plan plan;
+    std::optional<std::string> error;
+};
+
 t_sync_runner::t_sync_runner(QObject* parent, std::string program_folder, t_hooks hooks)
-    : QObject(parent), paths_{std::move(program_folder)}, hooks_(std::move(hooks))
+    : QObject(parent), paths_{std::move(program_folder)}, hooks_(std::move(hooks)),
+      recurrence_budget_ms_(caldav_sync::recurrence_budget_ms)
 {
     if (paths_.configured()) {
         const caldav_sync::t_sync_record last = caldav_sync::read_sync_record(paths_);
@@ -37,21 +52,36 @@ t_sync_runner::t_sync_runner(QObject* parent, std::string program_folder, t_hook
     connect(every_, &QTimer::timeout, this, [this] { run_now(); });
     limit_ = new QTimer(this);
     limit_->setSingleShot(true);
-    connect(limit_, &QTimer::timeout, this, [this] {
-        timed_out_ = true;
-        process_->kill();
-    });
+    connect(limit_, &QTimer::timeout, this, [this] { stop_on_leash(caldav_sync::t_run_end::t_how::too_long); });
+    quiet_ = new QTimer(this);
+    quiet_->setSingleShot(true);
+    connect(quiet_, &QTimer::timeout, this, [this] { stop_on_leash(caldav_sync::t_run_end::t_how::quiet_too_long); });
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::MergedChannels);
+    caldav_sync::put_on_leash(*process_, leash_);
+    // Output is progress: the run goes on as long as vdirsyncer says something.
+    connect(process_, &QProcess::readyRead, this, [this] {
+        output_ += process_->readAll();
+        if (leash_.quiet_ms > 0)
+            quiet_->start(leash_.quiet_ms);
+    });
     connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         limit_->stop();
-        vdirsyncer_ended(status == QProcess::NormalExit && code == 0 && !timed_out_,
-                         process_->readAll().toStdString());
+        quiet_->stop();
+        output_ += process_->readAll();
+        caldav_sync::t_run_end end;
+        end.how = stopped_how_ ? *stopped_how_
+                               : status == QProcess::NormalExit ? caldav_sync::t_run_end::t_how::exited
+                                                                : caldav_sync::t_run_end::t_how::crashed;
+        end.exit_code = code;
+        end.output = output_.toStdString();
+        vdirsyncer_ended(end);
     });
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             limit_->stop();
-            vdirsyncer_ended(false, "");
+            quiet_->stop();
+            vdirsyncer_ended({});
         }
     });
 }
@@ -74,11 +104,30 @@ void t_sync_runner::user_changed()
 
 void t_sync_runner::sync_now() { run_now(); }
 
+void t_sync_runner::set_leash(const caldav_sync::t_leash& leash, const caldav_sync::t_probe_limits& probe)
+{
+    leash_ = leash;
+    probe_limits_ = probe;
+    caldav_sync::put_on_leash(*process_, leash_);
+}
+
+void t_sync_runner::stop_on_leash(caldav_sync::t_run_end::t_how how)
+{
+    stopped_how_ = how;
+    process_->kill();
+}
+
 void t_sync_runner::stop()
 {
     stopped_ = true;
     soon_->stop();
     every_->stop();
+    // A merge under way ends by itself; what it found is dropped.
+    alive_.reset();
+    if (merge_)
+        merge_->reader.cancel();
+    delete probe_;
+    probe_ = nullptr;
     if (process_->state() != QProcess::NotRunning) {
         process_->kill();
         process_->waitForFinished(2'000);
@@ -96,16 +145,33 @@ void t_sync_runner::run_now()
     const messages::t_mess_list* list = hooks_.list();
     if (list == nullptr)
         return;
-    try {
-        sent_ = caldav_sync::merge_out(paths_, *list, platform::now());
-    } catch (const platform::t_error& e) {
-        fail(e.what());
-        return;
-    }
     running_ = true;
     pushing_ = false;
     discovered_ = false;
     forced_ = false;
+    merge_ = std::make_shared<t_merge>(paths_, recurrence_budget_ms_);
+    merge_->local = caldav_sync::messages_by_block(*list);
+    run_beside_window(
+        [merge = merge_] {
+            try {
+                merge->sent = caldav_sync::merge_out(merge->paths, merge->local, merge->reader);
+            } catch (const platform::t_error& e) {
+                merge->error = e.what();
+            }
+        },
+        [this] { merged_out(); }, alive_);
+}
+
+void t_sync_runner::merged_out()
+{
+    if (stopped_)
+        return;
+    if (merge_->error) {
+        running_ = false;
+        fail(*merge_->error);
+        finish_waiting();
+        return;
+    }
     start_vdirsyncer();
 }
 
@@ -123,32 +189,36 @@ void t_sync_runner::start_vdirsyncer(const std::string& verb)
     const bool force = verb == "sync" && (forced_ || caldav_sync::emptied_by_own_deletions(paths_));
     for (const std::string& a : caldav_sync::vdirsyncer_arguments(paths_, verb, force))
         args << QString::fromStdString(a);
-    timed_out_ = false;
+    stopped_how_.reset();
+    output_.clear();
     process_->setWorkingDirectory(QString::fromStdString(paths_.sync_folder()));
     process_->start(QString::fromStdString(*program), args);
     process_->closeWriteChannel();
-    limit_->start(caldav_sync::vdirsyncer_time_limit_ms);
+    if (leash_.total_ms > 0)
+        limit_->start(leash_.total_ms);
+    if (leash_.quiet_ms > 0)
+        quiet_->start(leash_.quiet_ms);
 }
 
-void t_sync_runner::vdirsyncer_ended(bool ok, const std::string& output)
+void t_sync_runner::vdirsyncer_ended(const caldav_sync::t_run_end& end)
 {
     if (stopped_)
         return;
-    if (!ok && !timed_out_ && !discovering_ && !discovered_ &&
-        caldav_sync::recovery_for(output) == caldav_sync::t_recovery::discover) {
+    const bool exited = end.how == caldav_sync::t_run_end::t_how::exited;
+    const caldav_sync::t_recovery recovery =
+        end.ok() || !exited || discovering_ ? caldav_sync::t_recovery::none : caldav_sync::recovery_for(end.output);
+    if (recovery == caldav_sync::t_recovery::discover && !discovered_) {
         discovered_ = true;
         start_vdirsyncer("discover");
         return;
     }
-    if (!ok && !timed_out_ && !discovering_ && !forced_ &&
-        caldav_sync::recovery_for(output) == caldav_sync::t_recovery::force_delete) {
+    if (recovery == caldav_sync::t_recovery::force_delete && !forced_) {
         forced_ = true;
         start_vdirsyncer();
         return;
     }
-    if (!ok) {
-        running_ = false;
-        fail(timed_out_ ? "vdirsyncer took too long and was stopped" : caldav_sync::failure_text(output));
+    if (!end.ok()) {
+        probe_then_fail(end);
         return;
     }
     if (discovering_) {
@@ -164,14 +234,44 @@ void t_sync_runner::vdirsyncer_ended(bool ok, const std::string& output)
 
 void t_sync_runner::merge_in()
 {
+    const messages::t_mess_list* list = hooks_.list();
+    if (list == nullptr) {
+        running_ = false;
+        return;
+    }
+    merge_->local = caldav_sync::messages_by_block(*list);
+    merge_->now = platform::now();
+    merge_->error.reset();
+    run_beside_window(
+        [merge = merge_] {
+            try {
+                merge->plan = caldav_sync::plan_in(merge->paths, merge->local, merge->now, merge->reader);
+            } catch (const platform::t_error& e) {
+                merge->error = e.what();
+            }
+        },
+        [this] { planned_in(); }, alive_);
+}
+
+void t_sync_runner::planned_in()
+{
+    if (stopped_)
+        return;
     try {
+        if (merge_->error)
+            throw platform::t_error(*merge_->error);
         const messages::t_mess_list* list = hooks_.list();
         if (list == nullptr) {
             running_ = false;
             return;
         }
-        const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths_, *list, platform::now());
-        sent_ = caldav_sync::combined(sent_, plan.summary);
+        // The user changed a message while the merge ran: it is planned
+        // again on the messages as they are now (each item's reading kept).
+        if (caldav_sync::messages_by_block(*list) != merge_->local) {
+            merge_in();
+            return;
+        }
+        const caldav_sync::t_in_plan& plan = merge_->plan;
         // The state follows only a saved list, so that a failed save is merged again.
         if (!plan.changes.empty() && !hooks_.apply(plan.changes)) {
             running_ = false;
@@ -190,11 +290,40 @@ void t_sync_runner::merge_in()
     finish();
 }
 
+// Why it failed is asked of the server itself, without waiting; the sync
+// counts as running until the answer is told.
+void t_sync_runner::probe_then_fail(const caldav_sync::t_run_end& end)
+{
+    const std::optional<std::string> config = platform::read_file_if_exists(paths_.config());
+    const std::optional<caldav_sync::t_account> account = config ? caldav_sync::read_account(*config) : std::nullopt;
+    if (!account || end.how == caldav_sync::t_run_end::t_how::not_started) {
+        running_ = false;
+        fail(caldav_sync::failure_text(end, std::nullopt, leash_));
+        return;
+    }
+    probe_ = new caldav_sync::t_server_probe(this, *account, probe_limits_, [this, end](std::optional<std::string> found) {
+        probe_->deleteLater();
+        probe_ = nullptr;
+        running_ = false;
+        fail(caldav_sync::failure_text(end, found, leash_));
+        finish_waiting();
+    });
+    probe_->start();
+}
+
+void t_sync_runner::finish_waiting()
+{
+    if (again_) {
+        again_ = false;
+        soon_->start(0);
+    }
+}
+
 void t_sync_runner::finish()
 {
     running_ = false;
     failure_told_ = false;
-    note(true, caldav_sync::summary_text(sent_));
+    note(true, caldav_sync::summary_text(caldav_sync::combined(merge_->sent, merge_->plan.summary)));
     if (again_) {
         again_ = false;
         soon_->start(0);

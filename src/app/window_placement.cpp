@@ -136,7 +136,7 @@ void t_window_placement::bounds_changed()
 
 std::vector<QRect> t_window_placement::available_areas()
 {
-    return platform::available_areas();
+    return widgets::available_areas();
 }
 
 }  // namespace app

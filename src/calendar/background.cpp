@@ -33,12 +33,12 @@ t_kept_picture& kept()
     return k;
 }
 
-void paint_background_colour(platform::t_canvas& c, const settings::t_settings& s, int w, int h)
+void paint_background_colour(canvas::t_canvas& c, const settings::t_settings& s, int w, int h)
 {
     // The outline lies outside the paint box; only the fill shows. The brush is
     // made solid because the previous pass may have left it clear.
     c.brush.color = s.background_colour;
-    c.brush.style = platform::t_brush_style::solid;
+    c.brush.style = canvas::t_brush_style::solid;
     c.rectangle(-1, -1, w + 1, h + 1);
 }
 
@@ -78,7 +78,7 @@ const QImage* background_picture(const std::string& path)
     return k.picture.isNull() ? nullptr : &k.picture;
 }
 
-void paint_background(platform::t_canvas& c, const settings::t_settings& s, int w, int h)
+void paint_background(canvas::t_canvas& c, const settings::t_settings& s, int w, int h)
 {
     const QImage* picture = s.bitmapped_background ? background_picture(s.background_bitmap_file) : nullptr;
     // Without a picture the colour covers the box: the window's buffer keeps

@@ -20,6 +20,6 @@ const QImage* background_picture(const std::string& path);
 
 // Paints the whole w x h paint box, so that nothing of an earlier pass
 // remains under the calendar.
-void paint_background(platform::t_canvas& c, const settings::t_settings& s, int w, int h);
+void paint_background(canvas::t_canvas& c, const settings::t_settings& s, int w, int h);
 
 }  // namespace calendar

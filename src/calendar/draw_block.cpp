@@ -11,8 +11,8 @@ namespace calendar {
 namespace {
 
 using platform::round_int;
-using platform::t_brush_style;
-using platform::t_point;
+using canvas::t_brush_style;
+using canvas::t_point;
 
 // Sums of rounded coordinates are taken in 64 bits and saturated on the way
 // to the canvas, so that a block far off screen cannot wrap around onto it.
@@ -37,20 +37,20 @@ const std::string& measuring_text_str()
     return s;
 }
 
-void round_rect(platform::t_canvas& c, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
+void round_rect(canvas::t_canvas& c, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
 {
     c.round_rect(sat(x1), sat(y1), sat(x2), sat(y2), corner_ellipse, corner_ellipse);
 }
 
 }  // namespace
 
-void draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
-                bool present, double x, double y, double w, double h, bool inner_messages)
+t_block_face draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
+                        bool present, double x, double y, double w, double h, bool inner_messages)
 {
     if (x < 0 && y < 0 && x + w > target.panel_w && y + h > target.panel_h)
-        return;
+        return {};
 
-    platform::t_canvas& c = target.canvas;
+    canvas::t_canvas& c = target.canvas;
     const settings::t_settings& s = target.settings;
     const int level = s.graphics_level == graphics_minimal ? graphics_minimal
                       : s.graphics_level == graphics_3d    ? graphics_3d
@@ -79,7 +79,7 @@ void draw_block(const t_draw_target& target, const std::string& title, const std
     c.font.size = messages_size;
     const int64_t LH = c.text_height(measuring_text_str()) + 2;
     const int64_t M = Y + TH + g + 4;
-    const platform::t_rect message_line{sat(X + 1), sat(M), sat(X + W - 1), sat(M + LH)};
+    const canvas::t_rect message_line{sat(X + 1), sat(M), sat(X + W - 1), sat(M + LH)};
 
     c.pen.color = grey;
     if (level == graphics_minimal) {
@@ -125,11 +125,11 @@ void draw_block(const t_draw_target& target, const std::string& title, const std
         c.polygon(light);
     }
 
-    platform::t_font_style style = platform::fs_bold;
+    canvas::t_font_style style = canvas::fs_bold;
     if (present)
-        style |= platform::fs_italic;
+        style |= canvas::fs_italic;
     if (inner_messages)
-        style |= platform::fs_underline;
+        style |= canvas::fs_underline;
     c.font.name = s.titles_font_name;
     c.font.style = style;
     c.font.size = title_size;
@@ -143,6 +143,7 @@ void draw_block(const t_draw_target& target, const std::string& title, const std
     c.font.color = present ? red : s.titles_font_colour;
     c.brush.style = t_brush_style::clear;
     c.text_out(sat(title_x), sat(title_y), title);
+    return {true, X, Y, W, H, title_x, title_y, TW, TH, M, LH, g};
 }
 
 }  // namespace calendar

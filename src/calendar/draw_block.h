@@ -2,6 +2,7 @@
 // The drawing of one calendar block: frame and body in the style of the
 // graphics level, the band across its top, its message line and its title,
 // sized with the block and marked for the present and for inner messages.
+#include <cstdint>
 #include <string>
 
 #include "canvas/canvas.h"
@@ -10,10 +11,10 @@
 
 namespace calendar {
 
-inline constexpr platform::t_colour grey = platform::rgb(128, 128, 128);
-inline constexpr platform::t_colour silver = platform::rgb(192, 192, 192);
-inline constexpr platform::t_colour white = platform::rgb(255, 255, 255);
-inline constexpr platform::t_colour red = platform::rgb(255, 0, 0);
+inline constexpr canvas::t_colour grey = canvas::rgb(128, 128, 128);
+inline constexpr canvas::t_colour silver = canvas::rgb(192, 192, 192);
+inline constexpr canvas::t_colour white = canvas::rgb(255, 255, 255);
+inline constexpr canvas::t_colour red = canvas::rgb(255, 0, 0);
 
 // Every rounded rectangle uses this corner ellipse.
 inline constexpr int corner_ellipse = 18;
@@ -28,16 +29,26 @@ enum t_graphics_level : int { graphics_minimal = 0, graphics_2d = 1, graphics_3d
 // every block, and the extent of the panel around the paint box, beyond all
 // four edges of which a block is not drawn at all.
 struct t_draw_target {
-    platform::t_canvas& canvas;
+    canvas::t_canvas& canvas;
     const settings::t_settings& settings;
     int panel_w = 0;
     int panel_h = 0;
 };
 
+// Where a drawn block put its title and message line, for what is drawn
+// over it afterwards (other calendars' marks and events).
+struct t_block_face {
+    bool drawn = false;  // false: the block reaches beyond all four edges and drew nothing
+    int64_t x = 0, y = 0, w = 0, h = 0;
+    int64_t title_x = 0, title_y = 0, title_w = 0, title_h = 0;
+    int64_t message_top = 0, line_height = 0;  // M and LH
+    int64_t shadow = 0;                        // g
+};
+
 // Leaves the canvas with a clear silver brush, a grey pen (white after a 3D
 // message edge), pen width 1 at 2D and 3D, and the title's font: the next
 // block's measurements and the crosshair rely on it.
-void draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
-                bool present, double x, double y, double w, double h, bool inner_messages);
+t_block_face draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
+                        bool present, double x, double y, double w, double h, bool inner_messages);
 
 }  // namespace calendar

@@ -13,7 +13,7 @@ namespace {
 // The arms that point at the centre circle.
 constexpr int crosshair_arm_end = 90;
 
-void draw_crosshair(platform::t_canvas& c, const settings::t_settings& s, int w, int h)
+void draw_crosshair(canvas::t_canvas& c, const settings::t_settings& s, int w, int h)
 {
     const int cx = w / 2;
     const int cy = h / 2;
@@ -22,7 +22,7 @@ void draw_crosshair(platform::t_canvas& c, const settings::t_settings& s, int w,
     c.pen.color = s.crosshair_colour;
     // The circle is an outline. The last block drawn leaves the brush clear,
     // but a pass that drew no block would leave the background's solid brush.
-    c.brush.style = platform::t_brush_style::clear;
+    c.brush.style = canvas::t_brush_style::clear;
     c.ellipse(cx - r, cy - r, cx + r, cy + r);
     // The line leaves out its end point, hence the extra pixel on the right
     // and lower arms.
@@ -48,6 +48,7 @@ t_paint_result paint_calendar(const t_paint_inputs& in, navigation::t_block_move
     {
         t_pass pass(in.canvas, in.settings, in.mess_list, in.paint_w, in.paint_h, in.panel_w,
                     in.panel_h, in.use_24_hr_clock);
+        pass.set_shown_calendars(in.calendars);
         t_top_level_block top(pass, block_mover.get_pos_x(), block_mover.get_pos_y(),
                               block_mover.get_size_x(), block_mover.get_size_y());
         top.display(result.centre);

@@ -7,6 +7,7 @@
 
 #include "calendar/block_key.h"
 #include "calendar/centre_view.h"
+#include "calendars/calendar_set.h"
 #include "messages/mess_list.h"
 #include "navigation/block_mover.h"
 #include "canvas/canvas.h"
@@ -23,7 +24,7 @@ inline constexpr int centre_circle_radius = 10;
 // What the centre tracker leaves for the window: the date/time panel's four
 // captions, the edit line's text and the key under which Enter stores it.
 struct t_paint_inputs {
-    platform::t_canvas& canvas;
+    canvas::t_canvas& canvas;
     const settings::t_settings& settings;
     const messages::t_mess_list& mess_list;
     int paint_w = 0;  // CalendarPaintBox
@@ -36,6 +37,8 @@ struct t_paint_inputs {
     // A notice for the user, shown in the hint line's place (hints on or off)
     // while it is not empty.
     std::string notice = {};
+    // The other calendars to draw, prepared before the pass; none when null.
+    const calendars::t_shown_calendars* calendars = nullptr;
 };
 
 struct t_paint_result {

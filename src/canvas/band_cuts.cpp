@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-namespace platform {
+namespace canvas {
 
 namespace {
 
@@ -86,4 +86,4 @@ void t_band_cuts::took(const std::vector<double>& times)
         s /= sum;
 }
 
-}  // namespace platform
+}  // namespace canvas

@@ -7,7 +7,7 @@
 // each band's work were spread evenly over its rows.
 #include <vector>
 
-namespace platform {
+namespace canvas {
 
 class t_band_cuts {
 public:
@@ -27,4 +27,4 @@ private:
     std::vector<int> cuts_;
 };
 
-}  // namespace platform
+}  // namespace canvas

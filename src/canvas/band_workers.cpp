@@ -4,7 +4,7 @@
 
 #include <sched.h>
 
-namespace platform {
+namespace canvas {
 
 t_band_workers::t_band_workers(int bands) : claimed_(std::size_t(std::max(bands, 1)))
 {
@@ -127,4 +127,4 @@ void t_band_workers::serve(int band)
     }
 }
 
-}  // namespace platform
+}  // namespace canvas

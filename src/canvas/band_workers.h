@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace platform {
+namespace canvas {
 
 class t_band_workers {
 public:
@@ -61,4 +61,4 @@ private:
     std::exception_ptr failure_;
 };
 
-}  // namespace platform
+}  // namespace canvas

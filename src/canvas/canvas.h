@@ -19,7 +19,7 @@
 
 class QImage;
 
-namespace platform {
+namespace canvas {
 
 struct t_point {
     int x = 0;
@@ -86,4 +86,4 @@ public:
     virtual void flush() {}
 };
 
-}  // namespace platform
+}  // namespace canvas

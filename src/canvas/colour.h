@@ -2,7 +2,7 @@
 // Colours are 32-bit values 0x00BBGGRR: red in the lowest byte.
 #include <cstdint>
 
-namespace platform {
+namespace canvas {
 
 using t_colour = uint32_t;
 
@@ -23,4 +23,4 @@ inline constexpr t_font_style fs_strikeout = 8;
 
 inline constexpr t_colour cl_window_text = rgb(0, 0, 0);
 
-}  // namespace platform
+}  // namespace canvas

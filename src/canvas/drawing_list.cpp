@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace canvas {
 
 void t_drawing_list::clear()
 {
@@ -174,4 +174,4 @@ void t_drawing_list::draw_onto(t_canvas& canvas, int64_t top, int64_t bottom) co
     }
 }
 
-}  // namespace platform
+}  // namespace canvas

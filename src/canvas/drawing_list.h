@@ -17,7 +17,7 @@
 
 #include "canvas/canvas.h"
 
-namespace platform {
+namespace canvas {
 
 class t_drawing_list : public t_canvas {
 public:
@@ -108,4 +108,4 @@ private:
     std::vector<int> line_bound_;  // per font of fonts_
 };
 
-}  // namespace platform
+}  // namespace canvas

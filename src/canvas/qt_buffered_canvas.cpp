@@ -9,7 +9,7 @@
 
 #include <QPainter>
 
-namespace platform {
+namespace canvas {
 
 namespace {
 
@@ -305,4 +305,4 @@ void t_qt_buffered_canvas::draw_band(int band, int top, int bottom, bool masks_a
     list_->draw_onto(canvas, top, bottom);
 }
 
-}  // namespace platform
+}  // namespace canvas

@@ -13,9 +13,9 @@
 #include "canvas/qt_canvas_caches.h"
 #include "canvas/qt_canvas_pixels.h"
 
-namespace platform {
+namespace canvas {
 
-using namespace canvas_detail;
+using namespace detail;
 
 t_qt_canvas::t_qt_canvas() = default;
 
@@ -160,4 +160,4 @@ void t_qt_canvas::use_brush_on_painter()
         painter_->setBrush(qcolour(brush.color));
 }
 
-}  // namespace platform
+}  // namespace canvas

@@ -63,7 +63,7 @@
 
 #include <QPainter>
 
-namespace platform {
+namespace canvas {
 
 class t_qt_canvas : public t_canvas {
 public:
@@ -462,4 +462,4 @@ private:
     t_band_cuts cuts_;
 };
 
-}  // namespace platform
+}  // namespace canvas

@@ -18,7 +18,7 @@
 #include "canvas/qt_canvas.h"
 #include "canvas/text_mask_store.h"
 
-namespace platform {
+namespace canvas {
 
 // The canvas's small caches keep their entries in use at the front, one place
 // nearer at each hit: a pass uses few. The entry that matches, or none.
@@ -104,4 +104,4 @@ struct t_qt_canvas::t_shrunk_shape {
     std::vector<t_shape_run> runs;
 };
 
-}  // namespace platform
+}  // namespace canvas

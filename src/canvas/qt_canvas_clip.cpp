@@ -10,9 +10,9 @@
 
 #include "canvas/qt_canvas_pixels.h"
 
-namespace platform {
+namespace canvas {
 
-using namespace canvas_detail;
+using namespace detail;
 
 t_qt_canvas::t_box t_qt_canvas::clipped(t_box b) const
 {
@@ -129,4 +129,4 @@ void t_qt_canvas::fill_rect(const t_rect& r)
              argb_of(brush.color));
 }
 
-}  // namespace platform
+}  // namespace canvas

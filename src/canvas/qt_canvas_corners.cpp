@@ -10,9 +10,9 @@
 #include "canvas/qt_canvas_caches.h"
 #include "canvas/qt_canvas_pixels.h"
 
-namespace platform {
+namespace canvas {
 
-using namespace canvas_detail;
+using namespace detail;
 
 namespace {
 
@@ -169,4 +169,4 @@ void t_qt_canvas::round_rect(int x1, int y1, int x2, int y2, int corner_w, int c
     }
 }
 
-}  // namespace platform
+}  // namespace canvas

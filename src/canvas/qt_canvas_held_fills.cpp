@@ -21,9 +21,9 @@
 
 #include "canvas/qt_canvas_pixels.h"
 
-namespace platform {
+namespace canvas {
 
-using namespace canvas_detail;
+using namespace detail;
 
 namespace {
 
@@ -215,4 +215,4 @@ void t_qt_canvas::flush()
     held_picture_ = QImage();
 }
 
-}  // namespace platform
+}  // namespace canvas

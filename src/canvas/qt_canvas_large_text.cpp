@@ -16,9 +16,9 @@
 #include "canvas/qt_canvas_caches.h"
 #include "canvas/qt_canvas_pixels.h"
 
-namespace platform {
+namespace canvas {
 
-using namespace canvas_detail;
+using namespace detail;
 
 void t_qt_canvas::make_outline(const t_font_entry& f, t_text_entry& t)
 {
@@ -238,4 +238,4 @@ void t_qt_canvas::fill_outline(const t_text_outline& outline, int64_t x, int64_t
     }
 }
 
-}  // namespace platform
+}  // namespace canvas

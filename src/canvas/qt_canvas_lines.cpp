@@ -13,9 +13,9 @@
 
 #include "canvas/qt_canvas_pixels.h"
 
-namespace platform {
+namespace canvas {
 
-using namespace canvas_detail;
+using namespace detail;
 
 void t_qt_canvas::ellipse(int x1, int y1, int x2, int y2)
 {
@@ -276,4 +276,4 @@ void t_qt_canvas::polygon(std::span<const t_point> points)
     painter_->drawPolygon(poly);
 }
 
-}  // namespace platform
+}  // namespace canvas

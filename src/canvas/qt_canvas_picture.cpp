@@ -9,9 +9,9 @@
 
 #include "canvas/qt_canvas_pixels.h"
 
-namespace platform {
+namespace canvas {
 
-using namespace canvas_detail;
+using namespace detail;
 
 void t_qt_canvas::draw(int x, int y, const QImage& picture)
 {
@@ -74,4 +74,4 @@ void t_qt_canvas::copy_picture(t_box d, const QImage& source, int64_t x, int64_t
             std::memcpy(dst, src, std::size_t(w) * sizeof(uint32_t));
 }
 
-}  // namespace platform
+}  // namespace canvas

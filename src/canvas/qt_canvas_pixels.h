@@ -11,7 +11,7 @@
 
 #include "canvas/colour.h"
 
-namespace platform::canvas_detail {
+namespace canvas::detail {
 
 // Shapes whose corners all lie within this distance of the origin are given
 // to QPainter as they are; larger ones are clipped by us first, so that the
@@ -86,4 +86,4 @@ inline int64_t floor_div(__int128 a, __int128 b)
     return static_cast<int64_t>(q);
 }
 
-}  // namespace platform::canvas_detail
+}  // namespace canvas::detail

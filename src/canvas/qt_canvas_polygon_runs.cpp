@@ -23,9 +23,9 @@
 #include "canvas/qt_canvas_caches.h"
 #include "canvas/qt_canvas_pixels.h"
 
-namespace platform {
+namespace canvas {
 
-using namespace canvas_detail;
+using namespace detail;
 
 namespace {
 
@@ -190,4 +190,4 @@ bool t_qt_canvas::polygon_by_runs(std::span<const t_point> points, int64_t l, in
     return true;
 }
 
-}  // namespace platform
+}  // namespace canvas

@@ -15,9 +15,9 @@
 #include "canvas/qt_canvas_caches.h"
 #include "canvas/qt_canvas_pixels.h"
 
-namespace platform {
+namespace canvas {
 
-using namespace canvas_detail;
+using namespace detail;
 
 namespace {
 
@@ -454,4 +454,4 @@ void t_qt_canvas::text_rect(const t_rect& r, int x, int y, const std::string& te
     }
 }
 
-}  // namespace platform
+}  // namespace canvas

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace platform {
+namespace canvas {
 
 namespace {
 
@@ -47,4 +47,4 @@ void t_text_mask_store::add(std::string key, t_text_mask mask)
         bytes_ += bytes;
 }
 
-}  // namespace platform
+}  // namespace canvas

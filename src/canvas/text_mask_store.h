@@ -14,7 +14,7 @@
 
 #include "canvas/canvas.h"
 
-namespace platform {
+namespace canvas {
 
 // A run of non-zero coverage in one row of a text's mask.
 struct t_text_run {
@@ -80,4 +80,4 @@ private:
     std::size_t bytes_ = 0;
 };
 
-}  // namespace platform
+}  // namespace canvas

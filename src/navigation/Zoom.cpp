@@ -29,7 +29,7 @@ QLabel* label(const char* text, QWidget* parent, int left, int top)
 QLabel* heading(const char* text, QWidget* parent, int left, int top, int width, int height)
 {
     auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setFont(platform::design_font("Arial", -12));
+    l->setFont(widgets::design_font("Arial", -12));
     l->setGeometry(left, top, width, height);
     return l;
 }
@@ -82,10 +82,10 @@ TZoomForm::TZoomForm(QWidget* owner, settings::t_settings& settings)
 {
     setObjectName(QStringLiteral("ZoomForm"));
     setWindowTitle(QStringLiteral("Zoom Controls"));
-    setFont(platform::design_font("MS Sans Serif", -11));
+    setFont(widgets::design_font("MS Sans Serif", -11));
     setFixedSize(285, 231);
     // Over the main window, where the user looks, not at a fixed place.
-    platform::open_over_owner(*this);
+    widgets::open_over_owner(*this);
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setGeometry(0, 0, 285, 201);
@@ -110,10 +110,10 @@ TZoomForm::TZoomForm(QWidget* owner, settings::t_settings& settings)
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1->setWordWrap(true);
 
-    OKBitBtn = new QPushButton(platform::ok_glyph(), QStringLiteral("&OK"), this);
+    OKBitBtn = new QPushButton(widgets::ok_glyph(), QStringLiteral("&OK"), this);
     OKBitBtn->setGeometry(0, 204, 75, 25);
     OKBitBtn->setDefault(true);
-    BitBtn2 = new QPushButton(platform::cancel_glyph(), QStringLiteral("&Cancel"), this);
+    BitBtn2 = new QPushButton(widgets::cancel_glyph(), QStringLiteral("&Cancel"), this);
     BitBtn2->setGeometry(80, 204, 75, 25);
 
     // OK, Cancel, then the three bars inside the group box, top to bottom.

@@ -133,14 +133,6 @@ void zoom_step(t_block_mover& mover)
     }
 }
 
-bool view_is_usable(const t_view& v)
-{
-    for (double value : {v.cen_x, v.cen_y, v.pos_x, v.pos_y, v.size_x, v.size_y})
-        if (!std::isfinite(value))
-            return false;
-    return v.size_x > 0 && v.size_y > 0;
-}
-
 bool view_opens(const t_view& v, const settings::t_settings& settings, int area_w, int area_h)
 {
     if (!view_is_usable(v))
@@ -157,6 +149,18 @@ bool view_opens(const t_view& v, const settings::t_settings& settings, int area_
     const double x = v.pos_x + (area_w / 2 - static_cast<double>(platform::round_int(v.cen_x)));
     const double y = v.pos_y + (area_h / 2 - static_cast<double>(platform::round_int(v.cen_y)));
     return x < area_w && x + v.size_x > 0 && y < area_h && y + v.size_y > 0;
+}
+
+t_view view_of(const t_block_mover& block_mover)
+{
+    t_view view;
+    view.cen_x = block_mover.get_cen_x();
+    view.cen_y = block_mover.get_cen_y();
+    view.pos_x = block_mover.get_pos_x();
+    view.pos_y = block_mover.get_pos_y();
+    view.size_x = block_mover.get_size_x();
+    view.size_y = block_mover.get_size_y();
+    return view;
 }
 
 }  // namespace navigation

@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "settings/settings.h"
+#include "settings/view.h"
 
 namespace navigation {
 
-struct t_view {
-    double cen_x = 0, cen_y = 0, pos_x = 0, pos_y = 0, size_x = 100, size_y = 100;
-};
+// The mover starts from and is saved as the settings file's view.
+using t_view = settings::t_view;
 
 class t_block_mover {
 public:
@@ -62,9 +62,7 @@ private:
 // a step that would pass a size limit does nothing.
 void zoom_step(t_block_mover& mover);
 
-// A saved view whose size is zero or less, or any of whose values is no
-// finite number, cannot be scaled: such a view gives the default view.
-bool view_is_usable(const t_view& view);
+using settings::view_is_usable;
 
 // Whether a saved view opens as it is in a calendar area of area_w x area_h:
 // it is usable, both sizes lie within the zoom limits of these settings (a
@@ -72,5 +70,8 @@ bool view_is_usable(const t_view& view);
 // top-level block shows in the area once the mover has brought the saved
 // centre to the area's middle. Any other view opens as the default view.
 bool view_opens(const t_view& view, const settings::t_settings& settings, int area_w, int area_h);
+
+// The view the mover stands at now, as the settings file keeps it.
+t_view view_of(const t_block_mover& block_mover);
 
 }  // namespace navigation

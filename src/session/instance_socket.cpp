@@ -116,12 +116,12 @@ std::optional<std::string> token_of_request(const std::string& request)
     return token;
 }
 
-std::optional<t_request> parse_request(const std::string& request)
+std::optional<t_instance_request> parse_request(const std::string& request)
 {
     if (request == sync_now_request)
-        return t_request{t_request::t_kind::sync_now, {}};
+        return t_instance_request{t_instance_request::t_kind::sync_now, {}};
     if (const auto token = token_of_request(request))
-        return t_request{t_request::t_kind::raise, *token};
+        return t_instance_request{t_instance_request::t_kind::raise, *token};
     return std::nullopt;
 }
 

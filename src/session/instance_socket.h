@@ -33,12 +33,12 @@ std::optional<std::string> token_of_request(const std::string& request);
 inline constexpr const char* forward_reply = "ok\n";
 inline constexpr const char* sync_now_request = "sync\n";
 
-struct t_request {
+struct t_instance_request {
     enum class t_kind { raise, sync_now } kind = t_kind::raise;
     std::string token;  // raise's activation token, empty for none
 };
 // Any request of the protocol; none for a line that is none.
-std::optional<t_request> parse_request(const std::string& request);
+std::optional<t_instance_request> parse_request(const std::string& request);
 
 // Asks the copy listening at socket_path to come forward and waits for its
 // answer at most timeout_ms: true when it answered. A socket that is not this

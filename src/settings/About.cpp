@@ -30,16 +30,16 @@ TAboutForm::TAboutForm(QWidget* owner)
 {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About"));
-    setFont(platform::design_font("MS Sans Serif", -11));
+    setFont(widgets::design_font("MS Sans Serif", -11));
     setFixedSize(252, 275);
     // Over the main window, where the user looks, not at a fixed place.
-    platform::open_over_owner(*this);
+    widgets::open_over_owner(*this);
 
     MainGroupBox = new QGroupBox(this);
     MainGroupBox->setGeometry(0, 0, 251, 219);
 
     ProductLabel = new QLabel(QStringLiteral("Quillmere"), MainGroupBox);
-    QFont product = platform::design_font("Arial", -28);
+    QFont product = widgets::design_font("Arial", -28);
     product.setBold(true);
     product.setItalic(true);
     ProductLabel->setFont(product);
@@ -50,10 +50,10 @@ TAboutForm::TAboutForm(QWidget* owner)
     VersionLabel = new QLabel(QString::fromStdString(settings::letter_spaced(version)), MainGroupBox);
     // Read out as the words, not letter by letter.
     VersionLabel->setAccessibleName(QString::fromStdString(settings::spaced_words(VersionLabel->text().toStdString())));
-    VersionLabel->setFont(platform::design_font("Arial", -13));
+    VersionLabel->setFont(widgets::design_font("Arial", -13));
     VersionLabel->setGeometry(56, 42, 121, 16);
 
-    const QFont small = platform::design_font("Arial", -12);
+    const QFont small = widgets::design_font("Arial", -12);
     DescriptionBevel = sunken_frame(MainGroupBox, 56, 68, 137, 65);
     DescriptionLabel = new QLabel(QStringLiteral("A calendar of\nnested blocks of time\nthat you zoom into"),
                                   DescriptionBevel);
@@ -66,7 +66,9 @@ TAboutForm::TAboutForm(QWidget* owner)
     LicenceLabel->move(3, 160);
     LicenceLabel->adjustSize();
 
-    FilesLabel = new QLabel(QStringLiteral("Keeps its files in the\nprogram's own folder"), MainGroupBox);
+    FilesLabel = new QLabel(platform::runs_installed() ? QStringLiteral("Keeps your files in\nyour own data folder")
+                                                       : QStringLiteral("Keeps its files in the\nprogram's own folder"),
+                            MainGroupBox);
     FilesLabel->setFont(small);
     FilesLabel->move(47, 180);
     FilesLabel->adjustSize();
@@ -76,9 +78,9 @@ TAboutForm::TAboutForm(QWidget* owner)
     AboutIcon = new QLabel(this);
     AboutIcon->setGeometry(206, 234, 30, 30);
     AboutIcon->setScaledContents(true);
-    AboutIcon->setPixmap(QPixmap::fromImage(platform::quillmere_icon_image()));
+    AboutIcon->setPixmap(QPixmap::fromImage(widgets::quillmere_icon_image()));
 
-    OKBitBtn = new QPushButton(platform::about_ok_glyph(), QStringLiteral("&OK"), this);
+    OKBitBtn = new QPushButton(widgets::about_ok_glyph(), QStringLiteral("&OK"), this);
     OKBitBtn->setFont(small);
     OKBitBtn->setIconSize(QSize(20, 20));
     OKBitBtn->setGeometry(0, 224, 57, 49);

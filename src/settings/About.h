@@ -8,7 +8,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-// The box shows the program's icon, platform::quillmere_icon().
+// The box shows the program's icon, widgets::quillmere_icon().
 class TAboutForm : public QDialog {
 public:
     explicit TAboutForm(QWidget* owner);

@@ -60,10 +60,10 @@ TGraphicsForm::TGraphicsForm(QWidget* owner, settings::t_settings& settings)
 {
     setObjectName(QStringLiteral("GraphicsForm"));
     setWindowTitle(QStringLiteral("Graphics"));
-    setFont(platform::design_font("MS Sans Serif", -14, static_cast<int>(design_ppi)));
+    setFont(widgets::design_font("MS Sans Serif", -14, static_cast<int>(design_ppi)));
     setFixedSize(du(377), du(284));
     // Over the main window, where the user looks, not at a fixed place.
-    platform::open_over_owner(*this);
+    widgets::open_over_owner(*this);
 
     auto place = [this](QWidget* w, int left, int top, int width, int height) {
         w->setGeometry(du(left), du(top), du(width), du(height));
@@ -95,10 +95,10 @@ TGraphicsForm::TGraphicsForm(QWidget* owner, settings::t_settings& settings)
     ThreeDRadioButton = new QRadioButton(QStringLiteral("3D (demands more from your PC)"), GraphicsGroupBox);
     place(ThreeDRadioButton, 39, 113, 282, 21);
 
-    OKBitBtn = new QPushButton(platform::ok_glyph(), QStringLiteral("&OK"), this);
+    OKBitBtn = new QPushButton(widgets::ok_glyph(), QStringLiteral("&OK"), this);
     place(OKBitBtn, 5, 251, 92, 31);
     OKBitBtn->setDefault(true);
-    BitBtn2 = new QPushButton(platform::cancel_glyph(), QStringLiteral("&Cancel"), this);
+    BitBtn2 = new QPushButton(widgets::cancel_glyph(), QStringLiteral("&Cancel"), this);
     place(BitBtn2, 108, 251, 93, 31);
 
     BackBmpDialog.filter_name = ".bmp files";

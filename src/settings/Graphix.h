@@ -26,7 +26,7 @@ public:
     QRadioButton* ThreeDRadioButton;
     QPushButton* OKBitBtn;
     QPushButton* BitBtn2;
-    platform::t_open_dialog BackBmpDialog;
+    widgets::t_open_dialog BackBmpDialog;
 
     void FormShow();
     void BackgroundCheckBoxClick();

@@ -43,7 +43,7 @@ t_hinter::t_hinter(t_hint_state& state) : state_(state)
     state_.hint_minute = minute_now();
 }
 
-void t_hinter::display_next(platform::t_canvas& canvas, int paint_w, int paint_h, const t_settings& settings)
+void t_hinter::display_next(canvas::t_canvas& canvas, int paint_w, int paint_h, const t_settings& settings)
 {
     // A hint index damaged from outside still names one of the ten texts.
     const int index = ((state_.hint_index % hint_count) + hint_count) % hint_count;
@@ -59,21 +59,21 @@ void t_hinter::display_next(platform::t_canvas& canvas, int paint_w, int paint_h
     draw_hint_line(canvas, paint_w, paint_h, settings, text);
 }
 
-void draw_hint_line(platform::t_canvas& canvas, int paint_w, int paint_h, const t_settings& settings,
+void draw_hint_line(canvas::t_canvas& canvas, int paint_w, int paint_h, const t_settings& settings,
                     const std::string& text)
 {
     canvas.brush.color = settings.background_colour;
-    canvas.brush.style = platform::t_brush_style::solid;
-    canvas.font.color = platform::cl_window_text;
+    canvas.brush.style = canvas::t_brush_style::solid;
+    canvas.font.color = canvas::cl_window_text;
     canvas.font.size = settings.messages_font_size;
     canvas.font.name = hint_font_name;
-    canvas.font.style = platform::fs_italic;
+    canvas.font.style = canvas::fs_italic;
 
     const int w = canvas.text_width(text);
     const int h = canvas.text_height(text);
     const int x = paint_w / 2 - w / 2;
     const int y = paint_h - h;
-    const platform::t_rect box{x, y, x + w + 2 * hint_margin, y + h};
+    const canvas::t_rect box{x, y, x + w + 2 * hint_margin, y + h};
     canvas.fill_rect(box);
     canvas.text_rect(box, x + hint_margin, y, text);
 }

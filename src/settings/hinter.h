@@ -17,7 +17,7 @@ struct t_hint_state {
 
 // Draws text as the hint line: centred at the bottom of the calendar area, in
 // the hint's face over the background colour. Notices take the same place.
-void draw_hint_line(platform::t_canvas& canvas, int paint_w, int paint_h, const t_settings& settings,
+void draw_hint_line(canvas::t_canvas& canvas, int paint_w, int paint_h, const t_settings& settings,
                     const std::string& text);
 
 class t_hinter {
@@ -25,7 +25,7 @@ public:
     // Takes the minute of the present time as the start of the wait.
     explicit t_hinter(t_hint_state& state);
     // Draws the current hint and advances the rotation when due.
-    void display_next(platform::t_canvas& canvas, int paint_w, int paint_h, const t_settings& settings);
+    void display_next(canvas::t_canvas& canvas, int paint_w, int paint_h, const t_settings& settings);
 
 private:
     t_hint_state& state_;

@@ -8,7 +8,7 @@
 
 namespace settings {
 
-using platform::t_colour;
+using canvas::t_colour;
 
 struct t_settings {
     int32_t zoom_frame_rate = 0;
@@ -22,7 +22,7 @@ struct t_settings {
     std::string messages_font_name = "Arial";
     t_colour messages_font_colour = 0x00FF0000;  // blue
     uint16_t messages_font_size = 9;
-    platform::t_font_style messages_font_style = 0;
+    canvas::t_font_style messages_font_style = 0;
     bool bitmapped_background = true;
     std::string background_bitmap_file;  // program folder + default_bitmap_name
     uint8_t graphics_level = 1;          // 0 Minimal, 1 2D, 2 3D

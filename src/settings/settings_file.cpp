@@ -27,7 +27,7 @@ constexpr int32_t max_expiry_days = 60;
 constexpr int32_t max_window_state = 2;
 constexpr int32_t max_reminder_minutes = 1440;
 
-void put_style_bit(platform::t_font_style& style, platform::t_font_style bit, bool on)
+void put_style_bit(canvas::t_font_style& style, canvas::t_font_style bit, bool on)
 {
     if (on)
         style |= bit;
@@ -60,9 +60,9 @@ void load_reminder_settings(const std::string& path, t_settings& settings)
     read_reminders(platform::t_ini_file(path).load_for_reading(), settings);
 }
 
-navigation::t_view default_view(double paint_box_width, double paint_box_height)
+t_view default_view(double paint_box_width, double paint_box_height)
 {
-    navigation::t_view view;
+    t_view view;
     view.cen_x = paint_box_width * 0.5;
     view.cen_y = paint_box_height * 0.5;
     view.pos_x = view.cen_x - default_block_size * 0.5;
@@ -72,7 +72,7 @@ navigation::t_view default_view(double paint_box_width, double paint_box_height)
     return view;
 }
 
-navigation::t_view load_settings(const std::string& path, const std::string& program_folder,
+t_view load_settings(const std::string& path, const std::string& program_folder,
                                  t_settings_window& window, t_settings& s)
 {
     // One reading of the file serves every key; nothing else writes it
@@ -99,13 +99,13 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
         window.set_bounds(left, top, width, ini.read_integer(window_section, normal_size_y_key, default_height));
         window.set_window_state(state);
     }
-    const navigation::t_view fresh = default_view(window.paint_box_width(), window.paint_box_height());
+    const t_view fresh = default_view(window.paint_box_width(), window.paint_box_height());
 
     window.set_hints_checked(ini.read_bool(options_section, "Hints", true));
 
     const t_settings d = default_settings(program_folder);
-    const auto colour = [&](const char* key, platform::t_colour fallback) {
-        return static_cast<platform::t_colour>(ini.read_integer(options_section, key, static_cast<int32_t>(fallback)));
+    const auto colour = [&](const char* key, canvas::t_colour fallback) {
+        return static_cast<canvas::t_colour>(ini.read_integer(options_section, key, static_cast<int32_t>(fallback)));
     };
     s.zoom_frame_rate = ini.read_integer(options_section, "Zoom Frame Rate", d.zoom_frame_rate);
     s.zoom_magnification = ini.read_integer(options_section, "Zoom Magnification", d.zoom_magnification);
@@ -120,10 +120,10 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
     s.messages_font_size = static_cast<uint16_t>(std::clamp(
         ini.read_integer(options_section, "Messages Font Size", d.messages_font_size), min_font_size, max_font_size));
 
-    platform::t_font_style style = 0;
-    put_style_bit(style, platform::fs_bold, ini.read_bool(options_section, "Messages Font fsBold", false));
-    put_style_bit(style, platform::fs_italic, ini.read_bool(options_section, "Messages Font fsItalic", false));
-    put_style_bit(style, platform::fs_underline, ini.read_bool(options_section, "Messages Font fsUnderline", false));
+    canvas::t_font_style style = 0;
+    put_style_bit(style, canvas::fs_bold, ini.read_bool(options_section, "Messages Font fsBold", false));
+    put_style_bit(style, canvas::fs_italic, ini.read_bool(options_section, "Messages Font fsItalic", false));
+    put_style_bit(style, canvas::fs_underline, ini.read_bool(options_section, "Messages Font fsUnderline", false));
     s.messages_font_style = style;
 
     s.bitmapped_background = ini.read_bool(options_section, "Bitmapped Background", d.bitmapped_background);
@@ -134,7 +134,7 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
 
     read_reminders(ini, s);
 
-    navigation::t_view view;
+    t_view view;
     view.cen_x = ini.read_float(top_block_section, "Centre X", fresh.cen_x);
     view.cen_y = ini.read_float(top_block_section, "Centre Y", fresh.cen_y);
     // The position defaults from the centre as read and the default size,
@@ -143,11 +143,11 @@ navigation::t_view load_settings(const std::string& path, const std::string& pro
     view.pos_y = ini.read_float(top_block_section, "Pos Y", view.cen_y - default_block_size * 0.5);
     view.size_x = ini.read_float(top_block_section, "Size X", default_block_size);
     view.size_y = ini.read_float(top_block_section, "Size Y", default_block_size);
-    return navigation::view_is_usable(view) ? view : fresh;
+    return view_is_usable(view) ? view : fresh;
 }
 
 void save_settings(const std::string& path, const t_settings_window& window, const t_settings& s,
-                   const navigation::t_view& view)
+                   const t_view& view)
 {
     const platform::t_ini_file file(path);
     platform::t_ini_text ini = file.load_for_writing();
@@ -178,9 +178,9 @@ void save_settings(const std::string& path, const t_settings_window& window, con
     ini.write_integer(options_section, "Messages Font Colour", static_cast<int32_t>(s.messages_font_colour));
     ini.write_integer(options_section, "Messages Font Size", static_cast<uint16_t>(s.messages_font_size));
     // Strikeout is a look for the current run only.
-    ini.write_bool(options_section, "Messages Font fsBold", (s.messages_font_style & platform::fs_bold) != 0);
-    ini.write_bool(options_section, "Messages Font fsItalic", (s.messages_font_style & platform::fs_italic) != 0);
-    ini.write_bool(options_section, "Messages Font fsUnderline", (s.messages_font_style & platform::fs_underline) != 0);
+    ini.write_bool(options_section, "Messages Font fsBold", (s.messages_font_style & canvas::fs_bold) != 0);
+    ini.write_bool(options_section, "Messages Font fsItalic", (s.messages_font_style & canvas::fs_italic) != 0);
+    ini.write_bool(options_section, "Messages Font fsUnderline", (s.messages_font_style & canvas::fs_underline) != 0);
     ini.write_bool(options_section, "Bitmapped Background", s.bitmapped_background);
     ini.write_string(options_section, "Background Bitmap File", storable_path(s.background_bitmap_file));
     ini.write_integer(options_section, "Graphics Level", static_cast<uint8_t>(s.graphics_level));
@@ -197,19 +197,6 @@ void save_settings(const std::string& path, const t_settings_window& window, con
     ini.write_integer(reminders_section, "Minutes Before", s.reminder_minutes_before);
 
     file.store(ini);
-}
-
-void save_settings(const std::string& path, const t_settings_window& window, const t_settings& s,
-                   const navigation::t_block_mover& block_mover)
-{
-    navigation::t_view view;
-    view.cen_x = block_mover.get_cen_x();
-    view.cen_y = block_mover.get_cen_y();
-    view.pos_x = block_mover.get_pos_x();
-    view.pos_y = block_mover.get_pos_y();
-    view.size_x = block_mover.get_size_x();
-    view.size_y = block_mover.get_size_y();
-    save_settings(path, window, s, view);
 }
 
 }  // namespace settings

@@ -4,8 +4,8 @@
 // initialisation file between runs.
 #include <string>
 
-#include "navigation/block_mover.h"
 #include "settings/settings.h"
+#include "settings/view.h"
 
 namespace settings {
 
@@ -67,7 +67,7 @@ inline constexpr const char* settings_file_name = "quillmer.ini";
 // gives the default bounds (half the screen, centred). A view value that is
 // no real takes its default; a view that
 // cannot be scaled (a size of zero or less) gives the whole default view.
-navigation::t_view load_settings(const std::string& path, const std::string& program_folder,
+t_view load_settings(const std::string& path, const std::string& program_folder,
                                  t_settings_window& window, t_settings& settings);
 
 // The reminders' keys alone, read as load_settings reads them: for the
@@ -81,11 +81,9 @@ void load_reminder_settings(const std::string& path, t_settings& settings);
 // leaves the old file as it was; it raises t_error("Unable to write to " +
 // path).
 void save_settings(const std::string& path, const t_settings_window& window, const t_settings& settings,
-                   const navigation::t_view& view);
-void save_settings(const std::string& path, const t_settings_window& window, const t_settings& settings,
-                   const navigation::t_block_mover& block_mover);
+                   const t_view& view);
 
 // The view of a fresh start: a block of 100 x 100 centred in the calendar area.
-navigation::t_view default_view(double paint_box_width, double paint_box_height);
+t_view default_view(double paint_box_width, double paint_box_height);
 
 }  // namespace settings

@@ -1,14 +1,15 @@
 #include "sync/vdirsyncer_setup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include "platform/error.h"
 #include "sync/merge.h"
+#include "sync/server_probe.h"
 
 namespace caldav_sync {
 
@@ -33,6 +34,7 @@ std::string json_string(const std::string& text)
 bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 constexpr const char* server_emptied = "\"quillmere_server\" was completely emptied";
+constexpr const char* items_emptied = "\"quillmere_items\" was completely emptied";
 
 // vdirsyncer's lines that say what went wrong, without its advice to rerun with -vdebug.
 std::string error_lines(const std::string& output)
@@ -97,6 +99,8 @@ std::string vdirsyncer_config(const std::string& url, const std::string& user,
                               const std::vector<std::string>& password_command)
 {
     std::string fetch = "[\"command\"";
+    for (const std::string& word : password_wrapper())
+        fetch += ", " + json_string(word);
     for (const std::string& word : password_command)
         fetch += ", " + json_string(word);
     fetch += "]";
@@ -109,38 +113,6 @@ std::string vdirsyncer_config(const std::string& url, const std::string& user,
         << "[storage quillmere_server]\ntype = \"caldav\"\nurl = " << json_string(url)
         << "\nusername = " << json_string(user) << "\npassword.fetch = " << fetch << "\n";
     return out.str();
-}
-
-namespace {
-
-// A value as json_string wrote it on a line "name = \"...\"".
-std::optional<std::string> json_value(const std::string& config, const std::string& name)
-{
-    std::istringstream in(config);
-    for (std::string line; std::getline(in, line);) {
-        const std::string head = name + " = \"";
-        if (line.rfind(head, 0) != 0 || line.size() < head.size() + 1 || line.back() != '"')
-            continue;
-        std::string out;
-        for (size_t i = head.size(); i + 1 < line.size(); ++i) {
-            if (line[i] == '\\' && i + 2 < line.size())
-                ++i;
-            out += line[i];
-        }
-        return out;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<t_configured_account> account_of_config(const std::string& config)
-{
-    const auto url = json_value(config, "url");
-    const auto user = json_value(config, "username");
-    if (!url || !user)
-        return std::nullopt;
-    return t_configured_account{*url, *user};
 }
 
 std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const std::string& verb, bool force_delete)
@@ -170,59 +142,75 @@ std::optional<std::string> find_vdirsyncer()
     return path.toStdString();
 }
 
-std::string failure_text(const std::string& output)
+std::vector<std::string> password_wrapper()
 {
-    if (holds(output, "401") || holds(output, "Unauthorized"))
-        return text_refused_password;
-    if (holds(output, "\"quillmere_items\" was completely emptied"))
-        return "the item folder quillmer.sync/items/ was emptied, and not by this machine's deletions: nothing was "
-               "deleted on the server (a new setup brings the server's events back)";
-
-    if (holds(output, "Not Found") || holds(output, "404"))
-        return "no such calendar on the server";
-    if (holds(output, "Cannot connect") || holds(output, "Connection refused") || holds(output, "Name or service not known") ||
-        holds(output, "Temporary failure in name resolution") || holds(output, "timed out"))
-        return "the server cannot be reached";
-    if (holds(output, "Failed to execute command") || holds(output, "returned non-zero exit status"))
-        return "the password command failed (" + error_lines(output) + ")";
-    return error_lines(output);
+    // vdirsyncer's memory bound is a soft one: the shell raises it again for
+    // the command and then becomes it; "$@" passes the words untouched.
+    return {"/bin/sh", "-c", "ulimit -v unlimited 2>/dev/null; exec \"$@\"", "quillmere-password"};
 }
 
-t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, int time_limit_ms, bool force_delete)
+std::vector<std::string> without_password_wrapper(const std::vector<std::string>& fetch)
+{
+    const std::vector<std::string> wrapper = password_wrapper();
+    if (fetch.size() > wrapper.size() && std::equal(wrapper.begin(), wrapper.end(), fetch.begin()))
+        return {fetch.begin() + static_cast<std::ptrdiff_t>(wrapper.size()), fetch.end()};
+    return fetch;
+}
+
+std::string failure_text(const t_run_end& end, const std::optional<std::string>& found, const t_leash& leash)
+{
+    using t_how = t_run_end::t_how;
+    if (end.how == t_how::not_started)
+        return "vdirsyncer could not be started";
+    if (found)
+        return *found;
+    switch (end.how) {
+    case t_how::quiet_too_long:
+        return "vdirsyncer made no progress for " + duration_words(leash.quiet_ms) + " and was stopped";
+    case t_how::too_long: return "vdirsyncer took more than " + duration_words(leash.total_ms) + " and was stopped";
+    case t_how::crashed:
+        return "vdirsyncer ended abnormally" +
+               (leash.memory_bytes > 0 ? " (it may use at most " + std::to_string(leash.memory_bytes / one_gigabyte) +
+                                             " GB of memory)"
+                                       : std::string());
+    default: break;
+    }
+    if (holds(end.output, items_emptied))
+        return "the item folder quillmer.sync/items/ was emptied, and not by this machine's deletions: nothing was "
+               "deleted on the server (a new setup brings the server's events back)";
+    const std::string lines = error_lines(end.output);
+    return lines == "vdirsyncer failed" ? "vdirsyncer failed (exit status " + std::to_string(end.exit_code) + ")"
+                                        : lines;
+}
+
+t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, const t_leash& leash,
+                     const t_probe_limits& probe, bool force_delete)
 {
     const auto program = find_vdirsyncer();
     if (!program)
         return {false, vdirsyncer_missing, {}};
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(paths.sync_folder()));
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args;
-    for (const std::string& a : vdirsyncer_arguments(paths, verb, force_delete))
-        args << QString::fromStdString(a);
-    process.start(QString::fromStdString(*program), args);
-    if (!process.waitForStarted(10'000))
-        return {false, "vdirsyncer could not be started", {}};
-    process.closeWriteChannel();  // nothing it might ask waits for an answer
-    if (!process.waitForFinished(time_limit_ms)) {
-        process.kill();
-        process.waitForFinished(5'000);
-        return {false, "vdirsyncer took more than " + std::to_string(time_limit_ms / 1000) + " seconds and was stopped", {}};
-    }
-    const std::string output = process.readAll().toStdString();
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+    const t_run_end end =
+        run_leashed(*program, vdirsyncer_arguments(paths, verb, force_delete), paths.sync_folder(), leash);
+    if (end.ok())
         return {true, {}, {}};
-    return {false, failure_text(output), output};
+    // What the sync does itself needs no probe of the server.
+    if (end.how == t_run_end::t_how::exited && recovery_for(end.output) != t_recovery::none)
+        return {false, failure_text(end, std::nullopt, leash), end.output};
+    const std::optional<std::string> found =
+        end.how == t_run_end::t_how::not_started || holds(end.output, items_emptied) ? std::nullopt
+                                                                                     : probe_server(paths, probe);
+    return {false, failure_text(end, found, leash), end.output};
 }
 
-t_run sync_with_server(const t_sync_paths& paths, int time_limit_ms)
+t_run sync_with_server(const t_sync_paths& paths, const t_leash& leash)
 {
     bool force = emptied_by_own_deletions(paths), discovered = false;
-    t_run run = run_vdirsyncer(paths, "sync", time_limit_ms, force);
+    t_run run = run_vdirsyncer(paths, "sync", leash, {}, force);
     for (;;) {
         const t_recovery recovery = run.ok ? t_recovery::none : recovery_for(run.output);
         if (recovery == t_recovery::discover && !discovered) {
             discovered = true;
-            run = run_vdirsyncer(paths, "discover", time_limit_ms);
+            run = run_vdirsyncer(paths, "discover", leash);
             if (!run.ok)
                 return run;
         } else if (recovery == t_recovery::force_delete && !force) {
@@ -230,7 +218,7 @@ t_run sync_with_server(const t_sync_paths& paths, int time_limit_ms)
         } else {
             return run;
         }
-        run = run_vdirsyncer(paths, "sync", time_limit_ms, force);
+        run = run_vdirsyncer(paths, "sync", leash, {}, force);
     }
 }
 

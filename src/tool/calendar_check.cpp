@@ -8,11 +8,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QTimer>
 
 #include "platform/error.h"
 #include "sync/calendar_discovery.h"
+#include "sync/child_leash.h"
 #include "sync/vdirsyncer_setup.h"
 
 namespace tool {
@@ -20,8 +20,6 @@ namespace tool {
 namespace {
 
 using caldav_sync::t_dav_resource;
-
-constexpr int password_time_limit_ms = 60'000;
 
 // Qt's network classes need an application object; the command has none of its own.
 std::unique_ptr<QCoreApplication> application_if_none()
@@ -34,30 +32,20 @@ std::unique_ptr<QCoreApplication> application_if_none()
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
-// The first line the password command prints, as vdirsyncer takes it.
+// What the password command prints, as vdirsyncer takes it (line ends
+// around it stripped), run on the leash the sync's probe uses.
 std::string password_of(const std::vector<std::string>& command)
 {
-    QProcess process;
-    QStringList args;
-    for (size_t i = 1; i < command.size(); ++i)
-        args << QString::fromStdString(command[i]);
-    process.start(QString::fromStdString(command[0]), args);
-    process.closeWriteChannel();
-    if (!process.waitForStarted(10'000))
-        throw platform::t_error("the password command could not be started");
-    if (!process.waitForFinished(password_time_limit_ms)) {
-        process.kill();
-        process.waitForFinished(5'000);
-        throw platform::t_error("the password command took more than a minute and was stopped");
+    caldav_sync::t_run_end end = caldav_sync::run_leashed(command[0], {command.begin() + 1, command.end()}, "",
+                                                          caldav_sync::password_leash, false);
+    if (const auto failure = caldav_sync::password_failure(end, caldav_sync::password_leash)) {
+        std::fill(end.output.begin(), end.output.end(), '\0');
+        throw platform::t_error(*failure);
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw platform::t_error("the password command failed (exit status " + std::to_string(process.exitCode()) + ")");
-    std::string out = process.readAllStandardOutput().toStdString();
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    while (!out.empty() && out.front() == '\n')
-        out.erase(out.begin());
-    return out;
+    std::string out = std::move(end.output);
+    const size_t first = out.find_first_not_of('\n');
+    const size_t last = out.find_last_not_of('\n');
+    return first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
 }
 
 class t_dav_client {

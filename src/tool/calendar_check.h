@@ -6,15 +6,12 @@
 // command, run here as vdirsyncer runs it; it stays in memory.
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "sync/server_probe.h"
 
 namespace tool {
 
-struct t_account {
-    std::string url;
-    std::string user;
-    std::vector<std::string> password_command;
-};
+using caldav_sync::t_account;
 
 inline constexpr int dav_time_limit_ms = 30'000;
 

@@ -9,7 +9,7 @@ namespace tool {
 
 messages::t_folder_files command_folder(const std::optional<std::string>& given)
 {
-    std::string folder = given ? *given : platform::program_folder();
+    std::string folder = given ? *given : platform::made_program_folder();
     std::error_code error;
     if (folder.empty() || !std::filesystem::is_directory(folder, error))
         throw platform::t_error("no such folder: " + (given ? *given : folder));

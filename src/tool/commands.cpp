@@ -16,6 +16,7 @@
 #include "messages/folder_messages.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
+#include "messages/save_notices.h"
 #include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 #include "platform/program_lock.h"
@@ -23,6 +24,8 @@
 #include "settings/settings_file.h"
 #include "settings/version.h"
 #include "tool/block_words.h"
+#include "tool/calendar_choice.h"
+#include "tool/calendars_command.h"
 #include "tool/command_errors.h"
 #include "tool/command_folder.h"
 #include "tool/due_command.h"
@@ -37,24 +40,27 @@ constexpr const char* overview_help =
     "Usage: quillmere-messages [--folder DIR] COMMAND [OPTIONS]\n"
     "\n"
     "Lists, finds, exports and imports the messages of a Quillmere program folder:\n"
-    "the folder this program sits in, or DIR.\n"
+    "this copy's folder (named below), or DIR.\n"
     "\n"
     "Commands:\n"
-    "  list [--from DATE] [--to DATE] [--format tsv] [--history]\n"
+    "  list [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all] [--history]\n"
     "                                                  the messages in time order\n"
-    "  find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
+    "  find TEXT [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
     "                                                  the messages holding TEXT, ignoring case\n"
     "  export FILE.ics                                 every message as an iCalendar event\n"
     "  import FILE.ics [--dry-run] [--from DATE] [--to DATE]\n"
     "                                                  the events of an iCalendar file as messages\n"
     "  sync [--setup URL ... | --off]                  two-way sync with a CalDAV server\n"
     "  due [--within MINUTES]                          the messages whose reminder falls due soon\n"
+    "  calendars [subscribe URL --name NAME | refresh | remove | show | hide | colour]\n"
+    "                                                  the calendars shown beside the messages\n"
     "\n"
     "'quillmere-messages COMMAND --help' tells more; --version shows the version.\n"
     "Exit status: 0 done, 1 error, 2 wrong usage.\n";
 
 constexpr const char* list_help =
-    "Usage: quillmere-messages [--folder DIR] list [--from DATE] [--to DATE] [--format tsv] [--history]\n"
+    "Usage: quillmere-messages [--folder DIR] list [--from DATE] [--to DATE] [--format tsv]\n"
+    "                                              [--calendar NAME|all] [--history]\n"
     "\n"
     "Shows the messages in time order of their blocks' starts, one a line: the block\n"
     "in words (\"Tue 23 Mar 2027 10:00\", \"Mar 2027\", \"2027\") and the text.\n"
@@ -65,6 +71,9 @@ constexpr const char* list_help =
     "  --format tsv   tab-separated columns: year, month, day, hour, quarter-hour\n"
     "                 (the start minute) as in the message file, -1 for unset, then the text\n"
     "                 with its LF, TAB and backslash as \\n, \\t and \\\\\n"
+    "  --calendar NAME  the events of another calendar (quillmere-messages calendars\n"
+    "                 lists them) instead of the messages; all: the messages and every\n"
+    "                 calendar, each other calendar's text after its [name]\n"
     "  --history      every text the message file keeps for a block, oldest first;\n"
     "                 those that are no longer the block's message are marked\n"
     "                 \"(older)\" (with --format tsv: a column \"older\" or \"message\"\n"
@@ -75,7 +84,8 @@ constexpr const char* list_help =
 constexpr const char* find_help =
     "Usage: quillmere-messages [--folder DIR] find TEXT [--from DATE] [--to DATE] [--format tsv] [--history]\n"
     "\n"
-    "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n";
+    "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n"
+    "--calendar NAME or --calendar all searches other calendars as list reads them.\n";
 
 constexpr const char* export_help =
     "Usage: quillmere-messages [--folder DIR] export FILE.ics\n"
@@ -118,6 +128,7 @@ struct t_options {
     std::optional<std::string> from;
     std::optional<std::string> to;
     std::optional<std::string> format;
+    std::optional<std::string> calendar;
     bool dry_run = false;
     bool history = false;
     bool help = false;
@@ -131,8 +142,8 @@ struct t_command_options {
     std::vector<std::string> options;
 };
 const std::vector<t_command_options> command_options = {
-    {"list", {"--from", "--to", "--format", "--history"}},
-    {"find", {"--from", "--to", "--format", "--history"}},
+    {"list", {"--from", "--to", "--format", "--calendar", "--history"}},
+    {"find", {"--from", "--to", "--format", "--calendar", "--history"}},
     {"export", {}},
     {"import", {"--dry-run", "--from", "--to"}},
 };
@@ -180,6 +191,9 @@ t_options parse(const std::vector<std::string>& args)
             o.given.push_back(a);
         } else if (a == "--format") {
             o.format = value_of(i, a);
+            o.given.push_back(a);
+        } else if (a == "--calendar") {
+            o.calendar = value_of(i, a);
             o.given.push_back(a);
         } else if (a == "--dry-run") {
             o.dry_run = true;
@@ -266,8 +280,11 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
 
     const messages::t_folder_files files = folder_of(o);
     const messages::t_folder_messages m = read_for_reading(files, err);
-    const messages::t_mess_list& list = m.reading.mess_list;
-    const std::vector<bool> current = messages::block_message_flags(list);
+    const messages::t_mess_list list = chosen_records(files.folder, o.calendar, m.reading.mess_list, err);
+    // Another calendar may hold several events on a block: only the messages
+    // have one text a block, the others their history.
+    const std::vector<bool> current = o.calendar ? std::vector<bool>(static_cast<size_t>(list.count()), true)
+                                                 : messages::block_message_flags(list);
     for (int i : time_order(list)) {
         const messages::t_list_itm& r = list[i];
         const bool is_message = current[static_cast<size_t>(i)];
@@ -441,7 +458,11 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
     case platform::t_folder_lock::t_result::held:
         break;
     case platform::t_folder_lock::t_result::busy:
-        err << program_name << ": " << text_running_import << "\n";
+        if (!lock.holder_folder().empty())
+            err << program_name << ": " << messages::open_elsewhere_text(files.folder, lock.holder_folder())
+                << "\nClose Quillmere there first, then import again. Nothing was changed.\n";
+        else
+            err << program_name << ": " << text_running_import << "\n";
         return exit_error;
     case platform::t_folder_lock::t_result::unavailable:
         throw platform::t_error(files.folder + ": cannot be locked (" + std::strerror(lock.errno_value()) + ")");
@@ -482,13 +503,15 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
 {
     if (is_sync_command(args))
         return run_sync_tool(args, out, err);
+    if (is_calendars_command(args))
+        return run_calendars_tool(args, out, err);
     if (const std::optional<int> status = run_due_if_asked(args, out, err))
         return *status;
     t_options o;
     return run_reporting_errors(o.command, err, [&] {
         o = parse(args);
         if (o.help) {
-            out << help_of(o.command);
+            out << help_of(o.command) << platform::folder_in_use_text();
             return exit_ok;
         }
         if (o.version) {

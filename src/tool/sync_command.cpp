@@ -1,5 +1,6 @@
 #include "tool/sync_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -16,7 +17,10 @@
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "session/instance_socket.h"
+#include "sync/child_leash.h"
+#include "sync/item_reader.h"
 #include "sync/merge.h"
+#include "sync/server_probe.h"
 #include "sync/sync_record.h"
 #include "sync/sync_summary.h"
 #include "sync/vdirsyncer_setup.h"
@@ -24,6 +28,7 @@
 #include "tool/command_errors.h"
 #include "tool/command_folder.h"
 #include "tool/commands.h"
+#include "tool/sync_lock.h"
 
 namespace tool {
 
@@ -156,12 +161,38 @@ void put_in_place(const caldav_sync::t_sync_paths& made, const caldav_sync::t_sy
     throw platform::t_error(to + ": the new setup could not be put in place (" + std::strerror(errno) + ")");
 }
 
+// The password command is tried first, on its own leash: one that fails or
+// hangs is told as such, before vdirsyncer would wait for it. What it prints
+// is dropped at once.
+void check_password_command(const std::vector<std::string>& command, const caldav_sync::t_sync_paths& paths)
+{
+    caldav_sync::t_run_end end = caldav_sync::run_leashed(command[0], {command.begin() + 1, command.end()}, "",
+                                                          caldav_sync::password_leash, false);
+    std::fill(end.output.begin(), end.output.end(), '\0');
+    if (const auto failure = caldav_sync::password_failure(end, caldav_sync::password_leash))
+        throw platform::t_error("the sync was not set up: " + *failure +
+                                (paths.configured() ? ". The sync set up before stays as it was." : ""));
+}
+
+// The new setup's folder, removed on every way out but the one that puts it in place.
+struct t_made_folder {
+    std::string path;
+    bool kept = false;
+    ~t_made_folder()
+    {
+        std::error_code ignored;
+        if (!kept)
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+
 int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, std::ostream& out)
 {
     const std::vector<std::string> command = caldav_sync::split_command(*o.password_command);
     caldav_sync::vdirsyncer_config(*o.setup, *o.user, command);  // refuses what no configuration may hold
     if (!caldav_sync::find_vdirsyncer())
         throw platform::t_error(caldav_sync::vdirsyncer_missing);
+    check_password_command(command, paths);
     std::string url;
     try {
         url = checked_calendar_url({*o.setup, *o.user, command}, o.calendar);
@@ -174,6 +205,7 @@ int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, s
     const caldav_sync::t_sync_paths made{paths.folder, std::string(caldav_sync::sync_folder_name) + ".new"};
     std::error_code ignored;
     std::filesystem::remove_all(made.sync_folder(), ignored);
+    t_made_folder guard{made.sync_folder()};
     make_folder(made.sync_folder());
     make_folder(made.items());
     make_folder(made.status());
@@ -183,12 +215,11 @@ int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, s
     // password right: a first sync of the empty item folder does.
     if (run.ok)
         run = caldav_sync::run_vdirsyncer(made, "sync");
-    if (!run.ok) {
-        std::filesystem::remove_all(made.sync_folder(), ignored);
+    if (!run.ok)
         throw platform::t_error("the sync was not set up: " + run.failure +
                                 (paths.configured() ? ". The sync set up before stays as it was." : ""));
-    }
     put_in_place(made, paths);
+    guard.kept = true;
     out << "Sync is set up with " << url << ". Run 'quillmere-messages sync' (or start Quillmere) to sync.\n";
     return exit_ok;
 }
@@ -199,7 +230,7 @@ int run_password_change(const t_sync_options& o, const caldav_sync::t_sync_paths
 {
     if (!paths.configured())
         throw platform::t_error(text_not_set_up);
-    const auto account = caldav_sync::account_of_config(platform::read_whole_file(paths.config()));
+    const auto account = caldav_sync::read_account(platform::read_whole_file(paths.config()));
     if (!account)
         throw platform::t_error(paths.config() + " was not written by this program: set the sync up again");
     const std::vector<std::string> command = caldav_sync::split_command(*o.password_command);
@@ -229,7 +260,7 @@ int run_status(const messages::t_folder_files& files, const caldav_sync::t_sync_
         out << "No sync is set up for this folder.\n";
         return exit_ok;
     }
-    const auto account = caldav_sync::account_of_config(platform::read_whole_file(paths.config()));
+    const auto account = caldav_sync::read_account(platform::read_whole_file(paths.config()));
     out << "Sync is set up" << (account ? " with " + account->url + " as " + account->user : std::string()) << ".\n";
     const caldav_sync::t_sync_record last = caldav_sync::read_sync_record(paths);
     if (!last.last_run)
@@ -292,8 +323,8 @@ void apply_changes(const messages::t_folder_files& files, messages::t_folder_mes
 int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_paths& paths, std::ostream& out,
              std::ostream& err)
 {
-    if (!paths.configured())
-        throw platform::t_error(text_not_set_up);
+    // Another sync of the command holds the sync folder's lock too: it is waited for.
+    const platform::t_folder_lock sync_lock = wait_for_sync(paths);
     platform::t_folder_lock lock;
     switch (lock.acquire(files.folder)) {
     case platform::t_folder_lock::t_result::held: break;
@@ -301,18 +332,26 @@ int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_pa
     case platform::t_folder_lock::t_result::unavailable:
         throw platform::t_error(files.folder + ": cannot be locked (" + std::strerror(lock.errno_value()) + ")");
     }
+    if (!paths.configured())
+        throw platform::t_error(text_not_set_up);
     messages::t_folder_messages m = messages::read_folder_messages(files);
     if (m.reading.error)
         throw platform::t_error(files.message_path() + " is damaged (" + *m.reading.error +
                                 "): nothing was synced");
-    const caldav_sync::t_summary sent = caldav_sync::merge_out(paths, m.reading.mess_list, platform::now());
-    const caldav_sync::t_run run = caldav_sync::sync_with_server(paths, caldav_sync::command_time_limit_ms);
+    // One reader for the sync: each item is read once, its recurrences within the sync's budget.
+    caldav_sync::t_item_reader reader(platform::now());
+    const caldav_sync::t_summary sent =
+        caldav_sync::merge_out(paths, caldav_sync::messages_by_block(m.reading.mess_list), reader);
+    caldav_sync::t_leash leash = caldav_sync::vdirsyncer_leash;
+    leash.total_ms = caldav_sync::command_time_limit_ms;
+    const caldav_sync::t_run run = caldav_sync::sync_with_server(paths, leash);
     if (!run.ok) {
         caldav_sync::note_sync(paths, platform::now(), false, run.failure);
         throw platform::t_error("the sync failed: " + run.failure +
                                 ". Nothing is lost: the next sync tries again.");
     }
-    const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths, m.reading.mess_list, platform::now());
+    const caldav_sync::t_in_plan plan =
+        caldav_sync::plan_in(paths, caldav_sync::messages_by_block(m.reading.mess_list), platform::now(), reader);
     apply_changes(files, m, plan.changes);
     if (caldav_sync::commit_in(paths, plan)) {
         const caldav_sync::t_run again = caldav_sync::sync_with_server(paths);
@@ -351,10 +390,12 @@ int run_sync_tool(const std::vector<std::string>& args, std::ostream& out, std::
         const messages::t_folder_files files = folder_of(o);
         const caldav_sync::t_sync_paths paths{files.folder};
         if (o.off) {
+            const platform::t_folder_lock sync_lock = wait_for_sync(paths);
             const platform::t_folder_lock lock = lock_or_refuse(files);
             return run_off(paths, out);
         }
         if (o.setup) {
+            const platform::t_folder_lock sync_lock = wait_for_sync(paths);
             const platform::t_folder_lock lock = lock_or_refuse(files);
             return run_setup(o, paths, out);
         }

@@ -4,7 +4,12 @@
 
 #include "widgets/dialog_place.h"
 
-namespace platform {
+namespace widgets {
+
+using canvas::blue_of;
+using canvas::green_of;
+using canvas::red_of;
+using canvas::rgb;
 
 namespace {
 t_colour_dialog::t_test_answer test_answer;
@@ -34,4 +39,4 @@ void t_colour_dialog::set_test_answer(t_test_answer answer)
     test_answer = std::move(answer);
 }
 
-}  // namespace platform
+}  // namespace widgets

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace widgets {
 
 enum t_colour_dialog_option : unsigned {
     // Only pure, undithered colours. On a true-colour screen every colour is
@@ -19,7 +19,7 @@ enum t_colour_dialog_option : unsigned {
 class t_colour_dialog {
 public:
     unsigned options = 0;
-    t_colour color = rgb(0, 0, 0);
+    canvas::t_colour color = canvas::rgb(0, 0, 0);
 
     virtual ~t_colour_dialog() = default;
     // Modal; true when the user pressed OK, and color then holds the choice.
@@ -30,4 +30,4 @@ public:
     static void set_test_answer(t_test_answer answer);
 };
 
-}  // namespace platform
+}  // namespace widgets

@@ -8,7 +8,7 @@
 
 #include "settings/placement.h"
 
-namespace platform {
+namespace widgets {
 
 namespace {
 
@@ -70,4 +70,4 @@ void open_over_owner(QWidget& dialog)
     dialog.installEventFilter(new t_over_owner(dialog));
 }
 
-}  // namespace platform
+}  // namespace widgets

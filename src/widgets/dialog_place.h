@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace widgets {
 
 // The screens' areas less panels and docks, the primary's first.
 std::vector<QRect> available_areas();
@@ -17,4 +17,4 @@ std::vector<QRect> available_areas();
 // desktop gives it.
 void open_over_owner(QWidget& dialog);
 
-}  // namespace platform
+}  // namespace widgets

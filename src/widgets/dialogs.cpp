@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace widgets {
 
 namespace {
 
@@ -220,4 +220,4 @@ QFont design_font(const std::string& face, int height, int design_ppi)
     return font;
 }
 
-}  // namespace platform
+}  // namespace widgets

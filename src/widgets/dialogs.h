@@ -13,7 +13,7 @@
 class QObject;
 class QWidget;
 
-namespace platform {
+namespace widgets {
 
 // The title of every box the program shows, as on the task bar.
 inline constexpr const char* application_title = "Quillmere";
@@ -93,4 +93,4 @@ QFont design_font(const std::string& face, int height, int design_ppi = 96);
 // The installed face used for a face name that is not installed.
 std::string installed_face(const std::string& face);
 
-}  // namespace platform
+}  // namespace widgets

@@ -21,7 +21,19 @@
 #include "widgets/dialog_place.h"
 #include "widgets/dialogs.h"
 
-namespace platform {
+namespace widgets {
+
+using canvas::blue_of;
+using canvas::fs_bold;
+using canvas::fs_italic;
+using canvas::fs_strikeout;
+using canvas::fs_underline;
+using canvas::green_of;
+using canvas::red_of;
+using canvas::rgb;
+using canvas::t_colour;
+using canvas::t_font;
+using canvas::t_font_style;
 
 namespace {
 
@@ -420,4 +432,4 @@ void t_font_dialog::set_test_answer(t_test_answer answer)
     test_answer = std::move(answer);
 }
 
-}  // namespace platform
+}  // namespace widgets

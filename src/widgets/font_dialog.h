@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace widgets {
 
 // Options, combined as a bit set.
 enum t_font_dialog_option : unsigned {
@@ -29,7 +29,7 @@ public:
     int max_font_size = 18;
     // Preset before execute, read after it. Size in points. Keeps its values
     // from one use to the next.
-    t_font font;
+    canvas::t_font font;
 
     virtual ~t_font_dialog() = default;
     // Shows the dialog modally; true when the user pressed OK, and font then
@@ -61,4 +61,4 @@ inline constexpr const char* colour = "ColorComboBox";
 inline constexpr const char* sample = "SampleLabel";
 }  // namespace font_dialog_parts
 
-}  // namespace platform
+}  // namespace widgets

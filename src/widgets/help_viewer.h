@@ -13,7 +13,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace widgets {
 
 // The commands of the classic help interface that the program uses.
 inline constexpr unsigned HELP_QUIT = 0x0002;
@@ -65,4 +65,4 @@ private:
     std::unique_ptr<t_impl> impl_;
 };
 
-}  // namespace platform
+}  // namespace widgets

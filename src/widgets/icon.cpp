@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace platform {
+namespace widgets {
 
 namespace {
 
@@ -149,4 +149,4 @@ QIcon about_ok_glyph()
     return two_image_icon(image);
 }
 
-}  // namespace platform
+}  // namespace widgets

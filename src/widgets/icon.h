@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QImage>
 
-namespace platform {
+namespace widgets {
 
 // The program icon: nested blocks in jade and gold, designed at 32 x 32 and
 // drawn at any size (the desktop's icon theme takes it at 16 to 256).
@@ -17,4 +17,4 @@ QIcon cancel_glyph();  // a red cross
 // The About box's own OK glyph: a gold tick on a small jade block.
 QIcon about_ok_glyph();
 
-}  // namespace platform
+}  // namespace widgets

@@ -4,7 +4,7 @@
 
 #include "widgets/dialogs.h"
 
-namespace platform {
+namespace widgets {
 
 namespace {
 t_question_hook question_hook;
@@ -50,4 +50,4 @@ void set_test_question_hook(t_question_hook hook)
     question_hook = std::move(hook);
 }
 
-}  // namespace platform
+}  // namespace widgets

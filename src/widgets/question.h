@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace widgets {
 
 // True for Yes.
 bool ask_yes_no(QWidget* parent, const std::string& text);
@@ -24,4 +24,4 @@ t_answer ask_yes_no_cancel(QWidget* parent, const std::string& text);
 using t_three_way_hook = std::function<t_answer(const std::string& text)>;
 void set_test_three_way_hook(t_three_way_hook hook);
 
-}  // namespace platform
+}  // namespace widgets

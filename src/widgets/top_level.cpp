@@ -7,7 +7,7 @@
 
 #include "platform/error.h"
 
-namespace platform {
+namespace widgets {
 
 namespace {
 
@@ -54,4 +54,4 @@ bool guard(QWidget* parent, const std::function<void()>& handler)
     return false;
 }
 
-}  // namespace platform
+}  // namespace widgets

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace widgets {
 
 // Runs the handler; an error is reported and swallowed. True when the handler
 // ran to its end.
@@ -19,4 +19,4 @@ using t_error_reporter = std::function<void(QWidget* parent, const std::string& 
 void set_error_reporter(t_error_reporter reporter);
 void report_error(QWidget* parent, const std::string& text);
 
-}  // namespace platform
+}  // namespace widgets

@@ -37,10 +37,10 @@ protected:
         std::filesystem::create_directories(folder_);
         platform::set_test_program_folder(folder_.string() + "/");
         platform::set_test_locale(platform::t_test_locale{false});
-        platform::set_error_reporter([this](QWidget*, const std::string& text) { errors_.push_back(text); });
+        widgets::set_error_reporter([this](QWidget*, const std::string& text) { errors_.push_back(text); });
         // Text typed but not entered when a window closes: not stored,
         // unless a test answers otherwise.
-        platform::set_test_three_way_hook([this](const std::string& text) {
+        widgets::set_test_three_way_hook([this](const std::string& text) {
             typed_text_questions_.push_back(text);
             return typed_text_answer_;
         });
@@ -49,8 +49,8 @@ protected:
     void TearDown() override
     {
         form_.reset();
-        platform::set_error_reporter(nullptr);
-        platform::set_test_three_way_hook(nullptr);
+        widgets::set_error_reporter(nullptr);
+        widgets::set_test_three_way_hook(nullptr);
         platform::set_test_clock(std::nullopt);
         platform::set_test_locale(std::nullopt);
         platform::set_test_program_folder(std::nullopt);
@@ -82,7 +82,7 @@ protected:
     std::unique_ptr<TMainForm> form_;
     std::vector<std::string> errors_;
     std::vector<std::string> typed_text_questions_;
-    platform::t_answer typed_text_answer_ = platform::t_answer::no;
+    widgets::t_answer typed_text_answer_ = widgets::t_answer::no;
 
 private:
     std::string folder_prefix_;

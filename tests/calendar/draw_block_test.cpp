@@ -5,8 +5,8 @@
 #include "support/recording_canvas.h"
 
 using namespace calendar;
-using platform::t_brush_style;
-using platform::t_point;
+using canvas::t_brush_style;
+using canvas::t_point;
 using test_support::t_call;
 using test_support::t_recording_canvas;
 
@@ -20,7 +20,7 @@ struct t_draw_fixture {
         settings.graphics_level = static_cast<uint8_t>(graphics_level);
         settings.titles_font_name = "Titles Face";
         settings.messages_font_name = "Messages Face";
-        settings.messages_font_style = platform::fs_italic;
+        settings.messages_font_style = canvas::fs_italic;
     }
     void draw(const std::string& title, const std::string& mess, double x, double y, double w, double h,
               bool present = false, bool inner = false)
@@ -93,13 +93,13 @@ TEST(DrawBlock, MinimalDrawsAnOutlineAndTransparentTexts)
     EXPECT_EQ(message.brush.style, t_brush_style::clear);
     EXPECT_EQ(message.font.name, "Messages Face");
     EXPECT_EQ(message.font.size, 9);
-    EXPECT_EQ(message.font.style, platform::fs_italic);
+    EXPECT_EQ(message.font.style, canvas::fs_italic);
     EXPECT_EQ(message.font.color, f.settings.messages_font_colour);
 
     const t_call& title = calls[2];
     EXPECT_EQ(title.args, (std::vector<int>{96, 22}));
     EXPECT_EQ(title.font.name, "Titles Face");
-    EXPECT_EQ(title.font.style, platform::fs_bold);
+    EXPECT_EQ(title.font.style, canvas::fs_bold);
     EXPECT_EQ(title.font.color, f.settings.titles_font_colour);
     EXPECT_EQ(title.brush.style, t_brush_style::clear);
 }
@@ -186,7 +186,7 @@ TEST(DrawBlock, LeavesTheCanvasStateTheNextBlockAndTheCrosshairRelyOn)
     struct t_case {
         int level;
         const char* mess;
-        platform::t_colour pen_colour;
+        canvas::t_colour pen_colour;
         int pen_width;
     };
     const t_case cases[] = {
@@ -208,7 +208,7 @@ TEST(DrawBlock, LeavesTheCanvasStateTheNextBlockAndTheCrosshairRelyOn)
         EXPECT_EQ(pen.width, c.pen_width) << c.level;
         EXPECT_EQ(font.name, "Titles Face");
         EXPECT_EQ(font.size, 52);
-        EXPECT_EQ(font.style, platform::fs_bold | platform::fs_italic | platform::fs_underline);
+        EXPECT_EQ(font.style, canvas::fs_bold | canvas::fs_italic | canvas::fs_underline);
         EXPECT_EQ(font.color, red);
     }
 }
@@ -221,7 +221,7 @@ TEST(DrawBlock, NextBlockIsMeasuredInTheStyleTheLastTitleLeft)
     f.draw("Apr", "", bx, by, bw, bh);
     const auto heights = f.canvas.of("text_height");
     ASSERT_FALSE(heights.empty());
-    EXPECT_EQ(heights[0].font.style, platform::fs_bold | platform::fs_italic);
+    EXPECT_EQ(heights[0].font.style, canvas::fs_bold | canvas::fs_italic);
     EXPECT_EQ(heights[0].font.name, measuring_face);
     EXPECT_EQ(heights[0].text, measuring_text);
 }
@@ -230,14 +230,14 @@ TEST(DrawBlock, TitleMarksShowThePresentAndInnerMessages)
 {
     struct t_case {
         bool present, inner;
-        platform::t_font_style style;
+        canvas::t_font_style style;
         bool red_title;
     };
     const t_case cases[] = {
-        {false, false, platform::fs_bold, false},
-        {true, false, platform::fs_bold | platform::fs_italic, true},
-        {false, true, platform::fs_bold | platform::fs_underline, false},
-        {true, true, platform::fs_bold | platform::fs_italic | platform::fs_underline, true},
+        {false, false, canvas::fs_bold, false},
+        {true, false, canvas::fs_bold | canvas::fs_italic, true},
+        {false, true, canvas::fs_bold | canvas::fs_underline, false},
+        {true, true, canvas::fs_bold | canvas::fs_italic | canvas::fs_underline, true},
     };
     for (const t_case& c : cases) {
         t_draw_fixture f(graphics_2d);

@@ -67,7 +67,7 @@ struct t_paint_fixture {
     {
         std::vector<t_call> out;
         for (const t_call& c : canvas.of("text_out"))
-            if (c.brush.style == platform::t_brush_style::clear)
+            if (c.brush.style == canvas::t_brush_style::clear)
                 out.push_back(c);
         return out;
     }
@@ -237,12 +237,12 @@ TEST(PaintCalendar, PresentMomentBlocksAreRedAndItalic)
         for (const std::string& name : c.present) {
             ASSERT_TRUE(by_title.count(name)) << name << " at " << c.size;
             EXPECT_EQ(by_title[name]->font.color, red) << name;
-            EXPECT_TRUE(by_title[name]->font.style & platform::fs_italic) << name;
+            EXPECT_TRUE(by_title[name]->font.style & canvas::fs_italic) << name;
         }
         for (const std::string& name : c.not_present) {
             ASSERT_TRUE(by_title.count(name)) << name << " at " << c.size;
             EXPECT_NE(by_title[name]->font.color, red) << name;
-            EXPECT_FALSE(by_title[name]->font.style & platform::fs_italic) << name;
+            EXPECT_FALSE(by_title[name]->font.style & canvas::fs_italic) << name;
         }
     }
 }
@@ -253,7 +253,7 @@ TEST(PaintCalendar, InnerMessagesUnderlineEnclosingBlocksButNeverAQuarterHour)
     const auto underlined = [](const std::vector<t_call>& titles, const std::string& name) {
         for (const t_call& t : titles)
             if (t.text == name)
-                return (t.font.style & platform::fs_underline) != 0;
+                return (t.font.style & canvas::fs_underline) != 0;
         ADD_FAILURE() << name << " not drawn";
         return false;
     };
@@ -335,15 +335,15 @@ TEST(PaintCalendar, CrosshairMarksTheZoomCentre)
 {
     t_fixed_moment moment(1997, 1, 5, 10, 7);
     t_paint_fixture f;
-    f.settings.crosshair_colour = platform::rgb(1, 2, 3);
+    f.settings.crosshair_colour = canvas::rgb(1, 2, 3);
     f.paint(229, 83, 175);
 
     const auto& calls = f.canvas.calls;
     const auto ellipse = std::find_if(calls.begin(), calls.end(), [](const t_call& c) { return c.op == "ellipse"; });
     ASSERT_NE(ellipse, calls.end());
     EXPECT_EQ(ellipse->args, (std::vector<int>{306, 160, 326, 180}));
-    EXPECT_EQ(ellipse->pen.color, platform::rgb(1, 2, 3));
-    EXPECT_EQ(ellipse->brush.style, platform::t_brush_style::clear);
+    EXPECT_EQ(ellipse->pen.color, canvas::rgb(1, 2, 3));
+    EXPECT_EQ(ellipse->brush.style, canvas::t_brush_style::clear);
 
     std::vector<std::string> rest;
     for (auto c = ellipse + 1; c != calls.end(); ++c)
@@ -353,7 +353,7 @@ TEST(PaintCalendar, CrosshairMarksTheZoomCentre)
         "line_to 316,160", "move_to 316,180", "line_to 316,261", "set_pixel 316,170",
     };
     EXPECT_EQ(rest, expected);
-    EXPECT_EQ(calls.back().colour, platform::rgb(1, 2, 3));
+    EXPECT_EQ(calls.back().colour, canvas::rgb(1, 2, 3));
 }
 
 TEST(PaintCalendar, AutoZoomLeavesOutTheCrosshair)
@@ -452,7 +452,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         f.settings.bitmapped_background = true;
-        f.settings.background_colour = platform::rgb(9, 8, 7);
+        f.settings.background_colour = canvas::rgb(9, 8, 7);
     }
     std::string path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
 
@@ -500,15 +500,15 @@ TEST_F(PaintBackground, FallbacksForMissingAndUnreadableFiles)
     for (const t_case& c : cases) {
         f.settings.bitmapped_background = c.bitmapped;
         f.settings.background_bitmap_file = c.file;
-        f.canvas.brush.style = platform::t_brush_style::clear;  // as a previous pass leaves it
+        f.canvas.brush.style = canvas::t_brush_style::clear;  // as a previous pass leaves it
         f.paint(0, 0, 100);
         EXPECT_EQ(f.canvas.count("draw"), 0) << c.name;
         const auto rects = f.canvas.of("rectangle");
         ASSERT_EQ(rects.size(), c.colour_painted ? 1u : 0u) << c.name;
         if (c.colour_painted) {
             EXPECT_EQ(rects[0].args, (std::vector<int>{-1, -1, 633, 342})) << c.name;
-            EXPECT_EQ(rects[0].brush.color, platform::rgb(9, 8, 7)) << c.name;
-            EXPECT_EQ(rects[0].brush.style, platform::t_brush_style::solid) << c.name;
+            EXPECT_EQ(rects[0].brush.color, canvas::rgb(9, 8, 7)) << c.name;
+            EXPECT_EQ(rects[0].brush.style, canvas::t_brush_style::solid) << c.name;
             EXPECT_EQ(f.canvas.calls.front().op, "rectangle") << c.name;
         }
         // The calendar is drawn all the same.
@@ -565,7 +565,7 @@ TEST_F(PaintBackground, PictureIsKeptUntilTheFileChanges)
     f.paint(0, 0, 100);
     EXPECT_EQ(f.canvas.count("draw"), 0);
     ASSERT_EQ(f.canvas.of("rectangle").size(), 1u);
-    EXPECT_EQ(f.canvas.of("rectangle")[0].brush.color, platform::rgb(9, 8, 7));
+    EXPECT_EQ(f.canvas.of("rectangle")[0].brush.color, canvas::rgb(9, 8, 7));
     write(100, 80, Qt::green);
     f.paint(0, 0, 100);
     EXPECT_EQ(f.canvas.count("draw"), 35);

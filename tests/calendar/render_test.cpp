@@ -20,10 +20,10 @@ using namespace calendar;
 
 namespace {
 
-platform::t_colour pixel(const QImage& image, int x, int y)
+canvas::t_colour pixel(const QImage& image, int x, int y)
 {
     const QRgb p = image.pixel(x, y);
-    return platform::rgb(qRed(p), qGreen(p), qBlue(p));
+    return canvas::rgb(qRed(p), qGreen(p), qBlue(p));
 }
 
 }  // namespace
@@ -33,9 +33,9 @@ TEST(RenderPass, BackgroundBlockBandAndCrosshairLandOnTheirPixels)
     test_support::t_fixed_moment moment(1997, 1, 5, 10, 7);
     settings::t_settings s;
     s.bitmapped_background = false;
-    s.background_colour = platform::rgb(0, 255, 255);
-    s.block_colour = platform::rgb(255, 255, 0);
-    s.crosshair_colour = platform::rgb(0, 0, 255);
+    s.background_colour = canvas::rgb(0, 255, 255);
+    s.block_colour = canvas::rgb(255, 255, 0);
+    s.crosshair_colour = canvas::rgb(0, 0, 255);
     messages::t_mess_list list;
 
     QImage image(632, 341, QImage::Format_ARGB32_Premultiplied);
@@ -43,7 +43,7 @@ TEST(RenderPass, BackgroundBlockBandAndCrosshairLandOnTheirPixels)
     navigation::t_block_mover mover(s, 50, 50, 100, 100, 316, 170);
     {
         QPainter painter(&image);
-        platform::t_qt_canvas canvas(painter);
+        canvas::t_qt_canvas canvas(painter);
         const t_paint_result r =
             paint_calendar({canvas, s, list, 632, 341, 634, 343, false, false, nullptr}, mover);
         EXPECT_EQ(r.blocks_built, 4);
@@ -125,8 +125,8 @@ TEST(RenderPass, EveryWayOfThePaintBoxGivesThePixelsOfTheCanvas)
         // its first pass, were seen to differ by one level in a few text
         // pixels, which is not what is compared here.
         QImage direct(w, h, QImage::Format_ARGB32_Premultiplied);
-        platform::t_qt_buffered_canvas box;
-        const auto paint = [&](platform::t_canvas& canvas) {
+        canvas::t_qt_buffered_canvas box;
+        const auto paint = [&](canvas::t_canvas& canvas) {
             navigation::t_block_mover mover(s, pos_x, pos_y, size, size, cx, cy);
             ASSERT_GT(paint_calendar({canvas, s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover).blocks_built,
                       300);
@@ -191,7 +191,7 @@ TEST(RenderPass, AScaledScreenInBandsGivesThePixelsOfOnePainter)
     const messages::t_mess_list list = busy_messages(2026);
     constexpr int w = 960, h = 600;
     const auto [size, cx, cy, pos_x, pos_y] = busy_view(w, h, 2400);
-    const auto paint = [&](platform::t_canvas& canvas) {
+    const auto paint = [&](canvas::t_canvas& canvas) {
         navigation::t_block_mover mover(s, pos_x, pos_y, size, size, cx, cy);
         ASSERT_GT(paint_calendar({canvas, s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover).blocks_built, 100);
     };
@@ -200,10 +200,10 @@ TEST(RenderPass, AScaledScreenInBandsGivesThePixelsOfOnePainter)
     for (const double ratio : {2.0, 1.5, 1.25, 1.75, 1.1}) {
         SCOPED_TRACE(ratio);
         const int bands = ratio == 1.1 ? 0 : 5;
-        platform::t_qt_buffered_canvas alone, banded;
+        canvas::t_qt_buffered_canvas alone, banded;
         alone.set_bands(1);
         banded.set_bands(5);
-        const auto shown = [&](platform::t_qt_buffered_canvas& box) {
+        const auto shown = [&](canvas::t_qt_buffered_canvas& box) {
             QImage window(int(std::ceil(w * ratio)), int(std::ceil(h * ratio)), QImage::Format_ARGB32_Premultiplied);
             window.setDevicePixelRatio(ratio);
             window.fill(Qt::white);
@@ -233,7 +233,7 @@ TEST(RenderPass, HeldFillsChangeNoPixelOfAPass)
 {
     test_support::t_fixed_moment moment(2026, 12, 22, 10, 7);
     const messages::t_mess_list list = busy_messages(2026);
-    platform::t_qt_canvas canvas;
+    canvas::t_qt_canvas canvas;
     for (const bool bitmapped : {true, false})
         for (const double size : {1200.0, 4800.0, 26600.0})
             for (const QSize screen : {QSize(1920, 1080), QSize(3840, 2160)}) {

@@ -16,9 +16,9 @@
 
 namespace {
 
-using platform::rgb;
-using platform::t_brush_style;
-using platform::t_canvas;
+using canvas::rgb;
+using canvas::t_brush_style;
+using canvas::t_canvas;
 
 constexpr int w = 640, h = 800;
 
@@ -34,14 +34,14 @@ void frames(t_canvas& c, int title_size)
         c.brush = {rgb(200 + i, 220, 250 - i), t_brush_style::solid};
         c.round_rect(left, top, left + 145, top + 70, 14, 10);
         c.brush.style = t_brush_style::clear;
-        c.font = {"Sans Serif", title_size, platform::fs_bold, rgb(10, 10, 60)};
+        c.font = {"Sans Serif", title_size, canvas::fs_bold, rgb(10, 10, 60)};
         c.text_out(left + 5, top + 4, "Day " + std::to_string(i + 1));
         c.font = {"Sans Serif", 8, 0, rgb(60, 20, 20)};
         c.text_rect({left + 4, top + 40, left + 140, top + 66}, left + 5, top + 44, "Dentist at " + std::to_string(i % 12) + " o'clock");
     }
 }
 
-QImage drawn(platform::t_qt_buffered_canvas& box, const std::function<void(t_canvas&)>& scene)
+QImage drawn(canvas::t_qt_buffered_canvas& box, const std::function<void(t_canvas&)>& scene)
 {
     QImage window(w, h, QImage::Format_RGB32);
     window.fill(Qt::white);
@@ -53,7 +53,7 @@ QImage drawn(platform::t_qt_buffered_canvas& box, const std::function<void(t_can
 // One canvas's drawing of the scene, warmed by a first pass as the boxes are.
 QImage one_canvas(const std::function<void(t_canvas&)>& scene)
 {
-    platform::t_qt_buffered_canvas box;
+    canvas::t_qt_buffered_canvas box;
     box.set_bands(1);
     drawn(box, scene);
     return drawn(box, scene);
@@ -61,7 +61,7 @@ QImage one_canvas(const std::function<void(t_canvas&)>& scene)
 
 bool bands_available()
 {
-    return platform::t_band_workers::default_bands() >= 2;
+    return canvas::t_band_workers::default_bands() >= 2;
 }
 
 // A text drawn through QPainter and the same text from its mask differ by a
@@ -81,7 +81,7 @@ TEST(band_choice, a_pass_meeting_new_texts_is_drawn_on_one_thread_and_the_same_v
 {
     if (!bands_available())
         GTEST_SKIP() << "one CPU: every pass is drawn on one thread";
-    platform::t_qt_buffered_canvas box;
+    canvas::t_qt_buffered_canvas box;
     for (const int size : {9, 10, 11, 12}) {
         const auto scene = [size](t_canvas& c) { frames(c, size); };
         const QImage reference = one_canvas(scene);
@@ -114,7 +114,7 @@ TEST(band_choice, texts_beside_the_box_keep_no_pass_from_the_bands)
             c.text_out(-900, 20 * i + 7, "Beside on the left " + std::to_string(i));
         }
     };
-    platform::t_qt_buffered_canvas box;
+    canvas::t_qt_buffered_canvas box;
     const QImage reference = one_canvas(scene);
     for (int pass = 0; pass < 5; ++pass) {
         SCOPED_TRACE(pass);
@@ -141,10 +141,10 @@ TEST(band_choice, a_text_too_tall_for_a_mask_is_filled_in_bands_from_one_outline
                 c.fill_rect({(i % 7) * 90, (i / 7) * 80, (i % 7) * 90 + 60, (i / 7) * 80 + 50});
             }
             c.brush.style = t_brush_style::clear;
-            c.font = {"Serif", size, platform::fs_underline, rgb(20, 40, 120)};
+            c.font = {"Serif", size, canvas::fs_underline, rgb(20, 40, 120)};
             c.text_out(-150, 120, "June 2027");
         };
-        platform::t_qt_buffered_canvas box;
+        canvas::t_qt_buffered_canvas box;
         const QImage reference = one_canvas(scene);
         for (int pass = 0; pass < 3; ++pass) {
             const test_support::t_difference d = test_support::difference(drawn(box, scene), reference);

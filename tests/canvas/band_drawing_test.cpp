@@ -29,10 +29,10 @@
 
 namespace {
 
-using platform::rgb;
-using platform::t_brush_style;
-using platform::t_canvas;
-using platform::t_point;
+using canvas::rgb;
+using canvas::t_brush_style;
+using canvas::t_canvas;
+using canvas::t_point;
 
 // Every band runs once per round, band 0 on the caller's thread, and each
 // other band on its own thread, the same in every round, or on the caller's
@@ -40,7 +40,7 @@ using platform::t_point;
 // back only when all its bands are done.
 TEST(band_workers, every_band_runs_once_on_its_own_thread_or_the_callers)
 {
-    platform::t_band_workers workers(4);
+    canvas::t_band_workers workers(4);
     ASSERT_EQ(workers.bands(), 4);
     std::vector<std::thread::id> own(4);
     int on_own_threads = 0;
@@ -83,7 +83,7 @@ TEST(band_workers, every_band_runs_once_on_its_own_thread_or_the_callers)
 // the caller alone: nothing waits for them.
 TEST(band_workers, the_caller_takes_the_bands_not_yet_started)
 {
-    platform::t_band_workers workers(3);
+    canvas::t_band_workers workers(3);
     for (int round = 0; round < 20; ++round) {
         std::vector<std::atomic<int>> runs(3);
         workers.run(3, [&](int band) { ++runs[std::size_t(band)]; });
@@ -97,7 +97,7 @@ TEST(band_workers, the_caller_takes_the_bands_not_yet_started)
 TEST(band_workers, threads_without_a_round_stop_with_their_owner)
 {
     for (int i = 0; i < 3; ++i) {
-        platform::t_band_workers workers(3);
+        canvas::t_band_workers workers(3);
         if (i == 1) {
             std::atomic<int> ran = 0;
             workers.run(3, [&](int) { ++ran; });
@@ -111,7 +111,7 @@ TEST(band_workers, threads_without_a_round_stop_with_their_owner)
 // and the next round runs as usual.
 TEST(band_workers, a_band_that_throws_reaches_the_caller_after_the_others)
 {
-    platform::t_band_workers workers(3);
+    canvas::t_band_workers workers(3);
     for (const int failing : {0, 2}) {
         std::atomic<int> finished = 0;
         EXPECT_THROW(workers.run(3,
@@ -169,7 +169,7 @@ TEST(band_cuts, cuts_move_until_the_bands_take_about_as_long)
     constexpr int height = 1080, n = 8;
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::t_band_cuts cuts;
+        canvas::t_band_cuts cuts;
         std::vector<int> at = cuts.cuts(n, height);
         expect_cover(at, n, height);
         for (int i = 0; i <= n; ++i)
@@ -188,7 +188,7 @@ TEST(band_cuts, cuts_move_until_the_bands_take_about_as_long)
         for (int i = 0; i < n; ++i)
             EXPECT_GT(at[std::size_t(i) + 1], at[std::size_t(i)]) << "band " << i;
     }
-    platform::t_band_cuts cuts;
+    canvas::t_band_cuts cuts;
     cuts.cuts(4, 400);
     cuts.took({100, 1, 1, 1});
     const std::vector<int> moved = cuts.cuts(4, 400);
@@ -231,7 +231,8 @@ void scene(t_canvas& c, int w, int h, const QImage& picture)
             c.round_rect(left, top, left + 180, top + 90, 16 + i, 12 + i);
         else
             c.rectangle(left, top, left + 180, top + 90);
-        c.font = {"Sans Serif", 7 + i * 3, platform::t_font_style(i % 4 == 1 ? platform::fs_bold : i % 4 == 2 ? platform::fs_italic : 0),
+        c.font = {"Sans Serif", 7 + i * 3,
+                  canvas::t_font_style(i % 4 == 1 ? canvas::fs_bold : i % 4 == 2 ? canvas::fs_italic : 0),
                   rgb(10, 20 + 15 * i, 40)};
         c.brush.style = i % 3 ? t_brush_style::clear : t_brush_style::solid;
         c.text_out(left + 6, top + 30 + i, "Quarter to " + std::to_string(i) + " gjpqy ÅÉ");
@@ -277,7 +278,7 @@ TEST(banded_drawing, every_operation_gives_the_pixels_of_one_canvas)
         // One canvas draws the reference: a canvas's first pass draws a text
         // the first time through QPainter and then from its mask, which
         // differ by a level in a few pixels, so both are warmed first.
-        platform::t_qt_canvas canvas;
+        canvas::t_qt_canvas canvas;
         QImage alone(w, h, format);
         for (int pass = 0; pass < 2; ++pass) {
             alone.fill(Qt::white);
@@ -288,7 +289,7 @@ TEST(banded_drawing, every_operation_gives_the_pixels_of_one_canvas)
         }
         for (const int bands : {2, 3, 5, 8}) {
             SCOPED_TRACE(testing::Message() << "format " << int(format) << ", " << bands << " bands");
-            platform::t_qt_buffered_canvas box;
+            canvas::t_qt_buffered_canvas box;
             box.set_bands(bands);
             for (int pass = 0; pass < 4; ++pass) {
                 QImage window(w + box_x + 7, h + box_y + 5, format);
@@ -334,7 +335,7 @@ TEST(banded_drawing, a_scaled_surface_cut_at_any_whole_pixel_row_gives_the_pixel
             image.fill(Qt::white);
             return image;
         };
-        platform::t_qt_canvas canvas, upper, lower;
+        canvas::t_qt_canvas canvas, upper, lower;
         QImage alone = surface();
         {
             QPainter painter(&alone);
@@ -342,7 +343,7 @@ TEST(banded_drawing, a_scaled_surface_cut_at_any_whole_pixel_row_gives_the_pixel
             scene(canvas, w, h, picture);
             canvas.end();
         }
-        platform::t_drawing_list list(canvas, &platform::t_qt_canvas::line_bound);
+        canvas::t_drawing_list list(canvas, &canvas::t_qt_canvas::line_bound);
         scene(list, w, h, picture);
         // The second frame's corners lie in rows 87 to 100 and 164 to 177.
         std::vector<int> cuts;
@@ -371,7 +372,7 @@ TEST(banded_drawing, a_pass_that_throws_draws_nothing)
     constexpr int w = 400, h = 600;
     for (const bool onto_target : {true, false}) {
         SCOPED_TRACE(onto_target);
-        platform::t_qt_buffered_canvas box;
+        canvas::t_qt_buffered_canvas box;
         box.set_bands(4);
         box.set_direct_onto_target(onto_target);
         QImage window(w, h, QImage::Format_RGB32);
@@ -405,9 +406,9 @@ TEST(banded_drawing, a_pass_that_throws_draws_nothing)
 
 namespace {
 
-using platform::t_font;
-using platform::t_text_mask;
-using platform::t_text_mask_store;
+using canvas::t_font;
+using canvas::t_text_mask;
+using canvas::t_text_mask_store;
 
 std::string key(const t_font& font, const std::string& text)
 {
@@ -431,7 +432,7 @@ t_text_mask block_mask()
     return m;
 }
 
-QImage drawn_text(platform::t_qt_canvas& canvas, const t_font& font, const std::string& text)
+QImage drawn_text(canvas::t_qt_canvas& canvas, const t_font& font, const std::string& text)
 {
     QImage image(120, 60, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -450,7 +451,7 @@ QImage drawn_text(platform::t_qt_canvas& canvas, const t_font& font, const std::
 // and the text's characters are divided between them.
 TEST(shared_masks, a_key_names_face_size_style_and_text)
 {
-    const auto font = [](const char* name, int size, platform::t_font_style style) {
+    const auto font = [](const char* name, int size, canvas::t_font_style style) {
         return t_font{name, size, style, rgb(0, 0, 0)};
     };
     const t_font base = font("Sans", 12, 0);
@@ -463,8 +464,8 @@ TEST(shared_masks, a_key_names_face_size_style_and_text)
         {"base", base, "Noon"},
         {"another text", base, "Noon "},
         {"another size", font("Sans", 13, 0), "Noon"},
-        {"bold", font("Sans", 12, platform::fs_bold), "Noon"},
-        {"underlined", font("Sans", 12, platform::fs_underline), "Noon"},
+        {"bold", font("Sans", 12, canvas::fs_bold), "Noon"},
+        {"underlined", font("Sans", 12, canvas::fs_underline), "Noon"},
         {"another face", font("Serif", 12, 0), "Noon"},
         {"a letter moved from the text to the name", font("SansN", 12, 0), "oon"},
         {"a letter moved from the name to the text", font("San", 12, 0), "sNoon"},
@@ -513,7 +514,7 @@ TEST(shared_masks, a_canvas_draws_the_stored_mask_of_exactly_its_text)
     t_text_mask_store store;
     store.add(key(font, "Noon"), block_mask());
 
-    platform::t_qt_canvas canvas;
+    canvas::t_qt_canvas canvas;
     canvas.set_masks_at_once(true);
     canvas.share_masks(&store);
     const QImage from_store = drawn_text(canvas, font, "Noon");
@@ -526,19 +527,19 @@ TEST(shared_masks, a_canvas_draws_the_stored_mask_of_exactly_its_text)
     EXPECT_TRUE(canvas.take_made_masks().empty());
 
     const std::vector<std::pair<t_font, std::string>> others = {
-        {{"Sans Serif", 12, platform::fs_bold, rgb(200, 0, 0)}, "Noon"},
+        {{"Sans Serif", 12, canvas::fs_bold, rgb(200, 0, 0)}, "Noon"},
         {{"Sans Serif", 13, 0, rgb(200, 0, 0)}, "Noon"},
         {font, "Noon!"},
     };
     for (const auto& [other_font, text] : others) {
         SCOPED_TRACE(text + " " + std::to_string(other_font.size) + " " + std::to_string(other_font.style));
-        platform::t_qt_canvas plain;
+        canvas::t_qt_canvas plain;
         plain.set_masks_at_once(true);
         const QImage own = drawn_text(plain, other_font, text);
         const test_support::t_difference d = test_support::difference(drawn_text(canvas, other_font, text), own);
         EXPECT_LE(d.most, 1);
         EXPECT_LE(d.pixels, 10);
-        const std::vector<platform::t_qt_canvas::t_made_mask> made = canvas.take_made_masks();
+        const std::vector<canvas::t_qt_canvas::t_made_mask> made = canvas.take_made_masks();
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0].key, key(other_font, text));
         plain.font = other_font;

@@ -23,12 +23,12 @@
 
 namespace {
 
-using platform::rgb;
-using platform::t_brush_style;
-using platform::t_colour;
-using platform::t_point;
-using platform::t_qt_canvas;
-using platform::t_rect;
+using canvas::rgb;
+using canvas::t_brush_style;
+using canvas::t_colour;
+using canvas::t_point;
+using canvas::t_qt_canvas;
+using canvas::t_rect;
 
 constexpr t_colour white = rgb(255, 255, 255);
 constexpr t_colour grey = rgb(128, 128, 128);
@@ -36,7 +36,7 @@ constexpr t_colour yellow = rgb(255, 255, 0);
 constexpr t_colour blue = rgb(0, 0, 255);
 constexpr t_colour black = rgb(0, 0, 0);
 
-QRgb qrgb(t_colour c) { return qRgb(platform::red_of(c), platform::green_of(c), platform::blue_of(c)); }
+QRgb qrgb(t_colour c) { return qRgb(canvas::red_of(c), canvas::green_of(c), canvas::blue_of(c)); }
 
 // An image with a canvas painting on it; the painter ends before the
 // pixels are read.
@@ -361,7 +361,7 @@ TEST_P(canvas_formats, text_rect_clips_text_to_its_rectangle)
 {
     t_surface s(200, 40, GetParam());
     s.canvas.brush = {grey, t_brush_style::clear};
-    s.canvas.font = {"DejaVu Sans", 12, platform::fs_bold, black};
+    s.canvas.font = {"DejaVu Sans", 12, canvas::fs_bold, black};
     const t_rect r{10, 5, 40, 30};
     s.canvas.text_rect(r, 12, 6, "WWWWWWWWWWWW");
     s.finish();
@@ -390,7 +390,7 @@ TEST(canvas_text, cached_text_masks_draw_like_qpainter)
             s.canvas.brush = {yellow, t_brush_style::solid};
             s.canvas.fill_rect({0, 0, 220, 60});
             s.canvas.brush = {white, t_brush_style::clear};
-            s.canvas.font = {"DejaVu Serif", 14, platform::fs_bold | platform::fs_italic | platform::fs_underline,
+            s.canvas.font = {"DejaVu Serif", 14, canvas::fs_bold | canvas::fs_italic | canvas::fs_underline,
                              rgb(128, 0, 128)};
             s.canvas.text_out(-3, 2, "Wed 23 \xE2\x80\x94 Mar");
             s.canvas.font = {"DejaVu Sans", 9, 0, blue};
@@ -586,7 +586,7 @@ TEST(canvas_state, a_translated_painter_keeps_what_lies_inside)
 
 // Covers a w x h box with a rectangle of the colour, one pixel beyond every
 // edge so that only the body shows, outlined in edge.
-void cover(platform::t_canvas& c, int w, int h, t_colour colour, t_colour edge)
+void cover(canvas::t_canvas& c, int w, int h, t_colour colour, t_colour edge)
 {
     c.brush = {colour, t_brush_style::solid};
     c.pen = {edge, 1};
@@ -595,13 +595,13 @@ void cover(platform::t_canvas& c, int w, int h, t_colour colour, t_colour edge)
 
 TEST(canvas_state, buffered_canvas_paints_through_an_image_of_the_box)
 {
-    platform::t_qt_buffered_canvas box;
+    canvas::t_qt_buffered_canvas box;
     box.set_direct_onto_target(false);
     QImage widget(30, 20, QImage::Format_RGB32);
     widget.fill(Qt::white);
     {
         QPainter target(&widget);
-        box.paint(target, 30, 20, 1.0, [](platform::t_canvas& c) { cover(c, 30, 20, yellow, grey); });
+        box.paint(target, 30, 20, 1.0, [](canvas::t_canvas& c) { cover(c, 30, 20, yellow, grey); });
     }
     EXPECT_EQ(widget.pixel(0, 0) | 0xFF000000u, qrgb(yellow));
     EXPECT_EQ(widget.pixel(29, 19) | 0xFF000000u, qrgb(yellow));
@@ -612,7 +612,7 @@ TEST(canvas_state, buffered_canvas_paints_through_an_image_of_the_box)
     small.fill(Qt::white);
     {
         QPainter target(&small);
-        box.paint(target, 12, 8, 1.0, [&](platform::t_canvas& again) {
+        box.paint(target, 12, 8, 1.0, [&](canvas::t_canvas& again) {
             EXPECT_EQ(box.image().size(), QSize(12, 8));
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 12; ++x)
@@ -620,8 +620,8 @@ TEST(canvas_state, buffered_canvas_paints_through_an_image_of_the_box)
             again.rectangle(0, 0, 12, 8);
         });
     }
-    EXPECT_EQ(small.pixel(0, 0) | 0xFF000000u, qrgb(platform::t_pen{}.color));
-    EXPECT_EQ(small.pixel(5, 4) | 0xFF000000u, qrgb(platform::t_brush{}.color));
+    EXPECT_EQ(small.pixel(0, 0) | 0xFF000000u, qrgb(canvas::t_pen{}.color));
+    EXPECT_EQ(small.pixel(5, 4) | 0xFF000000u, qrgb(canvas::t_brush{}.color));
 }
 
 // A pass that throws ends without reaching the widget through the image,
@@ -631,14 +631,14 @@ TEST(canvas_state, a_pass_that_throws_ends_and_the_next_one_paints)
 {
     for (const bool onto_target : {false, true}) {
         SCOPED_TRACE(onto_target);
-        platform::t_qt_buffered_canvas box;
+        canvas::t_qt_buffered_canvas box;
         box.set_direct_onto_target(onto_target);
         QImage widget(64, 64, QImage::Format_RGB32);
         widget.fill(Qt::white);
         {
             QPainter target(&widget);
             EXPECT_THROW(box.paint(target, 64, 64, 1.0,
-                                   [](platform::t_canvas& c) {
+                                   [](canvas::t_canvas& c) {
                                        cover(c, 64, 64, yellow, yellow);
                                        throw std::runtime_error("cut short");
                                    }),
@@ -647,7 +647,7 @@ TEST(canvas_state, a_pass_that_throws_ends_and_the_next_one_paints)
         EXPECT_EQ(widget.pixel(40, 40) | 0xFF000000u, onto_target ? qrgb(yellow) : qRgb(255, 255, 255));
         {
             QPainter target(&widget);
-            box.paint(target, 64, 64, 1.0, [](platform::t_canvas& c) { cover(c, 64, 64, grey, grey); });
+            box.paint(target, 64, 64, 1.0, [](canvas::t_canvas& c) { cover(c, 64, 64, grey, grey); });
         }
         EXPECT_EQ(widget.pixel(40, 40) | 0xFF000000u, qrgb(grey));
     }
@@ -766,7 +766,7 @@ TEST(canvas_fonts, texts_are_plain_utf8_and_measured_by_advance)
 
 TEST(canvas_fonts, style_bits_change_the_drawn_text)
 {
-    auto draw = [](platform::t_font_style style) {
+    auto draw = [](canvas::t_font_style style) {
         QImage image(160, 40, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -779,8 +779,8 @@ TEST(canvas_fonts, style_bits_change_the_drawn_text)
         return image;
     };
     const QImage plain = draw(0);
-    for (platform::t_font_style style :
-         {platform::fs_bold, platform::fs_italic, platform::fs_underline, platform::fs_strikeout}) {
+    for (canvas::t_font_style style :
+         {canvas::fs_bold, canvas::fs_italic, canvas::fs_underline, canvas::fs_strikeout}) {
         SCOPED_TRACE(int(style));
         EXPECT_NE(draw(style), plain);
     }
@@ -788,7 +788,7 @@ TEST(canvas_fonts, style_bits_change_the_drawn_text)
     t_qt_canvas canvas;
     canvas.font = {"DejaVu Sans", 12, 0, black};
     const int regular = canvas.text_width("Title");
-    canvas.font.style = platform::fs_bold;
+    canvas.font.style = canvas::fs_bold;
     EXPECT_GT(canvas.text_width("Title"), regular);
 }
 
@@ -805,12 +805,12 @@ TEST(canvas_state, every_pass_starts_in_the_initial_style)
         SCOPED_TRACE(pass);
         QPainter p(&image);
         canvas.begin(p);
-        EXPECT_EQ(canvas.font.style, platform::t_font{}.style);
-        EXPECT_EQ(canvas.font.name, platform::t_font{}.name);
-        EXPECT_EQ(canvas.font.size, platform::t_font{}.size);
-        EXPECT_EQ(canvas.brush.style, platform::t_brush{}.style);
-        EXPECT_EQ(canvas.brush.color, platform::t_brush{}.color);
-        EXPECT_EQ(canvas.pen.color, platform::t_pen{}.color);
+        EXPECT_EQ(canvas.font.style, canvas::t_font{}.style);
+        EXPECT_EQ(canvas.font.name, canvas::t_font{}.name);
+        EXPECT_EQ(canvas.font.size, canvas::t_font{}.size);
+        EXPECT_EQ(canvas.brush.style, canvas::t_brush{}.style);
+        EXPECT_EQ(canvas.brush.color, canvas::t_brush{}.color);
+        EXPECT_EQ(canvas.pen.color, canvas::t_pen{}.color);
         // The first title of a pass, measured before its style is set.
         canvas.font.size = 14;
         const int width = canvas.text_width("Years");
@@ -818,7 +818,7 @@ TEST(canvas_state, every_pass_starts_in_the_initial_style)
             first_width = width;
         EXPECT_EQ(width, first_width);
         // What a pass ends with: a bold title, an italic hint, a solid brush.
-        canvas.font.style = pass == 1 ? platform::fs_italic : platform::fs_bold;
+        canvas.font.style = pass == 1 ? canvas::fs_italic : canvas::fs_bold;
         canvas.brush = {yellow, t_brush_style::solid};
         canvas.pen = {grey, 3};
         canvas.end();
@@ -853,15 +853,15 @@ TEST(canvas_fonts, decorations_follow_the_text_at_any_device_pixel_ratio)
 {
     constexpr int w = 120, h = 60;
     for (const double ratio : {1.0, 1.25, 1.5, 2.0})
-        for (const platform::t_font_style style : {platform::fs_underline, platform::fs_strikeout,
-                                                   platform::t_font_style(platform::fs_underline | platform::fs_bold)}) {
+        for (const canvas::t_font_style style : {canvas::fs_underline, canvas::fs_strikeout,
+                                                   canvas::t_font_style(canvas::fs_underline | canvas::fs_bold)}) {
             SCOPED_TRACE(testing::Message() << "ratio " << ratio << " style " << int(style));
-            platform::t_qt_buffered_canvas box;
+            canvas::t_qt_buffered_canvas box;
             box.set_direct_onto_target(false);  // the image is what is compared
             for (int pass = 0; pass < 3; ++pass) {  // a text's later drawings take other paths
                 QImage sink(1, 1, QImage::Format_RGB32);
                 QPainter target(&sink);
-                box.paint(target, w, h, ratio, [&](platform::t_canvas& c) {
+                box.paint(target, w, h, ratio, [&](canvas::t_canvas& c) {
                     c.brush = {white, t_brush_style::solid};
                     c.pen = {white, 1};
                     c.rectangle(-1, -1, w + 1, h + 1);
@@ -881,9 +881,9 @@ TEST(canvas_fonts, decorations_follow_the_text_at_any_device_pixel_ratio)
                 p.setRenderHint(QPainter::Antialiasing, true);
                 QFont f("DejaVu Sans");
                 f.setPixelSize(t_qt_canvas::font_pixel_size(12));
-                f.setBold(style & platform::fs_bold);
-                f.setUnderline(style & platform::fs_underline);
-                f.setStrikeOut(style & platform::fs_strikeout);
+                f.setBold(style & canvas::fs_bold);
+                f.setUnderline(style & canvas::fs_underline);
+                f.setStrikeOut(style & canvas::fs_strikeout);
                 p.setFont(f);
                 p.setPen(Qt::black);
                 p.drawText(QPointF(10, 10 + QFontMetricsF(f).ascent()), QStringLiteral("TITLE"));
@@ -902,7 +902,7 @@ TEST(canvas_fonts, decorations_follow_the_text_at_any_device_pixel_ratio)
 // showing, as a faint line between them would.
 TEST(canvas_scaled, shapes_side_by_side_leave_nothing_below_showing_at_any_device_pixel_ratio)
 {
-    const platform::t_colour grey = platform::rgb(192, 192, 192);
+    const canvas::t_colour grey = canvas::rgb(192, 192, 192);
     QImage tile(7, 9, QImage::Format_RGB32);
     tile.fill(QColor(192, 192, 192));
     struct t_area {
@@ -921,7 +921,7 @@ TEST(canvas_scaled, shapes_side_by_side_leave_nothing_below_showing_at_any_devic
         image.fill(Qt::yellow);
         {
             QPainter painter(&image);
-            platform::t_qt_canvas c(painter);
+            canvas::t_qt_canvas c(painter);
             c.brush = {grey, t_brush_style::solid};
             c.pen = {grey, 1};
             for (int x = 10, w = 3; x < 200; x += w, w = 3 + (w + 1) % 5)
@@ -954,16 +954,16 @@ TEST(canvas_text, large_titles_match_qpainter_except_for_edge_antialiasing)
     constexpr int w = 600, h = 400;
     struct t_case {
         const char* name;
-        platform::t_font_style style;
+        canvas::t_font_style style;
         int x, y;
         bool in_rect;  // through text_rect, clipped to a box inside the surface
     };
     const t_case cases[] = {
-        {"bold, top part visible", platform::fs_bold, -60, -250, false},
-        {"italic underlined, bottom part visible", platform::t_font_style(platform::fs_italic | platform::fs_underline),
+        {"bold, top part visible", canvas::fs_bold, -60, -250, false},
+        {"italic underlined, bottom part visible", canvas::t_font_style(canvas::fs_italic | canvas::fs_underline),
          20, -520, false},
-        {"bold struck out", platform::t_font_style(platform::fs_bold | platform::fs_strikeout), -200, -300, false},
-        {"clipped to a box", platform::fs_bold, -60, -250, true},
+        {"bold struck out", canvas::t_font_style(canvas::fs_bold | canvas::fs_strikeout), -200, -300, false},
+        {"clipped to a box", canvas::fs_bold, -60, -250, true},
     };
     for (const t_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,9 +15,9 @@
 
 namespace {
 
-using platform::rgb;
-using platform::t_brush_style;
-using platform::t_canvas;
+using canvas::rgb;
+using canvas::t_brush_style;
+using canvas::t_canvas;
 
 constexpr int cell_w = 180, row_h = 40, rows_top = 6;
 
@@ -69,7 +69,7 @@ constexpr int image_w = 260, image_h = rows_top + 7 * row_h + 10;
 TEST(long_texts, the_visible_start_is_drawn_alike_whatever_the_length)
 {
     for (const bool direct : {true, false}) {
-        platform::t_qt_canvas canvas;
+        canvas::t_qt_canvas canvas;
         canvas.set_direct_pixels(direct);
         // The first drawing of a text and the later ones from its mask are
         // compared pass by pass.
@@ -88,7 +88,7 @@ TEST(long_texts, the_visible_start_is_drawn_alike_whatever_the_length)
 
 TEST(long_texts, bands_draw_the_visible_start_alike_whatever_the_length)
 {
-    platform::t_qt_buffered_canvas box;
+    canvas::t_qt_buffered_canvas box;
     box.set_bands(3);
     for (int pass = 0; pass < 3; ++pass) {
         QImage window(image_w, image_h, QImage::Format_RGB32);
@@ -108,7 +108,7 @@ TEST(long_texts, a_long_text_shows_only_where_it_reaches)
 {
     const std::string long_text = message(100000);
     const auto drawn = [&](int x, int cut_right) {
-        platform::t_qt_canvas canvas;
+        canvas::t_qt_canvas canvas;
         QImage image(300, 40, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -128,7 +128,7 @@ TEST(long_texts, a_long_text_shows_only_where_it_reaches)
     // bytes, which is drawn whole.
     const QImage middle = drawn(-2000, 300);
     EXPECT_FALSE(middle == white);
-    platform::t_qt_canvas canvas;
+    canvas::t_qt_canvas canvas;
     QImage whole(300, 40, QImage::Format_RGB32);
     whole.fill(Qt::white);
     {
@@ -136,7 +136,7 @@ TEST(long_texts, a_long_text_shows_only_where_it_reaches)
         canvas.begin(painter);
         canvas.font = {"DejaVu Sans", 9, 0, rgb(0, 0, 0)};
         canvas.brush = {rgb(192, 192, 192), t_brush_style::clear};
-        canvas.text_rect({-100000, 10, 300, 30}, -2000, 12, long_text.substr(0, platform::t_qt_canvas::long_text_bytes));
+        canvas.text_rect({-100000, 10, 300, 30}, -2000, 12, long_text.substr(0, canvas::t_qt_canvas::long_text_bytes));
         canvas.end();
     }
     EXPECT_EQ(test_support::difference(middle, whole).pixels, 0);

@@ -13,8 +13,8 @@
 
 namespace {
 
-using platform::rgb;
-using platform::t_brush_style;
+using canvas::rgb;
+using canvas::t_brush_style;
 
 // A block as the calendar draws it, its top-left corner at (x, y): a body
 // with a 1 px frame and corners of 18 x 18, and a 2 px shadow frame.
@@ -25,7 +25,7 @@ QImage block_at(double ratio, int x, int y)
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     QPainter painter(&image);
-    platform::t_qt_canvas canvas;
+    canvas::t_qt_canvas canvas;
     canvas.begin(painter);
     canvas.pen = {rgb(90, 90, 90), 2};
     canvas.brush = {rgb(0, 0, 0), t_brush_style::clear};

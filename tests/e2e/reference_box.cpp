@@ -17,11 +17,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
     if (argc == 3 && std::strcmp(argv[1], "--message") == 0) {
-        platform::show_message(nullptr, argv[2]);
+        widgets::show_message(nullptr, argv[2]);
         return 0;
     }
     if (argc != 2)
         return 2;
-    platform::report_error(nullptr, argv[1]);
+    widgets::report_error(nullptr, argv[1]);
     return 0;
 }

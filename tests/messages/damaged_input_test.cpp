@@ -225,8 +225,8 @@ std::string loaded_state(const std::string& path)
 {
     test_support::t_fake_settings_window w;
     settings::t_settings s;
-    const navigation::t_view v = settings::load_settings(path, "/p/", w, s);
-    EXPECT_TRUE(navigation::view_is_usable(v));
+    const settings::t_view v = settings::load_settings(path, "/p/", w, s);
+    EXPECT_TRUE(settings::view_is_usable(v));
     EXPECT_GE(s.messages_font_size, 5);
     EXPECT_LE(s.messages_font_size, 18);
     EXPECT_LE(s.graphics_level, 2);
@@ -304,7 +304,7 @@ void check_settings_file(const std::string& path, const std::string& file)
     test_support::write_bytes(path, file);
     test_support::t_fake_settings_window w;
     settings::t_settings s;
-    const navigation::t_view v = settings::load_settings(path, "/p/", w, s);
+    const settings::t_view v = settings::load_settings(path, "/p/", w, s);
     const std::string first = loaded_state(path);
     settings::save_settings(path, w, s, v);
     const std::string saved = test_support::read_bytes(path);
@@ -313,7 +313,7 @@ void check_settings_file(const std::string& path, const std::string& file)
     const std::string second = loaded_state(path);
     test_support::t_fake_settings_window w2;
     settings::t_settings s2;
-    const navigation::t_view v2 = settings::load_settings(path, "/p/", w2, s2);
+    const settings::t_view v2 = settings::load_settings(path, "/p/", w2, s2);
     settings::save_settings(path, w2, s2, v2);
     EXPECT_EQ(test_support::read_bytes(path), saved) << testing::PrintToString(file);
     EXPECT_EQ(loaded_state(path), second);

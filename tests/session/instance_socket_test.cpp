@@ -175,7 +175,7 @@ TEST(InstanceRequest, CarriesAPlainTokenAndNothingElse)
 
 TEST(InstanceRequest, TheProtocolTellsRaiseFromSyncNow)
 {
-    using t_kind = session::t_request::t_kind;
+    using t_kind = session::t_instance_request::t_kind;
     const auto raise = session::parse_request("raise tok\n");
     ASSERT_TRUE(raise);
     EXPECT_EQ(raise->kind, t_kind::raise);

@@ -54,7 +54,7 @@ TEST(AboutTest, ShowsProductVersionAndTheIconAtThirtyPixels)
     EXPECT_EQ(version->text(QAccessible::Name), "Version 1.00");
     EXPECT_EQ(form.AboutIcon->geometry(), QRect(206, 234, 30, 30));
     EXPECT_FALSE(form.AboutIcon->pixmap().isNull());
-    EXPECT_FALSE(platform::quillmere_icon().isNull());
+    EXPECT_FALSE(widgets::quillmere_icon().isNull());
     EXPECT_TRUE(form.OKBitBtn->isDefault());
 }
 

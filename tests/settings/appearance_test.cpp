@@ -30,6 +30,8 @@
 namespace {
 
 using namespace platform;
+using namespace canvas;
+using namespace widgets;
 using settings::t_settings;
 
 auto fields(const t_settings& s)

@@ -30,29 +30,29 @@ const std::vector<std::string> expected_hints = {
 
 // Records the two drawing calls of the hint line with the brush and font as
 // they stood. A character is 7 pixels wide, a line twice the font size high.
-struct t_fake_canvas : platform::t_canvas {
+struct t_fake_canvas : canvas::t_canvas {
     struct t_drawn {
         std::string op;
-        platform::t_rect rect;
+        canvas::t_rect rect;
         int x = 0, y = 0;
         std::string text;
-        platform::t_brush brush;
-        platform::t_font font;
+        canvas::t_brush brush;
+        canvas::t_font font;
     };
     std::vector<t_drawn> drawn;
 
     int text_height(const std::string&) override { return 2 * font.size; }
     int text_width(const std::string& text) override { return 7 * static_cast<int>(text.size()); }
-    void polyline(std::span<const platform::t_point>) override { unexpected("polyline"); }
-    void polygon(std::span<const platform::t_point>) override { unexpected("polygon"); }
+    void polyline(std::span<const canvas::t_point>) override { unexpected("polyline"); }
+    void polygon(std::span<const canvas::t_point>) override { unexpected("polygon"); }
     void rectangle(int, int, int, int) override { unexpected("rectangle"); }
     void round_rect(int, int, int, int, int, int) override { unexpected("round_rect"); }
     void ellipse(int, int, int, int) override { unexpected("ellipse"); }
     void move_to(int, int) override { unexpected("move_to"); }
     void line_to(int, int) override { unexpected("line_to"); }
-    void set_pixel(int, int, platform::t_colour) override { unexpected("set_pixel"); }
-    void fill_rect(const platform::t_rect& r) override { drawn.push_back({"fill_rect", r, 0, 0, {}, brush, font}); }
-    void text_rect(const platform::t_rect& r, int x, int y, const std::string& text) override
+    void set_pixel(int, int, canvas::t_colour) override { unexpected("set_pixel"); }
+    void fill_rect(const canvas::t_rect& r) override { drawn.push_back({"fill_rect", r, 0, 0, {}, brush, font}); }
+    void text_rect(const canvas::t_rect& r, int x, int y, const std::string& text) override
     {
         drawn.push_back({"text_rect", r, x, y, text, brush, font});
     }
@@ -86,11 +86,11 @@ struct HinterTest : testing::Test {
 TEST_F(HinterTest, DrawsABoxOnTheBottomEdgeCentredFourPixelsRight)
 {
     set_clock(10, 0);
-    settings.background_colour = platform::rgb(10, 20, 30);
+    settings.background_colour = canvas::rgb(10, 20, 30);
     settings.bitmapped_background = true;  // the box is filled all the same
     settings.messages_font_size = 12;
     settings.messages_font_name = "Courier";
-    settings.messages_font_style = platform::fs_bold | platform::fs_underline;
+    settings.messages_font_style = canvas::fs_bold | canvas::fs_underline;
     t_hinter hinter(state);
     t_fake_canvas canvas;
     hinter.display_next(canvas, 641, 301, settings);
@@ -101,7 +101,7 @@ TEST_F(HinterTest, DrawsABoxOnTheBottomEdgeCentredFourPixelsRight)
     const int h = 24;
     const int x = 641 / 2 - w / 2;
     const int y = 301 - h;
-    const platform::t_rect box{x, y, x + w + 8, y + h};
+    const canvas::t_rect box{x, y, x + w + 8, y + h};
     EXPECT_EQ(canvas.drawn[0].op, "fill_rect");
     EXPECT_EQ(canvas.drawn[0].rect, box);
     EXPECT_EQ(canvas.drawn[1].op, "text_rect");
@@ -110,12 +110,12 @@ TEST_F(HinterTest, DrawsABoxOnTheBottomEdgeCentredFourPixelsRight)
     EXPECT_EQ(canvas.drawn[1].y, y);
     EXPECT_EQ(canvas.drawn[1].text, text);
     for (const auto& d : canvas.drawn) {
-        EXPECT_EQ(d.brush.color, platform::rgb(10, 20, 30));
-        EXPECT_EQ(d.brush.style, platform::t_brush_style::solid);
+        EXPECT_EQ(d.brush.color, canvas::rgb(10, 20, 30));
+        EXPECT_EQ(d.brush.style, canvas::t_brush_style::solid);
         EXPECT_EQ(d.font.name, "Arial");
         EXPECT_EQ(d.font.size, 12);
-        EXPECT_EQ(d.font.style, platform::fs_italic);
-        EXPECT_EQ(d.font.color, platform::cl_window_text);
+        EXPECT_EQ(d.font.style, canvas::fs_italic);
+        EXPECT_EQ(d.font.color, canvas::cl_window_text);
     }
 }
 

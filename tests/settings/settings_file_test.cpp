@@ -41,7 +41,7 @@ void expect_same(const t_settings& a, const t_settings& b)
     EXPECT_EQ(a.expiry_days, b.expiry_days);
 }
 
-void expect_view(const navigation::t_view& v, navigation::t_view w)
+void expect_view(const settings::t_view& v, settings::t_view w)
 {
     EXPECT_EQ(v.cen_x, w.cen_x);
     EXPECT_EQ(v.cen_y, w.cen_y);
@@ -58,7 +58,7 @@ protected:
     t_fake_settings_window window;
     t_settings loaded;
 
-    navigation::t_view load_text(const std::string& text)
+    settings::t_view load_text(const std::string& text)
     {
         write_bytes(path, text);
         return settings::load_settings(path, folder_name, window, loaded);
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(settings_file, no_file_gives_every_default)
 {
-    const navigation::t_view view = settings::load_settings(path, folder_name, window, loaded);
+    const settings::t_view view = settings::load_settings(path, folder_name, window, loaded);
     expect_same(loaded, settings::default_settings(folder_name));
     EXPECT_EQ(loaded.background_bitmap_file, "/opt/quill/jade.bmp");
     EXPECT_EQ(window.state, 0);
@@ -85,13 +85,13 @@ TEST_F(settings_file, no_file_gives_every_default)
 TEST_F(settings_file, save_on_a_fresh_file_writes_every_key_in_order)
 {
     t_settings s = settings::default_settings(folder_name);
-    s.messages_font_style = platform::fs_bold | platform::fs_underline | platform::fs_strikeout;
+    s.messages_font_style = canvas::fs_bold | canvas::fs_underline | canvas::fs_strikeout;
     s.zoom_frame_rate = 3;
     window = {};
     window.state = 2;
     window.normal = QRect(200, 40, 700, 500);
     window.hints = true;
-    settings::save_settings(path, window, s, navigation::t_view{316.5, -50, 1e15, 2.5e-5, 95000.25, 100});
+    settings::save_settings(path, window, s, settings::t_view{316.5, -50, 1e15, 2.5e-5, 95000.25, 100});
     EXPECT_EQ(read_bytes(path),
               "[Window]\r\n"
               "X=150\r\nY=30\r\nSize X=642\r\nSize Y=446\r\nState=2\r\n"
@@ -131,7 +131,7 @@ TEST_F(settings_file, save_equals_key_by_key_writes_and_keeps_unknown_lines)
     s.expiry_days = 60;
     s.reminders_on = false;
     s.reminder_minutes_before = 1440;
-    const navigation::t_view view{1.5, 2.5, 3.5, 4.5, 5.5, 6.5};
+    const settings::t_view view{1.5, 2.5, 3.5, 4.5, 5.5, 6.5};
     settings::save_settings(path, window, s, view);
 
     // The same keys written one at a time through the file object.
@@ -188,7 +188,7 @@ TEST_F(settings_file, hand_edited_values)
         {"[Options]\nZoom Frame Rate=42", [](auto& s, auto&) { return s.zoom_frame_rate == 42; }},
         {"[Options]\nTitles Font Name=", [](auto& s, auto&) { return s.titles_font_name.empty(); }},
         {"[Options]\nMessages Font fsItalic=1\nMessages Font fsBold=3",
-         [](auto& s, auto&) { return s.messages_font_style == (platform::fs_bold | platform::fs_italic); }},
+         [](auto& s, auto&) { return s.messages_font_style == (canvas::fs_bold | canvas::fs_italic); }},
         {"[Window]\nState=5\nX=1\nY=2\nSize X=3\nSize Y=4",
          // Maximised: the normal bounds are the default ones, not the saved ones.
          [](auto&, auto& w) { return w.state == 2 && w.x == 341 && w.y == 192 && w.width == 683 && w.height == 384; }},
@@ -214,7 +214,7 @@ TEST_F(settings_file, hand_edited_values)
 
 TEST_F(settings_file, the_view_defaults_key_by_key_and_falls_back_whole)
 {
-    struct row { const char* name; const char* text; navigation::t_view view; };
+    struct row { const char* name; const char* text; settings::t_view view; };
     // The fake window's calendar area is 633 x 346 with the placement below.
     const char* placement = "[Window]\nX=0\nY=0\nSize X=642\nSize Y=446\n[Top Block]\n";
     const row rows[] = {
@@ -248,7 +248,7 @@ TEST_F(settings_file, a_save_and_a_load_give_back_everything_but_strikeout)
     s.messages_font_name = "Caf\xc3\xa9";
     s.messages_font_colour = 2;
     s.messages_font_size = 18;
-    s.messages_font_style = platform::fs_italic | platform::fs_strikeout;
+    s.messages_font_style = canvas::fs_italic | canvas::fs_strikeout;
     s.bitmapped_background = false;
     s.background_bitmap_file = "/home/me/my pictures/tile.bmp";
     s.graphics_level = 2;
@@ -258,13 +258,13 @@ TEST_F(settings_file, a_save_and_a_load_give_back_everything_but_strikeout)
     window.width = 900;
     window.height = 700;
     window.hints = false;
-    const navigation::t_view view{445.5, 300, -123456.789, 0.1, 26600, 26600.000000001};
+    const settings::t_view view{445.5, 300, -123456.789, 0.1, 26600, 26600.000000001};
     settings::save_settings(path, window, s, view);
 
     t_fake_settings_window fresh;
     fresh.hints = true;
-    const navigation::t_view back = settings::load_settings(path, folder_name, fresh, loaded);
-    s.messages_font_style = platform::fs_italic;
+    const settings::t_view back = settings::load_settings(path, folder_name, fresh, loaded);
+    s.messages_font_style = canvas::fs_italic;
     expect_same(loaded, s);
     EXPECT_EQ(fresh.x, -8);
     EXPECT_EQ(fresh.y, 1000);
@@ -277,13 +277,13 @@ TEST_F(settings_file, a_save_and_a_load_give_back_everything_but_strikeout)
 TEST_F(settings_file, the_normal_bounds_of_a_maximised_close_come_back_and_a_normal_close_writes_none)
 {
     const t_settings s = settings::default_settings(folder_name);
-    settings::save_settings(path, window, s, navigation::t_view{});
+    settings::save_settings(path, window, s, settings::t_view{});
     EXPECT_EQ(read_bytes(path).find("Normal"), std::string::npos);
 
     window.state = 2;
     window.normal = QRect(200, 40, 700, 500);
     window.x = 0, window.y = 0, window.width = 1366, window.height = 768;
-    settings::save_settings(path, window, s, navigation::t_view{});
+    settings::save_settings(path, window, s, settings::t_view{});
     t_fake_settings_window fresh;
     settings::load_settings(path, folder_name, fresh, loaded);
     EXPECT_EQ(fresh.state, 2);
@@ -292,7 +292,7 @@ TEST_F(settings_file, the_normal_bounds_of_a_maximised_close_come_back_and_a_nor
     // Closed normal afterwards: the normal keys stay in the file, unused.
     window.state = 0;
     window.x = 5, window.y = 6, window.width = 600, window.height = 400;
-    settings::save_settings(path, window, s, navigation::t_view{});
+    settings::save_settings(path, window, s, settings::t_view{});
     EXPECT_NE(read_bytes(path).find("Normal Size Y=500\r\n"), std::string::npos);
     fresh = {};
     settings::load_settings(path, folder_name, fresh, loaded);
@@ -328,7 +328,7 @@ TEST_F(settings_file, a_bitmap_path_is_stored_byte_for_byte_or_not_at_all)
 TEST_F(settings_file, the_largest_reals_of_the_view_read_back)
 {
     const double largest = std::numeric_limits<double>::max();
-    const navigation::t_view view{-largest, largest, -largest, largest / 2, largest, largest};
+    const settings::t_view view{-largest, largest, -largest, largest / 2, largest, largest};
     settings::save_settings(path, window, settings::default_settings(folder_name), view);
     t_fake_settings_window fresh;
     settings::load_settings(path, folder_name, fresh, loaded);
@@ -348,7 +348,7 @@ TEST_F(settings_file, a_failed_save_names_the_file_and_leaves_it_whole)
     write_bytes(path, old);
     const int code = test_support::run_with_file_size_limit(1000, [&] {
         try {
-            settings::save_settings(path, window, s, navigation::t_view{});
+            settings::save_settings(path, window, s, settings::t_view{});
         } catch (const platform::t_error& e) {
             return std::string(e.what()) == "Unable to write to " + path ? 0 : 1;
         }
@@ -360,7 +360,7 @@ TEST_F(settings_file, a_failed_save_names_the_file_and_leaves_it_whole)
     const std::string blocked = folder.file("blocked.ini");
     std::filesystem::create_directory(blocked);
     try {
-        settings::save_settings(blocked, window, s, navigation::t_view{});
+        settings::save_settings(blocked, window, s, settings::t_view{});
         ADD_FAILURE() << "no error";
     } catch (const platform::t_error& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + blocked);

@@ -27,7 +27,7 @@ TEST(SettingsRecord, DefaultsAreThoseOfAFreshStart)
 
 TEST(SettingsRecord, ColoursAreRedInTheLowestByte)
 {
-    EXPECT_EQ(platform::rgb(255, 0, 0), 0x000000FFu);
-    EXPECT_EQ(platform::rgb(0, 0, 255), 0x00FF0000u);
-    EXPECT_EQ(platform::fs_bold | platform::fs_italic | platform::fs_underline | platform::fs_strikeout, 0x0F);
+    EXPECT_EQ(canvas::rgb(255, 0, 0), 0x000000FFu);
+    EXPECT_EQ(canvas::rgb(0, 0, 255), 0x00FF0000u);
+    EXPECT_EQ(canvas::fs_bold | canvas::fs_italic | canvas::fs_underline | canvas::fs_strikeout, 0x0F);
 }

@@ -16,15 +16,15 @@ namespace test_support {
 struct t_call {
     std::string op;                        // the canvas operation's name
     std::vector<int> args;                 // its integer arguments in order
-    std::vector<platform::t_point> points; // polyline and polygon
+    std::vector<canvas::t_point> points; // polyline and polygon
     std::string text;                      // text operations
-    platform::t_colour colour = 0;         // set_pixel
-    platform::t_pen pen;
-    platform::t_brush brush;
-    platform::t_font font;
+    canvas::t_colour colour = 0;         // set_pixel
+    canvas::t_pen pen;
+    canvas::t_brush brush;
+    canvas::t_font font;
 };
 
-class t_recording_canvas : public platform::t_canvas {
+class t_recording_canvas : public canvas::t_canvas {
 public:
     std::vector<t_call> calls;
 
@@ -44,11 +44,11 @@ public:
         record("text_width", {}, text);
         return width_of(font.size, text);
     }
-    void polyline(std::span<const platform::t_point> points) override
+    void polyline(std::span<const canvas::t_point> points) override
     {
         record("polyline", {}, {}).points.assign(points.begin(), points.end());
     }
-    void polygon(std::span<const platform::t_point> points) override
+    void polygon(std::span<const canvas::t_point> points) override
     {
         record("polygon", {}, {}).points.assign(points.begin(), points.end());
     }
@@ -60,12 +60,12 @@ public:
     void ellipse(int x1, int y1, int x2, int y2) override { record("ellipse", {x1, y1, x2, y2}); }
     void move_to(int x, int y) override { record("move_to", {x, y}); }
     void line_to(int x, int y) override { record("line_to", {x, y}); }
-    void set_pixel(int x, int y, platform::t_colour c) override { record("set_pixel", {x, y}).colour = c; }
-    void fill_rect(const platform::t_rect& r) override
+    void set_pixel(int x, int y, canvas::t_colour c) override { record("set_pixel", {x, y}).colour = c; }
+    void fill_rect(const canvas::t_rect& r) override
     {
         record("fill_rect", {r.left, r.top, r.right, r.bottom});
     }
-    void text_rect(const platform::t_rect& r, int x, int y, const std::string& text) override
+    void text_rect(const canvas::t_rect& r, int x, int y, const std::string& text) override
     {
         record("text_rect", {r.left, r.top, r.right, r.bottom, x, y}, text);
     }

@@ -96,28 +96,27 @@ TEST(SyncSetup, SplitsAsAShellAndWritesNoRawText)
     EXPECT_THROW(caldav_sync::split_command("   "), platform::t_error);
     const std::string config = caldav_sync::vdirsyncer_config("http://h/c/\"x", "u", {"echo", "$(rm -rf ~)"});
     EXPECT_NE(config.find("url = \"http://h/c/\\\"x\""), std::string::npos);
-    EXPECT_NE(config.find("password.fetch = [\"command\", \"echo\", \"$(rm -rf ~)\"]"), std::string::npos);
+    // The user's words come after the fixed wrapper, as arguments of their own.
+    EXPECT_NE(config.find(", \"quillmere-password\", \"echo\", \"$(rm -rf ~)\"]"), std::string::npos) << config;
     EXPECT_THROW(caldav_sync::vdirsyncer_config("http://h/\n[general]", "u", {"x"}), platform::t_error);
 }
 
-TEST(SyncSetup, FailuresInTheUsersWords)
+TEST(SyncSetup, WhatVdirsyncerAsksForIsDoneBySyncItself)
 {
-    EXPECT_EQ(caldav_sync::failure_text("error: Unknown error occurred for quillmere: 401, message='Unauthorized'"),
-              "the server refused the password");
     EXPECT_EQ(caldav_sync::recovery_for("critical: Detected change in config file, please run `vdirsyncer discover "
                                         "quillmere`."),
               caldav_sync::t_recovery::discover);
+    EXPECT_EQ(caldav_sync::recovery_for("error: quillmere: Storage \"quillmere_server\" was completely emptied."),
+              caldav_sync::t_recovery::force_delete);
     EXPECT_EQ(caldav_sync::recovery_for("error: Cannot connect to host"), caldav_sync::t_recovery::none);
-    EXPECT_NE(caldav_sync::failure_text("error: quillmere: Storage \"quillmere_items\" was completely emptied. If "
-                                        "you want to delete ALL entries on BOTH sides, then use `vdirsyncer sync "
-                                        "--force-delete quillmere`.")
+    caldav_sync::t_run_end emptied;
+    emptied.how = caldav_sync::t_run_end::t_how::exited;
+    emptied.exit_code = 1;
+    emptied.output = "error: quillmere: Storage \"quillmere_items\" was completely emptied. If you want to delete "
+                     "ALL entries on BOTH sides, then use `vdirsyncer sync --force-delete quillmere`.";
+    EXPECT_NE(caldav_sync::failure_text(emptied, std::nullopt, caldav_sync::vdirsyncer_leash)
                   .find("not by this machine's deletions"),
               std::string::npos);
-    EXPECT_EQ(caldav_sync::failure_text("error: Unknown error occurred for quillmere: Not Found"),
-              "no such calendar on the server");
-    EXPECT_EQ(caldav_sync::failure_text("error: Cannot connect to host 127.0.0.1:1"), "the server cannot be reached");
-    EXPECT_EQ(caldav_sync::failure_text("error: something new\nerror: Use `-vdebug` to see the full traceback."),
-              "vdirsyncer: error: something new");
 }
 
 // merge_out and plan_in on a folder, with the item folder changed by hand as vdirsyncer would.

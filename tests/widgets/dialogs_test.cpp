@@ -31,8 +31,9 @@
 
 namespace {
 
-using namespace platform;
-namespace parts = platform::font_dialog_parts;
+using namespace canvas;
+using namespace widgets;
+namespace parts = widgets::font_dialog_parts;
 
 // Acts in the modal dialog that opens next; a guard ends a dialog that the
 // answer failed to close, so that a fault fails the test instead of hanging.
