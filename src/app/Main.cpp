@@ -291,6 +291,7 @@ void TMainForm::centre_date_time_panel()
 {
     // Centred on the window's outer width, not on the bottom panel's.
     DateTimePanel->move(frameGeometry().width() / 2 - DateTimePanel->width() / 2, DateTimePanel->y());
+    place_sync_mark();
 }
 
 // ---------------------------------------------------------------- closing

@@ -96,6 +96,8 @@ public:
     QTimer* PresentTimer = nullptr;
 
     QAction* ViewItm = nullptr;
+    QAction* SyncNowItm = nullptr;
+    QLabel* SyncMark = nullptr;
     QAction* ExitItm = nullptr;
     QAction* YrItm = nullptr;
     QAction* MthhItm = nullptr;
@@ -160,6 +162,9 @@ public:
     void show_notice(const std::string& text);
     const std::string& notice() const { return notice_; }
     app::t_sync_runner& sync_runner() const { return *sync_runner_; }
+    // The command's sync, sent over the instance socket while the window runs.
+    void sync_now_asked();
+    void SyncNowItmClick();
 
 protected:
     void setVisible(bool visible) override;
@@ -179,6 +184,8 @@ private:
     void FormCreate();
     // The sync's and the reminders' hooks into the window, made at creation.
     void connect_sync();
+    void show_sync_state();
+    void place_sync_mark();
     void connect_reminders();
     void connect_calendars();
     void FormShow();
