@@ -27,6 +27,7 @@
 #include "platform/program_folder.h"
 #include "platform/session_files.h"
 #include "platform/text_file.h"
+#include "session/find_session.h"
 #include "session/frame_probe.h"
 #include "session/message_session.h"
 #include "session/reminder_desk.h"
@@ -124,6 +125,7 @@ void TMainForm::build_controls()
     MonthLabel->resize(32, 16);
     YearLabel->resize(38, 16);
     accessibility_ = std::make_unique<app::t_window_accessibility>(CalendarPaintBox, MessageEdit, DateTimePanel);
+    build_find_line();
 
     setCentralWidget(central);
 
@@ -376,6 +378,10 @@ void TMainForm::CalendarPaintBoxPaint()
         // pieces stay cached.
         QPainter painter(CalendarPaintBox);
         calendar::t_paint_result result;
+        // A message entered or expired while the find line is open is found
+        // (or no longer) before the pass lights the blocks.
+        if (find_open() && find_->follow(*session_->list(), platform::now()))
+            find_shown();
         if (frame_probe_)
             frame_probe_->pass_begins();
         paint_canvas_->paint(painter, CalendarPaintBox->width(), CalendarPaintBox->height(),
@@ -390,7 +396,8 @@ void TMainForm::CalendarPaintBoxPaint()
                                                                    use_24_hr_clock_,
                                                                    ZoomTimer->isActive(),
                                                                    hinter_.get(),
-                                                                   notice_};
+                                                                   notice_,
+                                                                   find_->lit()};
                                  result = calendar::paint_calendar(in, *block_mover_);
                              });
         if (frame_probe_)
@@ -412,8 +419,10 @@ void TMainForm::CalendarPaintBoxPaint()
         if (!keep_typed && MessageEdit->text() != message)
             MessageEdit->setText(message);
         MessageEdit->setVisible(result.edit_visible);
-        if (result.edit_visible && !CalendarPaintBox->chosen())
+        // The find line keeps the keyboard while it is open.
+        if (result.edit_visible && !CalendarPaintBox->chosen() && !find_open())
             MessageEdit->setFocus();
         accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive());
+        find_shown();
     });
 }

@@ -15,7 +15,10 @@
 #include "messages/mess_list.h"
 #include "settings/settings.h"
 
-namespace navigation { class t_vis_block_processor; }
+namespace navigation {
+class t_vis_block_processor;
+class t_lit_blocks;
+}  // namespace navigation
 
 namespace calendar {
 
@@ -24,7 +27,7 @@ class t_pass {
 public:
     t_pass(canvas::t_canvas& canvas, const settings::t_settings& settings,
            const messages::t_mess_list& mess_list, int paint_w, int paint_h, int panel_w, int panel_h,
-           bool use_24_hr_clock);
+           bool use_24_hr_clock, const navigation::t_lit_blocks* lit = nullptr);
 
     t_draw_target target;
     const settings::t_settings& settings;
@@ -32,6 +35,8 @@ public:
     int paint_w;
     int paint_h;
     bool use_24_hr_clock;
+    // The blocks a find lit up; null while no find is open.
+    const navigation::t_lit_blocks* lit;
 
     // Set by the top-level block's constructor.
     double top_size_x = 0;
@@ -113,6 +118,9 @@ protected:
     // Looks up this block's message under key and draws the block with the
     // pass's title; inner messages are marked only where the level allows.
     void find_and_draw(const t_block_key& key, bool present, bool mark_inner);
+    // Beside each row of the month's days that holds one, the ISO week of the
+    // row's Monday; where the days are drawn, and when the settings ask.
+    void draw_week_numbers(uint16_t first, uint16_t last);
     double centre_x() const { return pos_x + size_x * 0.5; }
     double centre_y() const { return pos_y + size_y * 0.5; }
 };

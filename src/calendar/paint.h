@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 
 namespace settings { class t_hinter; }
+namespace navigation { class t_lit_blocks; }
 
 namespace calendar {
 
@@ -36,6 +37,8 @@ struct t_paint_inputs {
     // A notice for the user, shown in the hint line's place (hints on or off)
     // while it is not empty.
     std::string notice = {};
+    // The blocks a find lit up, prepared before the pass; null for none.
+    const navigation::t_lit_blocks* lit = nullptr;
 };
 
 struct t_paint_result {
