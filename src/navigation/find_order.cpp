@@ -24,6 +24,15 @@ uint64_t reference_of(const calendar::t_block_key& middle, platform::t_date_time
     return find_order_key(calendar::key_of_moment(now));
 }
 
+std::vector<uint64_t> order_keys_of(const std::vector<calendar::t_block_key>& keys)
+{
+    std::vector<uint64_t> order;
+    order.reserve(keys.size());
+    for (const calendar::t_block_key& key : keys)
+        order.push_back(find_order_key(key));
+    return order;
+}
+
 }  // namespace
 
 uint64_t find_order_key(const calendar::t_block_key& k)
@@ -37,25 +46,42 @@ bool t_lit_blocks::lit(const calendar::t_block_key& key) const
     return std::binary_search(keys_.begin(), keys_.end(), find_order_key(key));
 }
 
-t_find_order::t_find_order(std::vector<calendar::t_block_key> found) : found_(std::move(found))
+uint64_t enclosing_order_key(uint64_t order_key, int level)
 {
-    order_.reserve(found_.size());
+    // The year and one byte per finer component: a coarser block has the
+    // finer bytes zero, the form of an unset component.
+    constexpr uint64_t masks[calendar::level_count] = {0xFFFFFFFF00000000u, 0xFFFFFFFFFF000000u,
+                                                       0xFFFFFFFFFFFF0000u, 0xFFFFFFFFFFFFFF00u,
+                                                       0xFFFFFFFFFFFFFFFFu};
+    return order_key & masks[level];
+}
+
+t_find_order::t_find_order(std::vector<calendar::t_block_key> found)
+    : t_find_order(found, order_keys_of(found))
+{
+}
+
+t_find_order::t_find_order(std::vector<calendar::t_block_key> found, std::vector<uint64_t> order)
+    : found_(std::move(found)), order_(std::move(order))
+{
     // In find order a block's enclosing blocks come before it, and each is
     // added once, the first time one of its blocks comes: the lit keys come
-    // out in order without a sort.
-    std::optional<uint64_t> last_of_level[calendar::level_count];
-    for (const calendar::t_block_key& key : found_) {
-        order_.push_back(find_order_key(key));
-        const int level = calendar::level_of(key);
+    // out in order without a sort. A block differs from the one before in
+    // its enclosing blocks from the coarsest that differs down.
+    lit_.keys_.reserve(order_.size() * 2);
+    uint64_t previous = 0;
+    bool first = true;
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const uint64_t key = order_[i];
+        const int level = calendar::level_of(found_[i]);
         for (int l = 0; l <= level; ++l) {
-            const uint64_t enclosing = find_order_key(calendar::key_at_level(key, l));
-            if (last_of_level[l] == enclosing)
+            const uint64_t enclosing = enclosing_order_key(key, l);
+            if (!first && enclosing_order_key(previous, l) == enclosing)
                 continue;
             lit_.keys_.push_back(enclosing);
-            last_of_level[l] = enclosing;
-            for (int finer = l + 1; finer < calendar::level_count; ++finer)
-                last_of_level[finer].reset();
         }
+        previous = key;
+        first = false;
     }
 }
 

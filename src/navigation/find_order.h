@@ -18,6 +18,9 @@ namespace navigation {
 // together the coarser first (a year before its January, January before its
 // first day). Defined for keys of blocks the calendar draws.
 uint64_t find_order_key(const calendar::t_block_key& key);
+// The find order key of the block of the level (0 year .. 4 quarter-hour)
+// that holds the block of this find order key.
+uint64_t enclosing_order_key(uint64_t order_key, int level);
 
 // The lit blocks, looked up once per drawn block.
 class t_lit_blocks {
@@ -44,6 +47,8 @@ public:
     // found: the keys of the found blocks, each a block the calendar draws,
     // in find order and each once.
     explicit t_find_order(std::vector<calendar::t_block_key> found);
+    // The same with each key's find_order_key beside it, as an index keeps them.
+    t_find_order(std::vector<calendar::t_block_key> found, std::vector<uint64_t> order);
 
     size_t count() const { return found_.size(); }
     const std::vector<calendar::t_block_key>& found() const { return found_; }

@@ -69,12 +69,15 @@ bool t_find_index::refresh(const std::vector<const t_find_source*>& sources, int
     folded_.reserve(folded.size());
     ends_.clear();
     keys_.clear();
+    orders_.clear();
     ends_.reserve(texts.size());
     keys_.reserve(texts.size());
+    orders_.reserve(texts.size());
     for (const t_text& t : texts) {
         folded_.append(folded, t.begin, t.end - t.begin);
         ends_.push_back(folded_.size());
         keys_.push_back(t.key);
+        orders_.push_back(t.order);
         folded_ += text_separator;
     }
     revisions_ = std::move(revisions);
@@ -86,23 +89,29 @@ bool t_find_index::refresh(const std::vector<const t_find_source*>& sources, int
 navigation::t_find_order t_find_index::search(std::string_view query) const
 {
     std::vector<calendar::t_block_key> found;
+    std::vector<uint64_t> orders;
     if (query.empty() || query.find(text_separator) != std::string_view::npos)
-        return navigation::t_find_order(std::move(found));
+        return navigation::t_find_order(std::move(found), std::move(orders));
     const std::string_view all(folded_);
-    size_t at = all.find(query);
-    while (at != std::string_view::npos) {
-        const size_t text = static_cast<size_t>(std::upper_bound(ends_.begin(), ends_.end(), at) - ends_.begin());
-        if (text < ends_.size() && at + query.size() <= ends_[text]) {
-            // The texts of one block lie side by side: the block once.
-            if (found.empty() || !(found.back() == keys_[text]))
-                found.push_back(keys_[text]);
-            at = ends_[text];  // the rest of this text adds nothing
-        } else {
-            ++at;
+    // Hits come in order: the text of each is looked for from the last one's.
+    auto text = ends_.begin();
+    for (size_t at = all.find(query); at != std::string_view::npos; at = all.find(query, at)) {
+        text = *text > at ? text : std::upper_bound(text, ends_.end(), at);
+        const size_t i = static_cast<size_t>(text - ends_.begin());
+        if (i == ends_.size())
+            break;
+        if (at + query.size() > *text) {
+            ++at;  // runs into the next text
+            continue;
         }
-        at = all.find(query, at);
+        // The texts of one block lie side by side: the block once.
+        if (orders.empty() || orders.back() != orders_[i]) {
+            found.push_back(keys_[i]);
+            orders.push_back(orders_[i]);
+        }
+        at = *text;  // the rest of this text adds nothing
     }
-    return navigation::t_find_order(std::move(found));
+    return navigation::t_find_order(std::move(found), std::move(orders));
 }
 
 }  // namespace session

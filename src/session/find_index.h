@@ -60,6 +60,7 @@ private:
     std::string folded_;
     std::vector<size_t> ends_;
     std::vector<calendar::t_block_key> keys_;
+    std::vector<uint64_t> orders_;  // find_order_key of keys_[i]
 };
 
 }  // namespace session
