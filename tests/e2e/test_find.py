@@ -26,7 +26,7 @@ def message_file(nxt):
         line((nxt, 3, 10, -1, -1), "Dentist Dr. M\u00fcller"),
         line((nxt, 6, 15, -1, -1), "Picnic"),
         line((nxt, 9, 2, 10, -1), "dentist again"),
-        line((nxt + 1, 5, -1, -1, -1), "DENTIST month"),
+        line((nxt + 1, 2, -1, -1, -1), "DENTIST month"),
     ])
 
 
@@ -50,7 +50,9 @@ def check_lit_months(pic, top, this_year, lit):
             area = (box[2] - box[0]) * (box[3] - box[1])
             n = pic.count(HIGHLIGHT, box)
             if (yr, mth) in lit:
-                h.check(n > area // 3, "month %d-%d lit: %d of %d pixels (%s)" % (yr, mth, n, area, pic.path))
+                # The body below the band and the message line: a tenth of a
+                # month at this size.
+                h.check(n > area // 20, "month %d-%d lit: %d of %d pixels (%s)" % (yr, mth, n, area, pic.path))
             else:
                 h.check_equal(n, 0, "highlight pixels in month %d-%d (%s)" % (yr, mth, pic.path))
 
@@ -63,7 +65,9 @@ def check_lit_at_middle(s, label, key):
     x, y, w, hgt = h.block_rect((0.0, 0.0, DAY_SIZE, DAY_SIZE), this_year, key)
     # The block as drawn around the middle of the paint box.
     left, top = cx - (w / 2), cy - (hgt / 2)
-    body = (int(left) + 4, int(top + hgt * 0.6), int(left + w) - 4, int(top + hgt) - 4)
+    # The middle of its body's lower edge, away from the rounded corners that
+    # show the lit month behind.
+    body = (int(left + w * 0.3), int(top + hgt * 0.8), int(left + w * 0.7), int(top + hgt) - 2)
     pic = where["picture"]
     h.check(pic.count(HIGHLIGHT, body) > 0, "%s: the block at the middle is lit (%s)" % (label, pic.path))
     line = (int(left) + 2, int(top + hgt * 0.15), int(left + w) - 2, int(top + hgt * 0.55))
@@ -88,7 +92,7 @@ def main(program_dir):
         s.type("dentist")
         s.settle(0.4)
         pic = s.screenshot("years-lit")
-        check_lit_months(pic, top, this_year, {(nxt, 3), (nxt, 9), (nxt + 1, 5)})
+        check_lit_months(pic, top, this_year, {(nxt, 3), (nxt, 9), (nxt + 1, 2)})
 
         s.key("Return")
         s.settle(0.4)
