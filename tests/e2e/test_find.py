@@ -74,6 +74,44 @@ def check_lit_at_middle(s, label, key):
     h.check(pic.count((0, 0, 255), line) > 0, "%s: its message is written (%s)" % (label, pic.path))
 
 
+TITLES = (128, 0, 128)   # the default titles' colour
+
+
+def case_week_numbers(program_dir):
+    """Week numbers on: beside each row of December next year's days, in the
+    titles' colour in the gap left of the Sunday cells, and nowhere in that gap
+    without them."""
+    nxt = datetime.date.today().year + 1
+    this_year = datetime.date.today().year
+    # A Monday at the middle: the Sunday column and the gap left of it show.
+    monday = next(d for d in range(8, 15) if datetime.date(nxt, 12, d).weekday() == 0)
+    counts = {}
+    for on in ("1", "0"):
+        v = h.plain_options()
+        v[("Options", "Week Numbers")] = on
+        v.update(h.view_on((nxt, 12, monday, -1, -1), DAY_SIZE))
+        order = [(section, keys + (["Week Numbers"] if section == "Options" else [])) for section, keys in h.SAVE_ORDER]
+        with h.Session(program_dir, "week_numbers_" + on, window_manager=True) as s:
+            s.write("quillmer.ini", h.make_ini(v, order=order))
+            s.start()
+            where = s.locate_calendar("week-numbers-" + on)
+            cx, cy = where["centre"]
+            mx, my = h.centre_of(h.block_rect((0.0, 0.0, DAY_SIZE, DAY_SIZE), this_year, (nxt, 12, monday, -1, -1)))
+            left = cx - mx   # the top-level block's left edge on the screen
+            top = cy - my
+            n = 0
+            for row in range(6):
+                sx, sy, sw, sh = h.block_rect((left, top, DAY_SIZE, DAY_SIZE), this_year, (nxt, 12, -1, -1, -1))
+                cell = h.child_rect(row * 7, (sx, sy, sw, sh), 7, 6)
+                gap = (int(cell[0]) - 30, int(cell[1]), int(cell[0]) - 1, int(cell[1] + cell[3] * 0.5))
+                if gap[1] > 0 and gap[3] < where["origin"][1] + where["height"] - 30:
+                    n += where["picture"].count(TITLES, gap)
+            counts[on] = n
+            h.check_equal(s.close(), 0, "exit code")
+    h.check(counts["1"] > 15, "week numbers drawn beside the rows: %d pixels" % counts["1"])
+    h.check_equal(counts["0"], 0, "pixels of the titles' colour beside the rows without week numbers")
+
+
 def main(program_dir):
     this_year = datetime.date.today().year
     nxt = this_year + 1
@@ -112,6 +150,7 @@ def main(program_dir):
         mx, my = h.centre_of(h.block_rect(block, this_year, (nxt, 9, 2, 10, -1)))
         h.check_close(mx, view["Centre X"], "the hour's middle across", tol=1e-9)
         h.check_close(my, view["Centre Y"], "the hour's middle down", tol=1e-9)
+    case_week_numbers(program_dir)
 
 
 if __name__ == "__main__":
