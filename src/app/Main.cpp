@@ -161,14 +161,15 @@ void TMainForm::FormCreate()
     archive_path_ = program_folder_ + messages::archive_file_name;
     // Read once: a change of the clock setting takes effect at the next start.
     use_24_hr_clock_ = platform::system_uses_24_hr_clock();
-    help_file_ = program_folder_ + "Quillmer.hlp";
+    help_file_ = platform::own_file(program_folder_, "Quillmer.hlp");
     help_viewer_->set_help_file(help_file_);
     settings_ = settings::default_settings(program_folder_);
     session_ = std::make_unique<session::t_message_session>(
         *this,
         session::t_message_session::t_prompts{
             [this](const std::string& text) { widgets::report_error(this, text); },
-            [this](const std::string& text) { return widgets::ask_yes_no(this, text); }},
+            [this](const std::string& text) { return widgets::ask_yes_no(this, text); },
+            [this](const std::string& text) { widgets::show_message(this, text); }},
         message_path_, archive_path_);
     session_->set_notice([this](const std::string& text) { show_notice(text); });
     connect_sync();

@@ -123,7 +123,7 @@ public:
     QAction* IndexItm = nullptr;
     QAction* AboutItm = nullptr;
 
-    // The files, fixed at creation from the executable's own folder.
+    // The files, fixed at creation in the program folder (program_folder.h).
     const std::string& program_folder() const { return program_folder_; }
     const std::string& settings_path() const { return settings_path_; }
     const std::string& log_path() const { return log_path_; }

@@ -1,12 +1,15 @@
 #pragma once
 // Notifications through the freedesktop notification service on the session
 // bus (org.freedesktop.Notifications), with the program's icon and a "Show"
-// action. Without a session bus or a service, notify says why.
+// action. Without a session bus or a service, notify says why. Every call
+// is asynchronous: the window never waits for the service.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QString>
+#include <vector>
 
 #include "session/notifier.h"
 
@@ -17,17 +20,26 @@ class t_dbus_notifier : public QObject, public session::t_notifier {
 public:
     t_dbus_notifier();
 
-    std::optional<uint32_t> notify(const std::string& title, const std::string& body, std::string& why) override;
+    void notify(const std::string& title, const std::string& body, t_done done) override;
 
 private slots:
     void action_invoked(uint id, const QString& action_key);
 
 private:
-    // Whether the service reads the body as markup, asked once it answers.
-    bool body_is_markup();
+    struct t_request {
+        std::string title, body;
+        t_done done;
+    };
+    void ask_capabilities();
+    void send_waiting();
+    void fail_waiting(const session::t_notify_answer& answer);
+    void send(t_request& request);
 
     bool listening_ = false;
+    bool asking_capabilities_ = false;
+    // Whether the service reads the body as markup, once it has said.
     std::optional<bool> markup_;
+    std::vector<t_request> waiting_;  // for the service's capabilities
 };
 
 // The notifier of the session bus, or what the maker set for tests gives.

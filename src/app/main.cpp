@@ -17,6 +17,7 @@
 #include "session/exit_signals.h"
 #include "session/session_texts.h"
 #include "messages/message_file.h"
+#include "messages/save_notices.h"
 #include "widgets/dialogs.h"
 #include "platform/program_lock.h"
 #include "platform/program_folder.h"
@@ -79,13 +80,13 @@ int main(int argc, char** argv)
     // Not the display name, which the desktop would append to every caption.
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     // On Wayland the window's application id: the desktop entry's name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillmere.Quillmere"));
 
     // One copy per folder: two would each save their own messages over the
     // other's. Held until the process ends, whichever way it ends.
     // The folder of a linked message file's target is locked too: another
     // program folder may link to the same file.
-    const std::string folder = platform::program_folder();
+    const std::string folder = platform::made_program_folder();
     const std::string message_path = folder + messages::message_file_name;
     platform::t_program_lock lock;
     const auto socket_path = session::instance_socket_path(folder, std::getenv("XDG_RUNTIME_DIR"));
@@ -94,7 +95,13 @@ int main(int argc, char** argv)
         // that does not answer.
         if (socket_path && session::ask_running_copy(*socket_path, activation_token, session::forward_timeout_ms))
             return exit_folder_busy;
-        widgets::show_message(nullptr, session::folder_busy_text(folder.empty() ? "." : folder));
+        if (!lock.holder_folder().empty())
+            widgets::show_message(nullptr, messages::open_elsewhere_text(folder.empty() ? "./" : folder,
+                                                                          lock.holder_folder()) +
+                                                "\n\nUse the Quillmere window of that folder, or close it and start "
+                                                "again. This copy ends without touching any file.");
+        else
+            widgets::show_message(nullptr, session::folder_busy_text(folder.empty() ? "." : folder));
         return exit_folder_busy;
     }
     // With the lock held no writer of these files is running: what a killed

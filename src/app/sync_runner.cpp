@@ -8,6 +8,7 @@
 #include "messages/activity_log.h"
 #include "messages/message_entry.h"
 #include "platform/error.h"
+#include "platform/text_file.h"
 #include "sync/vdirsyncer_setup.h"
 
 namespace app {
@@ -30,21 +31,36 @@ t_sync_runner::t_sync_runner(QObject* parent, std::string program_folder, t_hook
     connect(every_, &QTimer::timeout, this, [this] { run_now(); });
     limit_ = new QTimer(this);
     limit_->setSingleShot(true);
-    connect(limit_, &QTimer::timeout, this, [this] {
-        timed_out_ = true;
-        process_->kill();
-    });
+    connect(limit_, &QTimer::timeout, this, [this] { stop_on_leash(caldav_sync::t_run_end::t_how::too_long); });
+    quiet_ = new QTimer(this);
+    quiet_->setSingleShot(true);
+    connect(quiet_, &QTimer::timeout, this, [this] { stop_on_leash(caldav_sync::t_run_end::t_how::quiet_too_long); });
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::MergedChannels);
+    caldav_sync::put_on_leash(*process_, leash_);
+    // Output is progress: the run goes on as long as vdirsyncer says something.
+    connect(process_, &QProcess::readyRead, this, [this] {
+        output_ += process_->readAll();
+        if (leash_.quiet_ms > 0)
+            quiet_->start(leash_.quiet_ms);
+    });
     connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         limit_->stop();
-        vdirsyncer_ended(status == QProcess::NormalExit && code == 0 && !timed_out_,
-                         process_->readAll().toStdString());
+        quiet_->stop();
+        output_ += process_->readAll();
+        caldav_sync::t_run_end end;
+        end.how = stopped_how_ ? *stopped_how_
+                               : status == QProcess::NormalExit ? caldav_sync::t_run_end::t_how::exited
+                                                                : caldav_sync::t_run_end::t_how::crashed;
+        end.exit_code = code;
+        end.output = output_.toStdString();
+        vdirsyncer_ended(end);
     });
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             limit_->stop();
-            vdirsyncer_ended(false, "");
+            quiet_->stop();
+            vdirsyncer_ended({});
         }
     });
 }
@@ -67,11 +83,26 @@ void t_sync_runner::user_changed()
 
 void t_sync_runner::sync_now() { run_now(); }
 
+void t_sync_runner::set_leash(const caldav_sync::t_leash& leash, const caldav_sync::t_probe_limits& probe)
+{
+    leash_ = leash;
+    probe_limits_ = probe;
+    caldav_sync::put_on_leash(*process_, leash_);
+}
+
+void t_sync_runner::stop_on_leash(caldav_sync::t_run_end::t_how how)
+{
+    stopped_how_ = how;
+    process_->kill();
+}
+
 void t_sync_runner::stop()
 {
     stopped_ = true;
     soon_->stop();
     every_->stop();
+    delete probe_;
+    probe_ = nullptr;
     if (process_->state() != QProcess::NotRunning) {
         process_->kill();
         process_->waitForFinished(2'000);
@@ -111,20 +142,23 @@ void t_sync_runner::start_vdirsyncer()
     QStringList args;
     for (const std::string& a : caldav_sync::vdirsyncer_arguments(paths_, "sync"))
         args << QString::fromStdString(a);
-    timed_out_ = false;
+    stopped_how_.reset();
+    output_.clear();
     process_->setWorkingDirectory(QString::fromStdString(paths_.sync_folder()));
     process_->start(QString::fromStdString(*program), args);
     process_->closeWriteChannel();
-    limit_->start(caldav_sync::vdirsyncer_time_limit_ms);
+    if (leash_.total_ms > 0)
+        limit_->start(leash_.total_ms);
+    if (leash_.quiet_ms > 0)
+        quiet_->start(leash_.quiet_ms);
 }
 
-void t_sync_runner::vdirsyncer_ended(bool ok, const std::string& output)
+void t_sync_runner::vdirsyncer_ended(const caldav_sync::t_run_end& end)
 {
     if (stopped_)
         return;
-    if (!ok) {
-        running_ = false;
-        fail(timed_out_ ? "vdirsyncer took too long and was stopped" : caldav_sync::failure_text(output));
+    if (!end.ok()) {
+        probe_then_fail(end);
         return;
     }
     if (pushing_) {
@@ -159,6 +193,35 @@ void t_sync_runner::merge_in()
         return;
     }
     finish();
+}
+
+// Why it failed is asked of the server itself, without waiting; the sync
+// counts as running until the answer is told.
+void t_sync_runner::probe_then_fail(const caldav_sync::t_run_end& end)
+{
+    const std::optional<std::string> config = platform::read_file_if_exists(paths_.config());
+    const std::optional<caldav_sync::t_account> account = config ? caldav_sync::read_account(*config) : std::nullopt;
+    if (!account || end.how == caldav_sync::t_run_end::t_how::not_started) {
+        running_ = false;
+        fail(caldav_sync::failure_text(end, std::nullopt, leash_));
+        return;
+    }
+    probe_ = new caldav_sync::t_server_probe(this, *account, probe_limits_, [this, end](std::optional<std::string> found) {
+        probe_->deleteLater();
+        probe_ = nullptr;
+        running_ = false;
+        fail(caldav_sync::failure_text(end, found, leash_));
+        finish_waiting();
+    });
+    probe_->start();
+}
+
+void t_sync_runner::finish_waiting()
+{
+    if (again_) {
+        again_ = false;
+        soon_->start(0);
+    }
 }
 
 void t_sync_runner::finish()

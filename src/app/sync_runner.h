@@ -3,14 +3,21 @@
 // runs as a child process once after the window is shown, a few seconds
 // after each change the user makes and every five minutes, never blocking
 // the window. The merge runs between events; what came in goes through the
-// message list and the normal save. A failure is told once, as a notice.
+// message list and the normal save. vdirsyncer runs on its leash (memory,
+// a minute without output, a total time); a failure is told once, as a
+// notice, in the words the probe of the server finds.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QObject>
 
+#include <QByteArray>
+
+#include "sync/child_leash.h"
 #include "sync/merge.h"
+#include "sync/server_probe.h"
 
 class QProcess;
 class QTimer;
@@ -38,11 +45,16 @@ public:
     void sync_now();      // an occasion to sync, as each timer gives one
     void stop();          // the window ends: a running vdirsyncer is stopped
     bool running() const { return running_; }
+    // Other limits than the usual, for tests; before the first run.
+    void set_leash(const caldav_sync::t_leash& leash, const caldav_sync::t_probe_limits& probe);
 
 private:
     void run_now();
     void start_vdirsyncer();
-    void vdirsyncer_ended(bool ok, const std::string& output);
+    void stop_on_leash(caldav_sync::t_run_end::t_how how);
+    void vdirsyncer_ended(const caldav_sync::t_run_end& end);
+    void probe_then_fail(const caldav_sync::t_run_end& end);
+    void finish_waiting();
     void merge_in();
     void finish();
     void fail(const std::string& why);
@@ -53,12 +65,17 @@ private:
     QTimer* soon_ = nullptr;
     QTimer* every_ = nullptr;
     QTimer* limit_ = nullptr;
+    QTimer* quiet_ = nullptr;
+    caldav_sync::t_server_probe* probe_ = nullptr;
+    caldav_sync::t_leash leash_ = caldav_sync::vdirsyncer_leash;
+    caldav_sync::t_probe_limits probe_limits_;
+    QByteArray output_;
+    std::optional<caldav_sync::t_run_end::t_how> stopped_how_;  // a limit of the leash ended the run
     bool running_ = false;
     bool again_ = false;          // a reason to sync came while one ran
     bool pushing_ = false;        // the second run that sends what the merge in withdrew
     bool failure_told_ = false;   // told once until a sync succeeds again
     bool stopped_ = false;
-    bool timed_out_ = false;
 };
 
 // The window's way of taking in what a sync brought: each change as an

@@ -1,5 +1,6 @@
 #include "ical/event_times.h"
 
+#include <string>
 #include <string_view>
 
 namespace ical {
@@ -16,10 +17,18 @@ icaltimetype t_event_times::zoned(icalproperty* p, icaltimetype t, bool& unknown
             t.zone = nullptr;
             return t;
         }
-        return icaltime_set_timezone(&t, zone);
+        return meant(icaltime_set_timezone(&t, zone));
     }
     if (t.zone == nullptr && calendar_zone_ != nullptr)
-        return icaltime_set_timezone(&t, calendar_zone_);
+        return meant(icaltime_set_timezone(&t, calendar_zone_));
+    return t;
+}
+
+icaltimetype t_event_times::meant(icaltimetype t) const
+{
+    if (t.is_date || t.zone == nullptr || t.zone == icaltimezone_get_utc_timezone())
+        return t;
+    t.zone = zones_.meant(const_cast<icaltimezone*>(t.zone), t);
     return t;
 }
 
@@ -35,9 +44,18 @@ icaltimezone* calendar_zone(icalcomponent* calendar, t_zone_names& zones)
     for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
          p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
         const char* name = icalproperty_get_x_name(p);
-        const char* value = icalproperty_get_x(p);
-        if (name != nullptr && value != nullptr && std::string_view(name) == "X-WR-TIMEZONE")
-            return zones.zone(value);
+        if (name == nullptr || std::string_view(name) != "X-WR-TIMEZONE")
+            continue;
+        // With VALUE=TEXT libical holds the value as text, not as the X value.
+        const icalvalue* v = icalproperty_get_value(p);
+        const char* value =
+            v != nullptr && icalvalue_isa(v) == ICAL_TEXT_VALUE ? icalvalue_get_text(v) : icalproperty_get_x(p);
+        if (value == nullptr)
+            return nullptr;
+        std::string zone_name = value;
+        const size_t first = zone_name.find_first_not_of(" \t");
+        const size_t last = zone_name.find_last_not_of(" \t");
+        return first == std::string::npos ? nullptr : zones.zone(zone_name.substr(first, last - first + 1));
     }
     return nullptr;
 }

@@ -17,6 +17,9 @@ public:
     // floating time of a calendar with a zone of its own is in that zone.
     icaltimetype zoned(icalproperty* p, icaltimetype t, bool& unknown_zone);
 
+    // The time in the zone its own date calls for (t_zone_names::meant).
+    icaltimetype meant(icaltimetype t) const;
+
     // The time a recurrence starts from: a UTC start of a calendar with a
     // zone of its own keeps its wall time in that zone.
     icaltimetype recurrence_start(const icaltimetype& start) const;
@@ -26,7 +29,8 @@ private:
     icaltimezone* calendar_zone_;
 };
 
-// The X-WR-TIMEZONE of the calendar, or null.
+// The X-WR-TIMEZONE of the calendar, or null. Its value may come with
+// parameters (VALUE=TEXT) and in quotes.
 icaltimezone* calendar_zone(icalcomponent* calendar, t_zone_names& zones);
 
 }  // namespace ical

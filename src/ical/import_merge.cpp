@@ -142,19 +142,26 @@ t_import_plan plan_import(const messages::t_folder_messages& existing,
     for (const t_import_candidate& c : given)
         if (c.ordinal)
             ++in_file[{tuple_of(c.key), c.text}];
-    std::vector<t_import_candidate> checked = given;
-    for (t_import_candidate& c : checked) {
-        if (!c.ordinal)
-            continue;
-        const t_record_tuple record{tuple_of(c.key), c.text};
-        const auto present = held.find(record);
-        if (*c.ordinal >= (present != held.end() ? present->second : 0) + in_file[record])
-            c.ordinal.reset();
+    // The candidates are copied only when an ordinal changes: an import of
+    // another program's file holds none, and can hold 200,000 candidates.
+    std::vector<t_import_candidate> checked;
+    if (!in_file.empty()) {
+        checked = given;
+        for (t_import_candidate& c : checked) {
+            if (!c.ordinal)
+                continue;
+            const t_record_tuple record{tuple_of(c.key), c.text};
+            const auto present = held.find(record);
+            if (*c.ordinal >= (present != held.end() ? present->second : 0) + in_file[record])
+                c.ordinal.reset();
+        }
     }
-    const std::vector<t_import_candidate> candidates = joined(checked, newest, plan);
+    std::vector<t_import_candidate> candidates = joined(in_file.empty() ? given : checked, newest, plan);
+    checked = {};
 
     messages::t_mess_list added;
-    for (const t_import_candidate& c : candidates) {        long long& copies = held[{tuple_of(c.key), c.text}];
+    for (t_import_candidate& c : candidates) {
+        long long& copies = held[{tuple_of(c.key), c.text}];
         if (copies > c.ordinal.value_or(0)) {
             ++plan.already_present;
             continue;
@@ -162,9 +169,9 @@ t_import_plan plan_import(const messages::t_folder_messages& existing,
         ++copies;
         if (!blocks_with_message.insert(tuple_of(c.key)).second)
             ++plan.on_blocks_with_message;
-        plan.added.push_back(c);
         added.add(std::make_unique<messages::t_list_itm>(c.text, c.key.yr, c.key.mth, c.key.day, c.key.hr,
                                                          c.key.qtr_hr));
+        plan.added.push_back(std::move(c));
     }
     if (plan.added.empty())
         return plan;

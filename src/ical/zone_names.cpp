@@ -4,8 +4,10 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 namespace ical {
 
@@ -80,12 +82,17 @@ constexpr t_display_name display_names[] = {
 // Shortest shortened name that still picks one entry.
 constexpr size_t min_prefix = 4;
 
+// A display name as it is compared: without case or blanks, "&" as "and"
+// ("Eastern Time (US and Canada)").
 std::string folded(std::string_view s)
 {
     std::string out;
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c)))
+    for (char c : s) {
+        if (c == '&')
+            out += "and";
+        else if (!std::isspace(static_cast<unsigned char>(c)))
             out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     return out;
 }
 
@@ -104,11 +111,79 @@ std::string_view places_of(std::string_view name)
     return name;
 }
 
+// Old names of the zone database that newer systems keep only in an extra
+// package, as calendar programs still write them.
+constexpr std::pair<const char*, const char*> old_names[] = {
+    {"US/Alaska", "America/Anchorage"},
+    {"US/Aleutian", "America/Adak"},
+    {"US/Arizona", "America/Phoenix"},
+    {"US/Central", "America/Chicago"},
+    {"US/East-Indiana", "America/Indiana/Indianapolis"},
+    {"US/Eastern", "America/New_York"},
+    {"US/Hawaii", "Pacific/Honolulu"},
+    {"US/Michigan", "America/Detroit"},
+    {"US/Mountain", "America/Denver"},
+    {"US/Pacific", "America/Los_Angeles"},
+    {"US/Samoa", "Pacific/Pago_Pago"},
+    {"Canada/Atlantic", "America/Halifax"},
+    {"Canada/Central", "America/Winnipeg"},
+    {"Canada/Eastern", "America/Toronto"},
+    {"Canada/Mountain", "America/Edmonton"},
+    {"Canada/Newfoundland", "America/St_Johns"},
+    {"Canada/Pacific", "America/Vancouver"},
+    {"Asia/Calcutta", "Asia/Kolkata"},
+    {"Asia/Katmandu", "Asia/Kathmandu"},
+    {"Asia/Saigon", "Asia/Ho_Chi_Minh"},
+    {"Europe/Kiev", "Europe/Kyiv"},
+    {"Europe/Kyiv", "Europe/Kiev"},
+    {"GB", "Europe/London"},
+    {"Eire", "Europe/Dublin"},
+    {"Japan", "Asia/Tokyo"},
+};
+
+// A zone of the system's database, also by an old name of it.
 icaltimezone* builtin(const std::string& name)
 {
     if (name.empty())
         return nullptr;
-    return icaltimezone_get_builtin_timezone(name.c_str());
+    if (icaltimezone* z = icaltimezone_get_builtin_timezone(name.c_str()))
+        return z;
+    for (const auto& [old_name, name_now] : old_names)
+        if (name == old_name)
+            return icaltimezone_get_builtin_timezone(name_now);
+    return nullptr;
+}
+
+bool wall_before(const icaltimetype& a, const icaltimetype& b)
+{
+    const auto fields = [](const icaltimetype& t) {
+        return std::array<int, 6>{t.year, t.month, t.day, t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute,
+                                  t.is_date ? 0 : t.second};
+    };
+    return fields(a) < fields(b);
+}
+
+// The last onset a rule of an observance gives; nothing when it goes on
+// without end.
+std::optional<icaltimetype> last_onset(const icalrecurrencetype& rule, const icaltimetype& first)
+{
+    if (!icaltime_is_null_time(rule.until))
+        return rule.until;
+    if (rule.count == 0)
+        return std::nullopt;
+    icaltimetype last = first;
+    if (icalrecur_iterator* it = icalrecur_iterator_new(rule, first)) {
+        // Zone rules give one onset a year: a count beyond centuries is no truncated zone.
+        constexpr int most_onsets = 1000;
+        int steps = 0;
+        for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && steps < most_onsets;
+             t = icalrecur_iterator_next(it), ++steps)
+            last = t;
+        icalrecur_iterator_free(it);
+        if (steps == most_onsets)
+            return std::nullopt;
+    }
+    return last;
 }
 
 }  // namespace
@@ -143,14 +218,69 @@ icaltimezone* t_zone_names::zone(const std::string& tzid)
     return z;
 }
 
-icaltimezone* t_zone_names::find(const std::string& tzid) const
+icaltimezone* t_zone_names::meant(icaltimezone* zone, const icaltimetype& wall) const
+{
+    for (const t_partial_zone& p : partial_) {
+        if (zone != p.file && zone != p.system)
+            continue;
+        const bool covered = !wall_before(wall, p.first) && (!p.last || !wall_before(*p.last, wall));
+        return covered ? p.file : p.system;
+    }
+    return zone;
+}
+
+void t_zone_names::note_partial(icaltimezone* file, icaltimezone* system)
+{
+    icalcomponent* definition = icaltimezone_get_component(file);
+    if (definition == nullptr)
+        return;
+    std::optional<icaltimetype> first, last;
+    bool endless = false;
+    for (icalcomponent* o = icalcomponent_get_first_component(definition, ICAL_ANY_COMPONENT); o;
+         o = icalcomponent_get_next_component(definition, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(o);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT)
+            continue;
+        const icaltimetype start = icalcomponent_get_dtstart(o);
+        if (icaltime_is_null_time(start))
+            continue;
+        const auto later = [&](const icaltimetype& t) {
+            if (!last || wall_before(*last, t))
+                last = t;
+        };
+        if (!first || wall_before(start, *first))
+            first = start;
+        later(start);
+        for (icalproperty* p = icalcomponent_get_first_property(o, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(o, ICAL_RRULE_PROPERTY)) {
+            const auto onset = last_onset(icalproperty_get_rrule(p), start);
+            if (!onset)
+                endless = true;
+            else
+                later(*onset);
+        }
+        for (icalproperty* p = icalcomponent_get_first_property(o, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(o, ICAL_RDATE_PROPERTY))
+            later(icalproperty_get_rdate(p).time);
+    }
+    if (!first)
+        return;
+    partial_.push_back({file, system, *first, endless ? std::nullopt : last});
+}
+
+icaltimezone* t_zone_names::find(const std::string& tzid)
 {
     std::string name = tzid;
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
     if (calendar_ != nullptr)
-        if (icaltimezone* z = icalcomponent_get_timezone(calendar_, name.c_str()))
+        if (icaltimezone* z = icalcomponent_get_timezone(calendar_, name.c_str())) {
+            // A program that writes only the years it needs means the
+            // system's zone of that name for the others.
+            if (icaltimezone* system = builtin(name))
+                note_partial(z, system);
             return z;
+        }
     if (icaltimezone* z = builtin(name))
         return z;
     const auto windows = [](const std::string& id) {

@@ -66,9 +66,23 @@ bool survives(const t_block_key& key, platform::t_date_time now, int32_t expiry_
     return block_start_time(key) > now - expiry_days;
 }
 
-void save_messages_archived(const std::string& message_path, const std::string& archive_path,
-                            const t_mess_list& mess_list, t_unread_part& unread)
+bool save_messages_archived(const std::string& message_path, const std::string& archive_path,
+                            const t_mess_list& mess_list, t_unread_part& unread, t_replace_guard* guard)
 {
+    const auto commit = [&](platform::t_prepared_replacement& replacement) {
+        if (!guard) {
+            replacement.commit();
+            return true;
+        }
+        guard->written = replacement.stamp();
+        if (!guard->conditional) {
+            replacement.commit();
+            return true;
+        }
+        const bool done = replacement.commit_if_still(guard->only_over);
+        guard->left_fd = replacement.take_left_fd();
+        return done;
+    };
     // What goes behind the records. A file that could not be read at the
     // start is read now and is that part from here on; it may hold records
     // of keys this run changed.
@@ -92,17 +106,21 @@ void save_messages_archived(const std::string& message_path, const std::string& 
             // Archived: they are not archived again, whatever becomes of the rename.
             unread.expired.clear();
             part.expired.clear();
+            if (!commit(without))
+                return false;
             if (unread.file_unreadable)
                 unread = part;
-            without.commit();
-            return;
+            return true;
         }
     }
     // Not archived (or nothing to archive): they stay behind the records and
     // before what was not read.
-    platform::write_file_atomically(message_path, message_file_text(mess_list, unread.expired + kept));
+    platform::t_prepared_replacement whole(message_path, message_file_text(mess_list, unread.expired + kept));
+    if (!commit(whole))
+        return false;
     if (unread.file_unreadable)
         unread = part;
+    return true;
 }
 
 std::string rescue_text(const t_mess_list& mess_list, const t_unread_part& unread)

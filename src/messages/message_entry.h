@@ -2,9 +2,11 @@
 // Entering and deleting messages at a block, and the rule that decides which
 // stored messages outlive the start of their block.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "messages/mess_list.h"
+#include "platform/file_stamp.h"
 #include "messages/message_file.h"
 
 namespace messages {
@@ -44,8 +46,22 @@ inline constexpr const char* archive_file_name = "quillmer.old";
 // kept behind the records, and from then on counts as read, so that later
 // saves do not add it a second time. A failure of the message file raises its
 // error.
-void save_messages_archived(const std::string& message_path, const std::string& archive_path,
-                            const t_mess_list& mess_list, t_unread_part& unread);
+//
+// With a guard, the file is replaced only while it is still the file of its
+// stamp (or still missing, for none), unless the guard says otherwise: false,
+// with everything as it was but the archive, when another program has put
+// something else there since.
+struct t_replace_guard {
+    bool conditional = true;
+    std::optional<platform::t_file_stamp> only_over;
+    // Set by the save: the stamp of the file it put in place, and an open of
+    // the file it replaced (see platform::t_left_file; -1 for none, the
+    // caller closes it).
+    std::optional<platform::t_file_stamp> written;
+    int left_fd = -1;
+};
+bool save_messages_archived(const std::string& message_path, const std::string& archive_path,
+                            const t_mess_list& mess_list, t_unread_part& unread, t_replace_guard* guard = nullptr);
 
 // Everything a save would write, as one text: the content of a rescue copy.
 std::string rescue_text(const t_mess_list& mess_list, const t_unread_part& unread);

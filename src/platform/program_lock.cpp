@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/error.h"
+#include "platform/lock_holder.h"
 #include "platform/session_files.h"
 #include "platform/text_file.h"
 
@@ -51,6 +52,13 @@ int open_lockable(const std::string& folder)
     return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600);
 }
 
+// The folder part of a path, with its "/".
+std::string landing_of_name(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
 }  // namespace
 
 t_landing landing_of(const std::string& path)
@@ -72,6 +80,7 @@ t_folder_lock::t_result t_program_lock::acquire(const std::string& folder,
 {
     release();
     errno_ = 0;
+    holder_folder_.clear();
     std::vector<std::string> wanted{with_slash(folder)};
     for (const std::string& file : linked_files) {
         const std::string there = landing_of(file).folder;
@@ -109,7 +118,43 @@ t_folder_lock::t_result t_program_lock::acquire(const std::string& folder,
         fds_.push_back(fd);
         folders_.push_back(wanted[i]);
     }
+    for (const std::string& file : linked_files)
+        if (!lock_file(wanted[0], file)) {
+            errno_ = EWOULDBLOCK;
+            release();
+            return t_folder_lock::t_result::busy;
+        }
     return t_folder_lock::t_result::held;
+}
+
+bool t_program_lock::lock_file(const std::string& folder, const std::string& file)
+{
+    struct stat info {};
+    // Only a regular file is opened: nothing else can make open() wait.
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return true;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return true;  // unreadable: nothing is shared through it either
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return true;
+    }
+    if (flock_now(fd) == 0) {
+        fds_.push_back(fd);
+        return true;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error != EWOULDBLOCK)
+        return true;
+    if (const auto path = flock_holder_path(opened.st_dev, opened.st_ino)) {
+        const std::string there = landing_of_name(*path);
+        if (!same_folder(there, folder))
+            holder_folder_ = there;
+    }
+    return false;
 }
 
 void t_program_lock::release()

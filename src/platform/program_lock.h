@@ -6,6 +6,9 @@
 // each other too. A folder that can be written but not read (mode 0300)
 // cannot be opened to be locked: a lock file in it stands in (see
 // program_lock_file_name), so that two copies there still exclude each other.
+// The linked files themselves are locked too, by what they are (device and
+// inode), so that one file reached through hard links from two program
+// folders is not open twice either.
 #include <string>
 #include <vector>
 
@@ -28,6 +31,9 @@ public:
     int errno_value() const { return errno_; }
     // The folders locked, the program folder first.
     const std::vector<std::string>& folders() const { return folders_; }
+    // After busy: the folder (with its "/") from which the holder opened a
+    // linked file, when that is known and is not the program folder given.
+    const std::string& holder_folder() const { return holder_folder_; }
 
     t_program_lock() = default;
     t_program_lock(const t_program_lock&) = delete;
@@ -35,8 +41,12 @@ public:
     ~t_program_lock() { release(); }
 
 private:
+    // Locks the file itself; false when another open of it holds the lock.
+    bool lock_file(const std::string& folder, const std::string& file);
+
     std::vector<int> fds_;
     std::vector<std::string> folders_;
+    std::string holder_folder_;
     int errno_ = 0;
 };
 

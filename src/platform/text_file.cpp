@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 
@@ -204,6 +205,19 @@ int create_temporary(const std::string& target, std::string& temp_path, mode_t m
     raise_file_error(EEXIST);
 }
 
+void flush_folder_of(const std::string& target)
+{
+    // The rename itself reaches the disk with the folder; the new file is
+    // already complete, so a folder that cannot be flushed changes nothing
+    // the user could act on.
+    const std::string folder = folder_part(target).empty() ? "." : folder_part(target);
+    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+}
+
 }  // namespace
 
 void write_all(int fd, std::string_view bytes)
@@ -315,10 +329,13 @@ t_prepared_replacement::t_prepared_replacement(const std::string& path, std::str
         ::unlink(temp_path_.c_str());
         throw;
     }
+    stamp_ = file_stamp(temp_path_);
 }
 
 t_prepared_replacement::~t_prepared_replacement()
 {
+    if (left_fd_ >= 0)
+        ::close(left_fd_);
     if (!temp_path_.empty())
         ::unlink(temp_path_.c_str());
 }
@@ -328,15 +345,49 @@ void t_prepared_replacement::commit()
     if (::rename(temp_path_.c_str(), target_.c_str()) != 0)
         raise_file_error(errno);
     temp_path_.clear();
-    // The rename itself reaches the disk with the folder; the new file is
-    // already complete, so a folder that cannot be flushed changes nothing
-    // the user could act on.
-    const std::string folder = folder_part(target_).empty() ? "." : folder_part(target_);
-    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
+    flush_folder_of(target_);
+}
+
+bool t_prepared_replacement::commit_if_still(const std::optional<t_file_stamp>& expected)
+{
+    if (!expected) {
+        // link() never replaces: a file that appeared meanwhile stays.
+        if (::link(temp_path_.c_str(), target_.c_str()) != 0) {
+            if (errno == EEXIST)
+                return false;
+            if (file_exists(target_))
+                return false;
+            commit();
+            return true;
+        }
+        ::unlink(temp_path_.c_str());
+        temp_path_.clear();
+        flush_folder_of(target_);
+        return true;
     }
+    if (file_stamp(target_) != expected)
+        return false;
+    if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            raise_file_error(errno);
+        commit();  // no swap on this file system: the check above must do
+        return true;
+    }
+    // temp_path_ now names the file that was the target.
+    if (file_stamp(temp_path_) != expected) {
+        if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0)
+            return false;
+        // It cannot go back: it stays under the temporary's name rather
+        // than being removed with it.
+        const int error = errno;
+        temp_path_.clear();
+        raise_file_error(error);
+    }
+    left_fd_ = ::open(temp_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+    flush_folder_of(target_);
+    return true;
 }
 
 void write_file_atomically(const std::string& path, std::string_view bytes, t_mode_cap cap)

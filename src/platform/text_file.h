@@ -13,6 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/file_stamp.h"
 
 namespace platform {
 
@@ -75,10 +78,25 @@ public:
     t_prepared_replacement& operator=(const t_prepared_replacement&) = delete;
     ~t_prepared_replacement();
     void commit();
+    // Commits only while the target is still the file of the stamp (nothing
+    // for a target that must not exist): false, with the target as it is
+    // and the prepared file kept for another try, when it is some other file
+    // by now. Where the system can swap the two files at once, the one swapped
+    // out is checked again afterwards and, changed in between, swapped back.
+    bool commit_if_still(const std::optional<t_file_stamp>& expected);
+    // The new file's stamp, as it stays through the rename: what tells this
+    // save's file from whatever another program puts there after it.
+    std::optional<t_file_stamp> stamp() const { return stamp_; }
+    // After commit_if_still: an open of the file it replaced, for a writer
+    // that may still write into it (see t_left_file); -1 for none. The
+    // caller closes it.
+    int take_left_fd() { return std::exchange(left_fd_, -1); }
 
 private:
     std::string target_;
     std::string temp_path_;
+    std::optional<t_file_stamp> stamp_;
+    int left_fd_ = -1;
 };
 
 }  // namespace platform

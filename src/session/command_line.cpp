@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/program_folder.h"
 #include "settings/version.h"
 
 namespace session {
@@ -16,9 +17,8 @@ constexpr const char* help_text =
     "Usage: quillmere [--help] [--version] [Qt options]\n"
     "\n"
     "Quillmere, a calendar of nested blocks of time that you zoom into. It keeps\n"
-    "its messages, settings and log in its own folder, the folder this program\n"
-    "sits in. Starting it again on a folder it already runs on brings that\n"
-    "window forward.\n"
+    "its messages, settings and log in one folder (named at the end). Starting\n"
+    "it again on a folder it already runs on brings that window forward.\n"
     "\n"
     "  --help      show this text and end\n"
     "  --version   show the version and end\n"
@@ -58,7 +58,7 @@ t_command_line early_request(const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h")
-            return {t_command_line::t_action::help, help_text};
+            return {t_command_line::t_action::help, help_text + platform::folder_in_use_text()};
         if (a == "--version")
             return {t_command_line::t_action::version,
                     std::string(program_name) + " " + settings::program_version + "\n"};

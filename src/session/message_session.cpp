@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <chrono>
 
+#include <QEventLoop>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include "session/session_texts.h"
 #include "messages/archive.h"
 #include "messages/mess_list.h"
-#include "messages/outside_change.h"
+#include "messages/save_notices.h"
 #include "messages/message_entry.h"
 #include "platform/datetime.h"
 #include "platform/session_files.h"
+#include "platform/still_file.h"
 #include "platform/text_file.h"
 
 namespace session {
@@ -23,6 +27,12 @@ int64_t steady_ms()
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+// How long a save put off by a file being written waits before it is tried
+// again, and how long the end of the session waits for that file at most.
+constexpr int save_retry_ms = 1'000;
+constexpr int end_retry_ms = 100;
+constexpr int64_t end_wait_ms = 3'000;
 
 }  // namespace
 
@@ -46,43 +56,52 @@ void t_message_session::open(const std::string& backup_path, int32_t expiry_days
     try {
         messages::load_messages(message_path_, backup_path, expiry_days, now, *list_, unread_);
     } catch (...) {
-        stamp_ = platform::file_stamp(message_path_);
+        file_.stamp = platform::file_stamp(message_path_);
         throw;
     }
     // A clock that ran ahead at an earlier start archived records whose
     // blocks have not expired by this clock: they come back.
     messages::restore_from_archive(archive_path_, message_path_, expiry_days, now, *list_, unread_);
-    stamp_ = platform::file_stamp(message_path_);
+    file_.stamp = platform::file_stamp(message_path_);
 }
 
-void t_message_session::take_in_outside_change()
+messages::t_guarded_save t_message_session::save(messages::t_when_moving when_moving)
 {
-    const auto now_there = platform::file_stamp(message_path_);
-    // A file that is gone is written anew from the list; one that could not
-    // be read at the start is read by the save itself.
-    if (!now_there || now_there == stamp_ || unread_.file_unreadable)
-        return;
-    const auto bytes = platform::read_file_if_exists(message_path_);
-    if (!bytes)
-        return;
-    messages::take_in_outside_change(*bytes, expiry_days_, platform::now(), *list_, unread_);
-    stamp_ = now_there;
-    if (notice_ && !ended_ && !closing_)
-        notice_(outside_change_text(message_path_));
-}
-
-void t_message_session::save()
-{
-    take_in_outside_change();
-    messages::save_messages_archived(message_path_, archive_path_, *list_, unread_);
-    stamp_ = platform::file_stamp(message_path_);
+    const messages::t_guarded_save result =
+        messages::save_guarded(message_path_, archive_path_, *list_, unread_, file_, expiry_days_, platform::now(),
+                               when_moving, platform::wall_clock_ns());
+    if (!result.saved)
+        return result;
     schedule_.saved();
+    if (notice_ && !ended_ && !closing_) {
+        if (result.kept_records > 0 && !older_copy_told_) {
+            older_copy_told_ = true;
+            notice_(messages::older_copy_text(message_path_, result.kept_records));
+        } else if (result.took_outside) {
+            notice_(outside_change_text(message_path_));
+        }
+    }
+    return result;
+}
+
+void t_message_session::save_at_end(const std::function<void()>& wait, std::string& kept_aside)
+{
+    const int64_t deadline = steady_ms() + end_wait_ms;
+    for (;;) {
+        const bool last = steady_ms() >= deadline;
+        const auto result = save(last ? messages::t_when_moving::keep_both : messages::t_when_moving::put_off);
+        if (result.saved) {
+            kept_aside = result.kept_aside;
+            return;
+        }
+        wait();
+    }
 }
 
 bool t_message_session::save_overdue() const
 {
     const auto due = schedule_.due();
-    return list_ && !ended_ && !closing_ && due && *due <= steady_ms();
+    return list_ && !ended_ && !closing_ && due && *due <= steady_ms() && retry_at_ <= steady_ms();
 }
 
 void t_message_session::note_change(bool deletion)
@@ -98,7 +117,15 @@ void t_message_session::save_due()
     // A close does its own save; after it there is nothing left to save.
     if (ended_ || closing_ || !list_ || !schedule_.unsaved())
         return;
-    const auto failure = failure_of([&] { save(); });
+    bool put_off = false;
+    const auto failure = failure_of([&] { put_off = !save(messages::t_when_moving::put_off).saved; });
+    if (put_off) {
+        // Another program is writing the file: the window does not wait for
+        // it, the save comes again shortly.
+        retry_at_ = steady_ms() + save_retry_ms;
+        save_timer_->start(save_retry_ms);
+        return;
+    }
     if (!failure)
         return;
     schedule_.failed();
@@ -114,9 +141,20 @@ bool t_message_session::close()
         return true;
     closing_ = true;
     const bool may_end = [&] {
-        const auto failure = failure_of([&] { save(); });
-        if (!failure)
+        std::string kept_aside;
+        // The window stays served while it waits: the close's own boxes
+        // wait the same way.
+        const auto wait = [] {
+            QEventLoop loop;
+            QTimer::singleShot(end_retry_ms, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        const auto failure = failure_of([&] { save_at_end(wait, kept_aside); });
+        if (!failure) {
+            if (!kept_aside.empty())
+                prompts_.tell(messages::kept_aside_text(message_path_, kept_aside));
             return true;
+        }
         if (!close_save_failed_) {
             // The list stays intact; closing again repeats the save.
             close_save_failed_ = true;
@@ -146,7 +184,10 @@ int t_message_session::end_quietly(std::string& report)
     if (!list_)
         return 0;
     int status = 0;
-    if (const auto failure = failure_of([&] { save(); })) {
+    std::string kept_aside;
+    // The process is ending: there is no window left to serve meanwhile.
+    const auto wait = [] { ::usleep(end_retry_ms * 1000); };
+    if (const auto failure = failure_of([&] { save_at_end(wait, kept_aside); })) {
         status = 1;
         report += "Quillmere: the messages could not be saved to " + message_path_ + ": " + *failure + "\n";
         std::string rescue_error;
@@ -156,6 +197,8 @@ int t_message_session::end_quietly(std::string& report)
         else
             report += "Quillmere: a copy of all messages was written to " + rescue_path + "\n";
     }
+    if (!kept_aside.empty())
+        report += "Quillmere: " + messages::kept_aside_text(message_path_, kept_aside) + "\n";
     list_.reset();
     return status;
 }

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "messages/guarded_save.h"
 #include "session/save_schedule.h"
 #include "messages/message_file.h"
-#include "platform/file_stamp.h"
 
 class QObject;
 class QTimer;
@@ -25,6 +25,7 @@ public:
     struct t_prompts {
         std::function<void(const std::string& text)> report;
         std::function<bool(const std::string& text)> ask_yes_no;
+        std::function<void(const std::string& text)> tell;  // a notice with OK
     };
 
     // owner: the object the save timer lives and runs on (the window).
@@ -65,10 +66,12 @@ public:
     const t_save_schedule& schedule() const { return schedule_; }
 
 private:
-    void save();
-    // Another program rewrote the message file since this run last read or
-    // wrote it: its records are taken in before the save (and said so once).
-    void take_in_outside_change();
+    // Another program's change of the message file is taken in first (and
+    // said so); a file it is writing right now puts the save off.
+    messages::t_guarded_save save(messages::t_when_moving when_moving);
+    // The save at the end: waits for a file being written (wait is called
+    // between the tries) at most end_wait_ms, then keeps both files.
+    void save_at_end(const std::function<void()>& wait, std::string& kept_aside);
     std::string write_rescue_copy(std::string& error);
 
     t_prompts prompts_;
@@ -78,7 +81,10 @@ private:
     // What a stopped load could not take in; written back after the records.
     messages::t_unread_part unread_;
     // The message file as this run last read or wrote it.
-    std::optional<platform::t_file_stamp> stamp_;
+    messages::t_file_memory file_;
+    bool older_copy_told_ = false;
+    // A save put off by a file being written is not tried again before this.
+    int64_t retry_at_ = 0;
     int32_t expiry_days_ = 0;
     std::function<void(const std::string&)> notice_;
 

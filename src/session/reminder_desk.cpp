@@ -1,5 +1,6 @@
 #include "session/reminder_desk.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -12,6 +13,9 @@ namespace session {
 namespace {
 
 constexpr double ms_per_day = 24.0 * 60 * 60 * 1000;
+constexpr double qtr_hrs_per_day = 24.0 * 4;
+// A check that comes a moment before the boundary counts as at it.
+constexpr double check_slack_days = 1.0 / (24.0 * 60 * 60);
 
 reminders::t_reminder_options options_of(const settings::t_settings& s)
 {
@@ -19,6 +23,11 @@ reminders::t_reminder_options options_of(const settings::t_settings& s)
 }
 
 }  // namespace
+
+platform::t_date_time next_quarter_hour(platform::t_date_time now)
+{
+    return (std::floor(now * qtr_hrs_per_day + 1e-9) + 1) / qtr_hrs_per_day;
+}
 
 std::string reminder_body(const reminders::t_reminder& reminder)
 {
@@ -34,6 +43,8 @@ t_reminder_desk::t_reminder_desk(std::string given_path, t_notifier& notifier, t
             hooks_.show_block(found->second);
     };
 }
+
+t_reminder_desk::~t_reminder_desk() { notifier_.on_show = nullptr; }
 
 void t_reminder_desk::open(const messages::t_mess_list& list, const settings::t_settings& s,
                            platform::t_date_time now)
@@ -53,21 +64,52 @@ void t_reminder_desk::follow(const messages::t_mess_list& list, const settings::
 
 void t_reminder_desk::check(platform::t_date_time now)
 {
+    if (unreachable_until_) {
+        if (now + check_slack_days < *unreachable_until_)
+            return;
+        unreachable_until_.reset();
+    }
     for (const reminders::t_reminder& r : book_.due(now))
-        give(r, now);
+        if (!asking(r))
+            give(r);
 }
 
-void t_reminder_desk::give(const reminders::t_reminder& reminder, platform::t_date_time now)
+bool t_reminder_desk::asking(const reminders::t_reminder& reminder) const
 {
-    std::string why;
-    const std::optional<uint32_t> id = notifier_.notify(reminder_title, reminder_body(reminder), why);
-    if (!id) {
-        // Tried again at the next check, in case the service comes later.
+    return std::any_of(asking_.begin(), asking_.end(), [&](const reminders::t_reminder& r) {
+        return r.key == reminder.key && r.text == reminder.text && r.due == reminder.due;
+    });
+}
+
+void t_reminder_desk::give(const reminders::t_reminder& reminder)
+{
+    asking_.push_back(reminder);
+    notifier_.notify(reminder_title, reminder_body(reminder),
+                     [this, alive = std::weak_ptr<bool>(alive_), reminder](const t_notify_answer& answer) {
+                         if (!alive.expired())
+                             answered(reminder, answer);
+                     });
+}
+
+void t_reminder_desk::answered(const reminders::t_reminder& reminder, const t_notify_answer& answer)
+{
+    std::erase_if(asking_, [&](const reminders::t_reminder& r) {
+        return r.key == reminder.key && r.text == reminder.text && r.due == reminder.due;
+    });
+    const platform::t_date_time now = platform::now();
+    if (!answer.id) {
+        if (answer.no_answer && !unreachable_until_)
+            unreachable_until_ = next_quarter_hour(now);
+        // Tried again at a later check, in case the service comes later.
         if (!std::exchange(told_no_service_, true) && hooks_.notice)
-            hooks_.notice("Reminders cannot be shown: the desktop has no notification service (" + why + ")");
+            hooks_.notice(answer.no_answer
+                              ? "Reminders cannot be shown: the desktop's notification service does not answer (" +
+                                    answer.why + "); tried again at the next quarter-hour"
+                              : "Reminders cannot be shown: the desktop has no notification service (" + answer.why +
+                                    ")");
         return;
     }
-    shown_[*id] = reminder.key;
+    shown_[*answer.id] = reminder.key;
     try {
         book_.given(reminder, now);
     } catch (const platform::t_error& e) {

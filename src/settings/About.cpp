@@ -66,7 +66,9 @@ TAboutForm::TAboutForm(QWidget* owner)
     LicenceLabel->move(3, 160);
     LicenceLabel->adjustSize();
 
-    FilesLabel = new QLabel(QStringLiteral("Keeps its files in the\nprogram's own folder"), MainGroupBox);
+    FilesLabel = new QLabel(platform::runs_installed() ? QStringLiteral("Keeps your files in\nyour own data folder")
+                                                       : QStringLiteral("Keeps its files in the\nprogram's own folder"),
+                            MainGroupBox);
     FilesLabel->setFont(small);
     FilesLabel->move(47, 180);
     FilesLabel->adjustSize();

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/program_folder.h"
+
 namespace settings {
 
 std::string resolved_bitmap_file(const std::string& stored, const std::string& program_folder)
@@ -11,7 +13,7 @@ std::string resolved_bitmap_file(const std::string& stored, const std::string& p
     const std::filesystem::path file(stored);
     if (stored.empty() || std::filesystem::exists(file, error) || file.filename() != default_bitmap_name)
         return stored;
-    const std::string own = program_folder + default_bitmap_name;
+    const std::string own = platform::own_file(program_folder, default_bitmap_name);
     return std::filesystem::is_regular_file(own, error) ? own : stored;
 }
 

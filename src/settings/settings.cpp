@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/program_folder.h"
+
 namespace settings {
 
 t_settings default_settings(const std::string& program_folder)
 {
     t_settings s;
-    s.background_bitmap_file = program_folder + default_bitmap_name;
+    s.background_bitmap_file = platform::own_file(program_folder, default_bitmap_name);
     return s;
 }
 

@@ -1,13 +1,14 @@
 #include "sync/vdirsyncer_setup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include "platform/error.h"
+#include "sync/server_probe.h"
 
 namespace caldav_sync {
 
@@ -94,6 +95,8 @@ std::string vdirsyncer_config(const std::string& url, const std::string& user,
                               const std::vector<std::string>& password_command)
 {
     std::string fetch = "[\"command\"";
+    for (const std::string& word : password_wrapper())
+        fetch += ", " + json_string(word);
     for (const std::string& word : password_command)
         fetch += ", " + json_string(word);
     fetch += "]";
@@ -124,43 +127,56 @@ std::optional<std::string> find_vdirsyncer()
     return path.toStdString();
 }
 
-std::string failure_text(const std::string& output)
+std::vector<std::string> password_wrapper()
 {
-    if (holds(output, "401") || holds(output, "Unauthorized"))
-        return "the server refused the user name or password";
-    if (holds(output, "Not Found") || holds(output, "404"))
-        return "no such calendar on the server";
-    if (holds(output, "Cannot connect") || holds(output, "Connection refused") || holds(output, "Name or service not known") ||
-        holds(output, "Temporary failure in name resolution") || holds(output, "timed out"))
-        return "the server cannot be reached";
-    if (holds(output, "Failed to execute command") || holds(output, "returned non-zero exit status"))
-        return "the password command failed (" + error_lines(output) + ")";
-    return error_lines(output);
+    // vdirsyncer's memory bound is a soft one: the shell raises it again for
+    // the command and then becomes it; "$@" passes the words untouched.
+    return {"/bin/sh", "-c", "ulimit -v unlimited 2>/dev/null; exec \"$@\"", "quillmere-password"};
 }
 
-t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, int time_limit_ms)
+std::vector<std::string> without_password_wrapper(const std::vector<std::string>& fetch)
+{
+    const std::vector<std::string> wrapper = password_wrapper();
+    if (fetch.size() > wrapper.size() && std::equal(wrapper.begin(), wrapper.end(), fetch.begin()))
+        return {fetch.begin() + static_cast<std::ptrdiff_t>(wrapper.size()), fetch.end()};
+    return fetch;
+}
+
+std::string failure_text(const t_run_end& end, const std::optional<std::string>& found, const t_leash& leash)
+{
+    using t_how = t_run_end::t_how;
+    if (end.how == t_how::not_started)
+        return "vdirsyncer could not be started";
+    if (found)
+        return *found;
+    switch (end.how) {
+    case t_how::quiet_too_long:
+        return "vdirsyncer made no progress for " + duration_words(leash.quiet_ms) + " and was stopped";
+    case t_how::too_long: return "vdirsyncer took more than " + duration_words(leash.total_ms) + " and was stopped";
+    case t_how::crashed:
+        return "vdirsyncer ended abnormally" +
+               (leash.memory_bytes > 0 ? " (it may use at most " + std::to_string(leash.memory_bytes / one_gigabyte) +
+                                             " GB of memory)"
+                                       : std::string());
+    default: break;
+    }
+    const std::string lines = error_lines(end.output);
+    return lines == "vdirsyncer failed" ? "vdirsyncer failed (exit status " + std::to_string(end.exit_code) + ")"
+                                        : lines;
+}
+
+t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, const t_leash& leash,
+                     const t_probe_limits& probe)
 {
     const auto program = find_vdirsyncer();
     if (!program)
         return {false, vdirsyncer_missing};
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(paths.sync_folder()));
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args;
-    for (const std::string& a : vdirsyncer_arguments(paths, verb))
-        args << QString::fromStdString(a);
-    process.start(QString::fromStdString(*program), args);
-    if (!process.waitForStarted(10'000))
-        return {false, "vdirsyncer could not be started"};
-    if (!process.waitForFinished(time_limit_ms)) {
-        process.kill();
-        process.waitForFinished(5'000);
-        return {false, "vdirsyncer took more than " + std::to_string(time_limit_ms / 1000) + " seconds and was stopped"};
-    }
-    const std::string output = process.readAll().toStdString();
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+    const t_run_end end = run_leashed(*program, vdirsyncer_arguments(paths, verb), paths.sync_folder(), leash);
+    if (end.ok())
         return {true, {}};
-    return {false, failure_text(output)};
+    const std::optional<std::string> found =
+        end.how == t_run_end::t_how::not_started ? std::nullopt : probe_server(paths, probe);
+    return {false, failure_text(end, found, leash)};
 }
 
 }  // namespace caldav_sync

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sync/child_leash.h"
+#include "sync/server_probe.h"
 #include "sync/sync_paths.h"
 
 namespace caldav_sync {
@@ -16,8 +18,9 @@ inline constexpr const char* vdirsyncer_missing =
     "vdirsyncer is not installed: install the Debian package vdirsyncer (sudo apt-get install vdirsyncer)";
 // A run of vdirsyncer that takes longer is stopped and counts as failed; the
 // next run goes on from what vdirsyncer's status says it has done. A first
-// sync of thousands of events takes minutes on a small server.
-inline constexpr int vdirsyncer_time_limit_ms = 10 * 60 * 1000;
+// sync of thousands of events takes minutes on a small server, and prints a
+// line for each; the leash's minute without one ends a stalled run sooner.
+inline constexpr int vdirsyncer_time_limit_ms = vdirsyncer_leash.total_ms;
 inline constexpr int command_time_limit_ms = 60 * 60 * 1000;
 
 // The words of a command line as a POSIX shell splits them: blanks between
@@ -30,7 +33,10 @@ std::vector<std::string> split_command(const std::string& line);
 // The configuration for one calendar URL: the item folder, vdirsyncer's
 // status folder, and the password fetched by running the command's words.
 // Every value is written as a JSON string, so that no text given can add a
-// line or an option. Raises platform::t_error for control characters.
+// line or an option. Raises platform::t_error for control characters. The
+// command runs through a fixed shell line that lifts the memory bound it
+// inherits from vdirsyncer; the user's words reach it as arguments, never
+// read by the shell.
 std::string vdirsyncer_config(const std::string& url, const std::string& user,
                               const std::vector<std::string>& password_command);
 
@@ -41,17 +47,25 @@ std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const s
 // vdirsyncer's path in PATH, nothing when it is not installed.
 std::optional<std::string> find_vdirsyncer();
 
-// What a failed run's output means: the user's words for an unknown
-// calendar, a refused password, an unreachable server, a failed password
-// command; else vdirsyncer's own error lines.
-std::string failure_text(const std::string& output);
+// The words the configuration puts before the user's password command.
+std::vector<std::string> password_wrapper();
+// The user's words of a fetch command (the wrapper taken off where it is there).
+std::vector<std::string> without_password_wrapper(const std::vector<std::string>& fetch);
+
+// What a failed run means, in the user's words: what the probe of the
+// server found, else how vdirsyncer ended (a limit of the leash, a crash,
+// its exit status with its own error lines). Never read from digits in the
+// output.
+std::string failure_text(const t_run_end& end, const std::optional<std::string>& found, const t_leash& leash);
 
 struct t_run {
     bool ok = false;
     std::string failure;  // for the user, when not ok
 };
-// Runs vdirsyncer to its end or the time limit, waiting for it (the
-// companion command's way; the window runs it without waiting).
-t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, int time_limit_ms = vdirsyncer_time_limit_ms);
+// Runs vdirsyncer on its leash, waiting for it (the companion command's way;
+// the window runs it without waiting); a failed run is followed by the probe
+// of the server.
+t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, const t_leash& leash = vdirsyncer_leash,
+                     const t_probe_limits& probe = {});
 
 }  // namespace caldav_sync

@@ -15,6 +15,7 @@
 #include "messages/folder_messages.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
+#include "messages/save_notices.h"
 #include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 #include "platform/program_lock.h"
@@ -35,7 +36,7 @@ constexpr const char* overview_help =
     "Usage: quillmere-messages [--folder DIR] COMMAND [OPTIONS]\n"
     "\n"
     "Lists, finds, exports and imports the messages of a Quillmere program folder:\n"
-    "the folder this program sits in, or DIR.\n"
+    "this copy's folder (named below), or DIR.\n"
     "\n"
     "Commands:\n"
     "  list [--from DATE] [--to DATE] [--format tsv]   the messages in time order\n"
@@ -224,7 +225,7 @@ std::string folder_with_slash(std::string folder)
 
 messages::t_folder_files folder_of(const t_options& o)
 {
-    const std::string folder = o.folder ? folder_with_slash(*o.folder) : platform::program_folder();
+    const std::string folder = o.folder ? folder_with_slash(*o.folder) : platform::made_program_folder();
     std::error_code ignored;
     if (folder.empty() || !std::filesystem::is_directory(folder, ignored))
         throw platform::t_error("no such folder: " + (o.folder ? *o.folder : folder));
@@ -431,7 +432,11 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
     case platform::t_folder_lock::t_result::held:
         break;
     case platform::t_folder_lock::t_result::busy:
-        err << program_name << ": " << text_running_import << "\n";
+        if (!lock.holder_folder().empty())
+            err << program_name << ": " << messages::open_elsewhere_text(files.folder, lock.holder_folder())
+                << "\nClose Quillmere there first, then import again. Nothing was changed.\n";
+        else
+            err << program_name << ": " << text_running_import << "\n";
         return exit_error;
     case platform::t_folder_lock::t_result::unavailable:
         throw platform::t_error(files.folder + ": cannot be locked (" + std::strerror(lock.errno_value()) + ")");
@@ -478,7 +483,7 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return run_reporting_errors(o.command, err, [&] {
         o = parse(args);
         if (o.help) {
-            out << help_of(o.command);
+            out << help_of(o.command) << platform::folder_in_use_text();
             return exit_ok;
         }
         if (o.version) {

@@ -100,7 +100,7 @@ t_due_options parse(const std::vector<std::string>& args)
 
 messages::t_folder_files folder_of(const std::string& given)
 {
-    std::string folder = given.empty() ? platform::program_folder() : given;
+    std::string folder = given.empty() ? platform::made_program_folder() : given;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     std::error_code ignored;

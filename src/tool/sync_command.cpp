@@ -1,5 +1,6 @@
 #include "tool/sync_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -15,7 +16,9 @@
 #include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "sync/child_leash.h"
 #include "sync/merge.h"
+#include "sync/server_probe.h"
 #include "sync/sync_summary.h"
 #include "sync/vdirsyncer_setup.h"
 #include "tool/command_errors.h"
@@ -98,7 +101,7 @@ t_sync_options parse_sync(const std::vector<std::string>& args)
 
 messages::t_folder_files folder_of(const t_sync_options& o)
 {
-    std::string folder = o.folder ? *o.folder : platform::program_folder();
+    std::string folder = o.folder ? *o.folder : platform::made_program_folder();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     std::error_code ignored;
@@ -141,16 +144,43 @@ void put_in_place(const caldav_sync::t_sync_paths& made, const caldav_sync::t_sy
     throw platform::t_error(to + ": the new setup could not be put in place (" + std::strerror(errno) + ")");
 }
 
+// The password command is tried first, on its own leash: one that fails or
+// hangs is told as such, before vdirsyncer would wait for it. What it prints
+// is dropped at once.
+void check_password_command(const std::vector<std::string>& command, const caldav_sync::t_sync_paths& paths)
+{
+    caldav_sync::t_run_end end = caldav_sync::run_leashed(command[0], {command.begin() + 1, command.end()}, "",
+                                                          caldav_sync::password_leash, false);
+    std::fill(end.output.begin(), end.output.end(), '\0');
+    if (const auto failure = caldav_sync::password_failure(end, caldav_sync::password_leash))
+        throw platform::t_error("the sync was not set up: " + *failure +
+                                (paths.configured() ? ". The sync set up before stays as it was." : ""));
+}
+
+// The new setup's folder, removed on every way out but the one that puts it in place.
+struct t_made_folder {
+    std::string path;
+    bool kept = false;
+    ~t_made_folder()
+    {
+        std::error_code ignored;
+        if (!kept)
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+
 int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, std::ostream& out)
 {
     const std::vector<std::string> command = caldav_sync::split_command(*o.password_command);
     const std::string config = caldav_sync::vdirsyncer_config(*o.setup, *o.user, command);
     if (!caldav_sync::find_vdirsyncer())
         throw platform::t_error(caldav_sync::vdirsyncer_missing);
+    check_password_command(command, paths);
     // A new calendar starts from nothing agreed: no items, no status, no state.
     const caldav_sync::t_sync_paths made{paths.folder, std::string(caldav_sync::sync_folder_name) + ".new"};
     std::error_code ignored;
     std::filesystem::remove_all(made.sync_folder(), ignored);
+    t_made_folder guard{made.sync_folder()};
     make_folder(made.sync_folder());
     make_folder(made.items());
     make_folder(made.status());
@@ -160,12 +190,11 @@ int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, s
     // password right: a first sync of the empty item folder does.
     if (run.ok)
         run = caldav_sync::run_vdirsyncer(made, "sync");
-    if (!run.ok) {
-        std::filesystem::remove_all(made.sync_folder(), ignored);
+    if (!run.ok)
         throw platform::t_error("the sync was not set up: " + run.failure +
                                 (paths.configured() ? ". The sync set up before stays as it was." : ""));
-    }
     put_in_place(made, paths);
+    guard.kept = true;
     out << "Sync is set up with " << *o.setup << ". Run 'quillmere-messages sync' (or start Quillmere) to sync.\n";
     return exit_ok;
 }
@@ -212,7 +241,9 @@ int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_pa
         throw platform::t_error(files.message_path() + " is damaged (" + *m.reading.error +
                                 "): nothing was synced");
     const caldav_sync::t_summary sent = caldav_sync::merge_out(paths, m.reading.mess_list, platform::now());
-    const caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "sync", caldav_sync::command_time_limit_ms);
+    caldav_sync::t_leash leash = caldav_sync::vdirsyncer_leash;
+    leash.total_ms = caldav_sync::command_time_limit_ms;
+    const caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "sync", leash);
     if (!run.ok)
         throw platform::t_error("the sync failed: " + run.failure +
                                 ". Nothing is lost: the next sync tries again.");

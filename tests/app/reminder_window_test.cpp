@@ -18,6 +18,7 @@
 #include "app/Main.h"
 #include "app/dbus_notifier.h"
 #include "session/notifier.h"
+#include "session/reminder_desk.h"
 #include "app/window_fixture.h"
 #include "calendar/block_place.h"
 #include "navigation/block_mover.h"
@@ -41,6 +42,9 @@ struct t_call {
 struct t_desktop {
     std::vector<t_call> calls;
     bool service = true;
+    // A service that takes the calls and never answers: they wait here.
+    bool silent = false;
+    std::vector<session::t_notifier::t_done> unanswered;
     session::t_notifier* notifier = nullptr;
 };
 
@@ -48,14 +52,17 @@ class t_fake_notifier : public session::t_notifier {
 public:
     explicit t_fake_notifier(t_desktop& desktop) : desktop_(desktop) { desktop_.notifier = this; }
     ~t_fake_notifier() override { desktop_.notifier = nullptr; }
-    std::optional<uint32_t> notify(const std::string& title, const std::string& body, std::string& why) override
+    void notify(const std::string& title, const std::string& body, t_done done) override
     {
         if (!desktop_.service) {
-            why = "org.freedesktop.Notifications was not provided by any .service files";
-            return std::nullopt;
+            done({std::nullopt, "org.freedesktop.Notifications was not provided by any .service files", false});
+            return;
         }
         desktop_.calls.push_back({title, body});
-        return static_cast<uint32_t>(desktop_.calls.size());
+        if (desktop_.silent)
+            desktop_.unanswered.push_back(std::move(done));
+        else
+            done({static_cast<uint32_t>(desktop_.calls.size()), {}, false});
     }
 
 private:
@@ -262,6 +269,48 @@ TEST_F(ReminderWindow, WithoutAServiceTheHintLineSaysSoAndNoBoxShows)
     desktop_.service = true;
     present_timer_at(moment(2027, 3, 23, 9, 51));
     EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour"}));
+}
+
+TEST_F(ReminderWindow, AServiceThatDoesNotAnswerIsAskedOnceAndAgainOnlyAtTheNextQuarterHour)
+{
+    write_messages();
+    settings("");
+    desktop_.silent = true;
+    start_at(moment(2027, 3, 23, 9, 50));
+    // Asked without waiting: the day's and the hour's reminders are on their way.
+    EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour"}));
+    // Checks while the calls wait ask nothing again.
+    present_timer_at(moment(2027, 3, 23, 9, 51));
+    EXPECT_EQ(desktop_.calls.size(), 2u);
+    // The calls' time runs out.
+    platform::set_test_clock(moment(2027, 3, 23, 9, 52));
+    for (auto& done : std::exchange(desktop_.unanswered, {}))
+        done({std::nullopt, "Did not receive a reply", true});
+    EXPECT_NE(form_->notice().find("does not answer"), std::string::npos) << form_->notice();
+    EXPECT_FALSE(fs::exists(folder_ / "quillmer.rem"));
+    // Not asked again before the quarter-hour, however often the clock is looked at.
+    present_timer_at(moment(2027, 3, 23, 9, 53));
+    present_timer_at(moment(2027, 3, 23, 9, 59));
+    EXPECT_EQ(desktop_.calls.size(), 2u);
+    // At the quarter-hour the service is tried again and, answering now, takes them.
+    desktop_.silent = false;
+    present_timer_at(moment(2027, 3, 23, 10, 0));
+    EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour", "day", "hour"}));
+    present_timer_at(moment(2027, 3, 23, 10, 1));
+    EXPECT_EQ(desktop_.calls.size(), 4u) << "given once answered";
+}
+
+TEST(ReminderDeskTimes, TheNextQuarterHourIsTheFirstBoundaryAfterNow)
+{
+    const struct {
+        platform::t_date_time now, next;
+    } cases[] = {
+        {moment(2027, 3, 23, 9, 52), moment(2027, 3, 23, 10, 0)},
+        {moment(2027, 3, 23, 10, 0), moment(2027, 3, 23, 10, 15)},
+        {moment(2027, 3, 23, 23, 50), moment(2027, 3, 24, 0, 0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(session::next_quarter_hour(c.now), c.next, 1e-9);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The session on the real main window, offscreen: saving while it runs, the
 // question after closes that keep failing, and expiry under a clock running
 // ahead. Boxes and the question are answered by the test seams.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "platform/datetime.h"
 #include "platform/locale_names.h"
 #include "platform/program_folder.h"
+#include "widgets/dialogs.h"
 #include "widgets/question.h"
 #include "widgets/top_level.h"
 
@@ -164,6 +166,9 @@ TEST_F(SessionWindow, AnotherWritersRecordsAreKeptAndTheNoticeSaysSo)
         std::ofstream out(folder_ / "quillmer.dat", std::ios::binary | std::ios::app);
         out << theirs;
     }
+    // Its write ended a while ago: a file changed within the last second is
+    // left for a later save.
+    fs::last_write_time(folder_ / "quillmer.dat", fs::last_write_time(folder_ / "quillmer.dat") - std::chrono::seconds(2));
     form_->SaveTimerTimer();
     const std::string saved = read_file(folder_ / "quillmer.dat");
     EXPECT_NE(saved.find(theirs), std::string::npos) << saved;
@@ -178,6 +183,51 @@ TEST_F(SessionWindow, AnotherWritersRecordsAreKeptAndTheNoticeSaysSo)
     EXPECT_EQ(form_->notice(), "");
     form_->close();
     EXPECT_NE(read_file(folder_ / "quillmer.dat").find(theirs), std::string::npos);
+}
+
+TEST_F(SessionWindow, ACloseWaitsForAFileBeingWrittenThenKeepsBoth)
+{
+    std::vector<std::string> boxes;
+    widgets::set_test_message_hook([&](const std::string& text) { boxes.push_back(text); });
+    show();
+    enter("typed here");
+    const fs::path dat = folder_ / "quillmer.dat";
+    const std::string theirs = "  2031   1   1  -1  -1 written elsewhere\r\n";
+
+    // Written just now: the window's save is put off, not waited for.
+    { std::ofstream(dat, std::ios::binary) << theirs; }
+    form_->SaveTimerTimer();
+    EXPECT_EQ(read_file(dat), theirs);
+    EXPECT_TRUE(form_->save_schedule().unsaved());
+    EXPECT_TRUE(form_->save_timer()->isActive()) << "tried again shortly";
+
+    // Another program that goes on writing for longer than a close waits.
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; !stop && i < 100; ++i) {
+            { std::ofstream(dat, std::ios::binary | std::ios::app) << "  2031   1   2  -1  -1 more " << i << "\r\n"; }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    form_->close();
+    const auto waited = std::chrono::steady_clock::now() - started;
+    stop = true;
+    writer.join();
+    widgets::set_test_message_hook(nullptr);
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_GE(waited, std::chrono::milliseconds(2500));
+    EXPECT_LT(waited, std::chrono::seconds(6));
+    EXPECT_EQ(read_file(dat).find("written elsewhere"), std::string::npos) << "its file was not merged";
+    EXPECT_NE(read_file(dat).find(" typed here\r\n"), std::string::npos);
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(folder_))
+        if (e.path().filename().string().rfind("quillmer.outside-", 0) == 0)
+            kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file(kept[0]).rfind(theirs, 0), 0u) << "the other program's file, all it wrote";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(kept[0].string()), std::string::npos) << boxes[0];
 }
 
 TEST_F(SessionWindow, ASaveWhoseTimeHasComeHappensBeforeTheNextPass)

@@ -1,13 +1,19 @@
 // Window tests of the sync's failure notice: a failed sync is told once in
 // the hint line's place, not again while syncs go on failing, and told again
 // when a sync fails after one that succeeded. vdirsyncer is a script of the
-// test's own, found first in PATH, that answers as the test tells it.
+// test's own, found first in PATH, that answers as the test tells it; why a
+// run failed is found by asking the server the configuration names (nothing
+// listening, or the test's own server refusing the password), not from the
+// digits in vdirsyncer's text. A vdirsyncer that says nothing is stopped
+// after the quiet limit, and the window never waits for it.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,16 +32,17 @@ namespace {
 struct t_answer {
     const char* output;
     int status;
+    bool refusing_server = false;  // the configuration names the server that refuses; else a closed port
 };
-const t_answer unreachable{"error: Unknown error occurred: Cannot connect to host 127.0.0.1:9 ssl:default "
-                           "[Connect call failed ('127.0.0.1', 9)]\n"
+// The text says 401, but the server is not there: what counts is the server.
+const t_answer unreachable{"error: Unknown error occurred: 401 Cannot connect to host 127.0.0.1:9\n"
                            "error: Use `vdirsyncer -vdebug sync` to see the full traceback.\n",
                            1};
-const t_answer refused{"error: Unknown error occurred: 401, message='Unauthorized', url='http://127.0.0.1/'\n", 1};
+const t_answer refused{"error: Unknown error occurred: something\n", 1, true};
 const t_answer synced{"Syncing quillmere\n", 0};
 
 const std::string told_unreachable =
-    "Sync failed: the server cannot be reached (tried again later; nothing is lost)";
+    "Sync failed: the server cannot be reached (Connection refused) (tried again later; nothing is lost)";
 const std::string told_refused =
     "Sync failed: the server refused the user name or password (tried again later; nothing is lost)";
 
@@ -48,7 +55,11 @@ protected:
         t_window_test::SetUp();
         const fs::path sync = folder_ / caldav_sync::sync_folder_name;
         fs::create_directories(sync);
-        std::ofstream(sync / "vdirsyncer.conf") << "# set up\n";
+        refusing_.start(QStringLiteral("python3"), {QStringLiteral(QUILL_HOSTILE_SERVER),
+                                                     QString::fromStdString((folder_ / "port").string()),
+                                                     QStringLiteral("status"), QStringLiteral("401")});
+        QTest::qWaitFor([&] { return fs::exists(folder_ / "port"); }, 5'000);
+        std::ifstream(folder_ / "port") >> refusing_port_;
         bin_ = folder_ / "bin";
         fs::create_directories(bin_);
         const fs::path script = bin_ / "vdirsyncer";
@@ -66,6 +77,8 @@ protected:
 
     void TearDown() override
     {
+        refusing_.kill();
+        refusing_.waitForFinished(5'000);
         if (path_)
             ::setenv("PATH", path_->c_str(), 1);
         else
@@ -78,6 +91,9 @@ protected:
     {
         std::ofstream(bin_ / "output") << a.output;
         std::ofstream(bin_ / "status") << a.status << "\n";
+        const int port = a.refusing_server ? refusing_port_ : 9;
+        std::ofstream(folder_ / caldav_sync::sync_folder_name / "vdirsyncer.conf")
+            << caldav_sync::vdirsyncer_config("http://127.0.0.1:" + std::to_string(port) + "/u/c/", "u", {"echo", "pw"});
     }
 
     int runs() const
@@ -99,6 +115,8 @@ protected:
 
     fs::path bin_;
     std::optional<std::string> path_;
+    QProcess refusing_;
+    int refusing_port_ = 0;
 };
 
 TEST_F(SyncWindow, AFailureIsToldOnceUntilASyncSucceeds)
@@ -129,6 +147,26 @@ TEST_F(SyncWindow, AFailureIsToldOnceUntilASyncSucceeds)
         EXPECT_EQ(form_->notice(), s.notice);
     }
     EXPECT_TRUE(errors_.empty()) << "no message box";
+}
+
+TEST_F(SyncWindow, AVdirsyncerThatSaysNothingIsStoppedAfterTheQuietLimit)
+{
+    std::ofstream(bin_ / "vdirsyncer") << "#!/bin/sh\n"
+                                          "echo \"$*\" >> \"$(dirname \"$0\")/runs\"\n"
+                                          "exec sleep 60\n";
+    answer({"", 0, true});
+    show();
+    // Before the first sync, half a second after the window shows.
+    form_->sync_runner().set_leash({caldav_sync::one_gigabyte, 1'000, 60'000}, {{0, 0, 2'000}, 2'000, 1024 * 1024});
+    // The window answers while vdirsyncer and then the probe run.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs() >= 1; }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form_->sync_runner().running(); }, 10'000));
+    EXPECT_LT(clock.elapsed(), 8'000);
+    // The server answered the probe: it refuses the password.
+    EXPECT_EQ(form_->notice(),
+              "Sync failed: the server refused the user name or password (tried again later; nothing is lost)");
 }
 
 TEST_F(SyncWindow, WithoutVdirsyncerTheNoticeNamesThePackage)

@@ -3,9 +3,11 @@
 loop of python3-gi). It writes the bus address to ADDRESS_FILE once it owns
 its name, appends every Notify call to RECORD_FILE as a JSON line, and emits
 ActionInvoked(ID, "show") for each ID written to a file named COMMAND_FILE,
-which it then removes.
+which it then removes. With --silent it owns the name and takes every call
+but never answers one (each is recorded as {"silent": METHOD}): the service
+that hangs.
 
-    dbus-run-session -- /usr/bin/python3 notification_service.py ADDRESS_FILE RECORD_FILE COMMAND_FILE
+    dbus-run-session -- /usr/bin/python3 notification_service.py ADDRESS_FILE RECORD_FILE COMMAND_FILE [--silent]
 """
 
 import json
@@ -75,15 +77,38 @@ class Service(dbus.service.Object):
         pass
 
 
+class SilentService(dbus.service.Object):
+    """Takes the calls and keeps them waiting for ever."""
+
+    def __init__(self, bus, record):
+        super().__init__(bus, PATH)
+        self.record = record
+        self.waiting = []
+
+    def note(self, method, reply):
+        self.waiting.append(reply)
+        with open(self.record, "a") as f:
+            f.write(json.dumps({"silent": method}) + "\n")
+
+    @dbus.service.method(NAME, in_signature="susssasa{sv}i", out_signature="u", async_callbacks=("reply", "error"))
+    def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout, reply, error):
+        self.note("Notify", reply)
+
+    @dbus.service.method(NAME, in_signature="", out_signature="as", async_callbacks=("reply", "error"))
+    def GetCapabilities(self, reply, error):
+        self.note("GetCapabilities", reply)
+
+
 def main():
     address_file, record, command = sys.argv[1:4]
+    silent = sys.argv[4:5] == ["--silent"]
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     name = dbus.service.BusName(NAME, bus)
-    service = Service(bus, record)
+    service = (SilentService if silent else Service)(bus, record)
 
     def poll():
-        if os.path.exists(command):
+        if not silent and os.path.exists(command):
             with open(command) as f:
                 ids = [int(line) for line in f if line.strip()]
             os.remove(command)

@@ -8,7 +8,9 @@ folder and its window's class is the one the entry names; the companion
 command is on the PATH beside it; both have manual pages that groff reads
 without a warning. An upgrade replaces the program's files and leaves the user's alone;
 an install never replaces a launcher that is not its own; --uninstall removes
-what the install put in place and keeps the user's files."""
+what the install put in place and keeps the user's files. The desktop entry
+is named as the package's; one left under its earlier name quillmere.desktop
+goes at the upgrade and at the uninstall."""
 
 import os
 import shutil
@@ -71,7 +73,16 @@ def main(program_dir):
         launcher = os.path.join(bin_dir, "quillmere")
         links = [os.path.join(bin_dir, name) for name in COMMANDS]
         pages = [os.path.join(share, "man", "man1", name) for name in MAN_PAGES]
-        entry = os.path.join(share, "applications", "quillmere.desktop")
+        entry = os.path.join(share, "applications", "io.github.quillmere.Quillmere.desktop")
+        manifest = os.path.join(folder, ".quillmere-installed")
+
+        def as_earlier_install():
+            """The entry as an install before its renaming left it, named in the manifest."""
+            old = os.path.join(share, "applications", "quillmere.desktop")
+            shutil.copyfile(entry, old)
+            with open(manifest, "a") as f:
+                f.write(old + "\n")
+            return old
         icons = [os.path.join(share, "icons", "hicolor", "%dx%d" % (n, n), "apps", "quillmere.png") for n in ICON_SIZES]
 
         install("--from", build)
@@ -129,7 +140,10 @@ def main(program_dir):
                 f.write(data)
         with open(os.path.join(folder, "Quillmer.hlp"), "wb") as f:
             f.write(b"an older help file")
+        old_entry = as_earlier_install()
         install("--from", build)
+        h.check(not os.path.lexists(old_entry), "the upgrade removes the entry under its old name")
+        h.check(os.path.exists(entry), "the upgrade keeps the entry under its new name")
         h.check_equal(read(os.path.join(folder, "Quillmer.hlp")), read(os.path.join(program_dir, "Quillmer.hlp")),
                       "the upgrade replaces the program's files")
         for name, data in USER_FILES.items():
@@ -145,8 +159,9 @@ def main(program_dir):
             os.remove(link)
             install("--from", build)
 
+        old_entry = as_earlier_install()
         install("--uninstall")
-        for path in links + pages + [entry] + icons + [os.path.join(folder, n) for n in PROGRAM_FILES]:
+        for path in links + pages + [entry, old_entry] + icons + [os.path.join(folder, n) for n in PROGRAM_FILES]:
             h.check(not os.path.lexists(path), "removed: " + path)
         kept = sorted(n for n in os.listdir(folder))
         h.check_equal(kept, sorted(USER_FILES), "the user's files are kept by the uninstall")

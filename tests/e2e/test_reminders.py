@@ -27,12 +27,14 @@ MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", 
 class Bus:
     """A session bus with the fake service on it, stopped again on exit."""
 
-    def __init__(self, root):
-        self.address_file = os.path.join(root, "bus-address")
-        self.record = os.path.join(root, "notify-calls.jsonl")
+    def __init__(self, root, silent=False):
+        tag = "-silent" if silent else ""
+        self.address_file = os.path.join(root, "bus-address" + tag)
+        self.record = os.path.join(root, "notify-calls%s.jsonl" % tag)
         self.command = os.path.join(root, "invoke")
         self.proc = subprocess.Popen(
-            ["dbus-run-session", "--", SERVICE_PYTHON, SERVICE, self.address_file, self.record, self.command],
+            ["dbus-run-session", "--", SERVICE_PYTHON, SERVICE, self.address_file, self.record, self.command]
+            + (["--silent"] if silent else []),
             start_new_session=True, preexec_fn=h._child_setup())
         deadline = time.time() + 15
         while not os.path.exists(self.address_file):

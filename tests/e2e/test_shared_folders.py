@@ -5,7 +5,9 @@ copy says the folder is in use and ends (status 3), and the companion tool
 refuses to import into the other folder; the temporaries killed saves left
 beside the shared file are removed by the copy that holds the lock. In a
 program folder that can be written but not read (mode 0300) a lock file
-stands in for the folder's own lock, so that a second copy there ends too."""
+stands in for the folder's own lock, so that a second copy there ends too.
+One quillmer.dat hard-linked into two folders is locked as the file it is: the
+copy of the second folder ends naming the folder that has it open."""
 
 import os
 import pwd
@@ -100,6 +102,53 @@ def case_linked_message_file(program_dir):
         h.check(os.path.islink(s.path("quillmer.dat")), "the link stays a link")
 
 
+def open_elsewhere_text(folder, holder):
+    return ("The message file of this folder is the same file as the one of another Quillmere folder, and "
+            "Quillmere is using it there right now:\n" + holder + "\nThis folder:\n" + folder +
+            "\n\nUse the Quillmere window of that folder, or close it and start again. This copy ends without "
+            "touching any file.")
+
+
+def case_hard_linked_message_file(program_dir):
+    """One quillmer.dat hard-linked into two program folders: the second start
+    is refused and says which folder has the file open."""
+    with h.Session(program_dir, "shared_folders_hard_link") as s:
+        s.write("quillmer.dat", RECORD)
+        other = os.path.join(s.root, "other")
+        shutil.copytree(s.dir, other, symlinks=True)
+        os.remove(os.path.join(other, "quillmer.dat"))
+        os.link(s.path("quillmer.dat"), os.path.join(other, "quillmer.dat"))
+
+        s.start()
+        before = set(s.windows())
+        out = open(os.path.join(s.artifacts, "second-copy-output.txt"), "ab")
+        proc = subprocess.Popen([os.path.join(other, "quillmere")], cwd=s.root, env=s.env(), stdout=out,
+                                stderr=out, start_new_session=True, preexec_fn=h._child_setup())
+        out.close()
+        try:
+            box = s.wait_window("^" + h.MAIN_TITLE + "$", exclude=before)
+            h.check(s.is_transient(box), "the second copy shows a box, not a main window")
+            text = s.box_text(box, [open_elsewhere_text(other + "/", s.dir + "/")], plain=True)
+            h.check(text is not None, "the box names the folder that has the file open (see %s)" % s.artifacts)
+            s.key("Return", wid=box)
+            h.check_equal(proc.wait(h.EXIT_TIMEOUT), BUSY_STATUS, "the copy of the other folder ends")
+        finally:
+            if proc.poll() is None:
+                os.killpg(proc.pid, 9)
+                proc.wait(5)
+        calendar = os.path.join(s.root, "calendar.ics")
+        with open(calendar, "wb") as f:
+            f.write(b"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//e2e//EN\r\nBEGIN:VEVENT\r\nUID:b@e2e\r\n"
+                    b"DTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20310202\r\nSUMMARY:from B\r\n"
+                    b"END:VEVENT\r\nEND:VCALENDAR\r\n")
+        res = subprocess.run([os.path.join(other, TOOL), "import", calendar], cwd=s.root, capture_output=True,
+                             timeout=60)
+        h.check(res.returncode != 0 and (s.dir + "/").encode() in res.stderr,
+                "the import into the other folder is refused naming the folder: %r" % res.stderr)
+        h.check(s.running(), "the first copy runs on")
+        h.check_equal(s.close(), 0, "exit code")
+
+
 def case_unreadable_folder(program_dir):
     nobody = pwd.getpwnam("nobody")
     with h.Session(program_dir, "shared_folders_unreadable") as s:
@@ -124,6 +173,7 @@ def case_unreadable_folder(program_dir):
 
 def main(program_dir):
     case_linked_message_file(program_dir)
+    case_hard_linked_message_file(program_dir)
     if os.geteuid() == 0:
         case_unreadable_folder(program_dir)
     else:

@@ -218,6 +218,22 @@ TEST(ical_import, one_event_gives_at_most_ten_thousand_messages)
     }
 }
 
+// The limit of one import falls on the event, in file order, whose messages
+// pass it: recurring events before many single ones are all read.
+TEST(ical_import, the_import_limit_stops_at_the_event_that_passes_it)
+{
+    test_support::t_tool_world world;
+    std::string events = "BEGIN:VEVENT\r\nUID:r1\r\nDTSTART:20270201T100000\r\nRRULE:FREQ=DAILY;COUNT=2\r\nSUMMARY:r\r\nEND:VEVENT\r\n"
+                         "BEGIN:VEVENT\r\nUID:r2\r\nDTSTART:20270301T100000\r\nRRULE:FREQ=DAILY;COUNT=2\r\nSUMMARY:r\r\nEND:VEVENT\r\n";
+    const long long singles = ical::max_import_messages;
+    for (long long i = 0; i < singles; ++i)
+        events += "BEGIN:VEVENT\r\nDTSTART:20270401T100000\r\nSUMMARY:s\r\nEND:VEVENT\r\n";
+    const auto reading = read_ical(calendar_of(events), platform::now());
+    ASSERT_EQ(static_cast<long long>(reading.candidates.size()), ical::max_import_messages);
+    EXPECT_EQ(records_of(reading.candidates)[3], (t_record{{2027, 3, 2, 10, -1}, "r"}));
+    EXPECT_EQ(reading.events_not_read, 4);
+}
+
 TEST(ical_import, what_is_no_icalendar_is_refused_with_a_reason)
 {
     test_support::t_tool_world world;
@@ -243,7 +259,8 @@ TEST(ical_import, damaged_files_never_crash)
 {
     test_support::t_tool_world world;
     std::mt19937 random(15);
-    for (const char* file : {"gnome_calendar.ics", "thunderbird.ics", "google_calendar.ics"}) {
+    for (const char* file : {"gnome_calendar.ics", "thunderbird.ics", "google_calendar.ics", "lotus_notes_cr.ics",
+                             "windows_calendar_utf16.ics", "partial_vtimezone.ics", "exchange_moved_all_day.ics"}) {
         const std::string original = platform::read_whole_file(fixture_path(file));
         for (int round = 0; round < 300; ++round) {
             std::string bytes = original;

@@ -1,5 +1,7 @@
 #include "platform/folder_lock.h"
 
+#include <sys/sysmacros.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "messages/temp_folder.h"
+#include "platform/lock_holder.h"
+#include "platform/program_lock.h"
 
 namespace {
 
@@ -85,3 +89,49 @@ TEST(folder_lock, needs_no_write_permission_and_reports_a_missing_folder)
 }
 
 }  // namespace
+
+TEST(program_lock, one_message_file_hard_linked_into_two_folders_is_open_from_one_only)
+{
+    t_temp_folder first, second;
+    const std::string file = first.file("quillmer.dat");
+    test_support::write_bytes(file, "  2027   1   1  -1  -1 shared\r\n");
+    ASSERT_EQ(::link(file.c_str(), second.file("quillmer.dat").c_str()), 0);
+
+    platform::t_program_lock holder;
+    ASSERT_EQ(holder.acquire(first.path(), {file}), result::held);
+    // Another process, as a second copy started on the other folder.
+    const std::string there = second.path();
+    const std::string expected = first.path();
+    EXPECT_EQ(in_child([&] {
+                  platform::t_program_lock other;
+                  if (other.acquire(there, {there + "quillmer.dat"}) != result::busy)
+                      return 1;
+                  return other.holder_folder() == expected ? 0 : 2;
+              }),
+              0);
+    // The holder's own save gives its folder a new file: the old one, still
+    // linked from the other folder, stays locked while the holder runs.
+    test_support::write_bytes(first.file("new.dat"), "  2027   1   2  -1  -1 saved\r\n");
+    ASSERT_EQ(::rename(first.file("new.dat").c_str(), file.c_str()), 0);
+    EXPECT_EQ(in_child([&] {
+                  platform::t_program_lock other;
+                  return other.acquire(there, {there + "quillmer.dat"}) == result::busy ? 0 : 1;
+              }),
+              0);
+    holder.release();
+    EXPECT_EQ(in_child([&] {
+                  platform::t_program_lock other;
+                  return other.acquire(there, {there + "quillmer.dat"}) == result::held ? 0 : 1;
+              }),
+              0);
+}
+
+TEST(program_lock, the_lock_table_tells_the_holder_of_a_file)
+{
+    const std::string table = "1: POSIX  ADVISORY  WRITE 11 08:01:42 0 EOF\n"
+                              "2: FLOCK  ADVISORY  WRITE 4242 fd:01:123456 0 EOF\n"
+                              "2: -> FLOCK  ADVISORY  WRITE 5151 fd:01:123456 0 EOF\n";
+    EXPECT_EQ(platform::flock_holder_in(table, makedev(0xfd, 1), 123456), 4242);
+    EXPECT_EQ(platform::flock_holder_in(table, makedev(0xfd, 1), 42), std::nullopt);
+    EXPECT_EQ(platform::flock_holder_in(table, makedev(8, 1), 42), std::nullopt) << "a POSIX lock is another's";
+}

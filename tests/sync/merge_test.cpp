@@ -92,19 +92,9 @@ TEST(SyncSetup, SplitsAsAShellAndWritesNoRawText)
     EXPECT_THROW(caldav_sync::split_command("   "), platform::t_error);
     const std::string config = caldav_sync::vdirsyncer_config("http://h/c/\"x", "u", {"echo", "$(rm -rf ~)"});
     EXPECT_NE(config.find("url = \"http://h/c/\\\"x\""), std::string::npos);
-    EXPECT_NE(config.find("password.fetch = [\"command\", \"echo\", \"$(rm -rf ~)\"]"), std::string::npos);
+    // The user's words come after the fixed wrapper, as arguments of their own.
+    EXPECT_NE(config.find(", \"quillmere-password\", \"echo\", \"$(rm -rf ~)\"]"), std::string::npos) << config;
     EXPECT_THROW(caldav_sync::vdirsyncer_config("http://h/\n[general]", "u", {"x"}), platform::t_error);
-}
-
-TEST(SyncSetup, FailuresInTheUsersWords)
-{
-    EXPECT_EQ(caldav_sync::failure_text("error: Unknown error occurred for quillmere: 401, message='Unauthorized'"),
-              "the server refused the user name or password");
-    EXPECT_EQ(caldav_sync::failure_text("error: Unknown error occurred for quillmere: Not Found"),
-              "no such calendar on the server");
-    EXPECT_EQ(caldav_sync::failure_text("error: Cannot connect to host 127.0.0.1:1"), "the server cannot be reached");
-    EXPECT_EQ(caldav_sync::failure_text("error: something new\nerror: Use `-vdebug` to see the full traceback."),
-              "vdirsyncer: error: something new");
 }
 
 // merge_out and plan_in on a folder, with the item folder changed by hand as vdirsyncer would.

@@ -494,3 +494,28 @@ TEST_F(commands, export_does_not_replace_the_programs_own_files)
 }
 
 }  // namespace
+
+// A calendar read as nothing was once reported as an empty success: now the
+// file's lines are read whatever ends them, and a file whose events could
+// none of them be read is an error that says why.
+TEST_F(commands, import_reads_every_line_end_and_refuses_a_file_read_as_nothing)
+{
+    const t_run lotus = run(in_folder({"import", test_support::fixture_path("lotus_notes_cr.ics"), "--dry-run"}));
+    EXPECT_EQ(lotus.status, tool::exit_ok) << lotus.err;
+    EXPECT_TRUE(holds(lotus.out, "Would add 6 messages")) << lotus.out;
+
+    const std::string wrapped = outside.file("wrapped.ics");
+    write_bytes(wrapped, "BEGIN:VCALENDAR\r\nBEGIN:X-FOLDER\r\n" + event("20270401T120000", "April") +
+                             event("20270402T120000", "May") + "END:X-FOLDER\r\nEND:VCALENDAR\r\n");
+    const t_run none = run(in_folder({"import", wrapped}));
+    EXPECT_EQ(none.status, tool::exit_error);
+    EXPECT_EQ(none.err, "quillmere-messages: " + wrapped +
+                            ": not an iCalendar file this can read (2 BEGIN:VEVENT lines, but no event could be "
+                            "read from them)\n");
+    EXPECT_EQ(folder.entry_count(), 0);
+
+    // Events read and skipped because they have begun are a calendar read.
+    const t_run begun = run(in_folder({"import", ics(event("20260101T120000", "Past"))}));
+    EXPECT_EQ(begun.status, tool::exit_ok) << begun.err;
+    EXPECT_TRUE(holds(begun.out, "Skipped: 1 (1 whose block has begun).")) << begun.out;
+}

@@ -10,6 +10,7 @@ Usage: independent_reader_test.py TOOL FIXTURES_DIR"""
 import collections
 import datetime as dt
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -152,18 +153,32 @@ def times_of(prop):
     return [d.dt for p in props for d in p.dts]
 
 
+def day_named(value):
+    """The day a time names as the RECURRENCE-ID of an all-day series: the
+    nearest midnight on its own clock (a UTC time on the local clock)."""
+    if not isinstance(value, dt.datetime):
+        return dt.datetime(value.year, value.month, value.day)
+    if value.tzinfo is not None and value.utcoffset() == dt.timedelta(0) and str(value.tzinfo) == "UTC":
+        value = to_local(value)
+    day = dt.datetime(value.year, value.month, value.day)
+    return day + dt.timedelta(days=1) if value.hour >= 12 else day
+
+
 def occurrences(master, moved, last_year):
     """The starts of a recurring event's occurrences up to the end of last_year,
     without those its EXDATEs take out or its RECURRENCE-ID events replace."""
     start = master["DTSTART"].dt
     zone = getattr(start, "tzinfo", None)
     as_date = not isinstance(start, dt.datetime)
-    recur = dict(master["RRULE"])
-    until = recur.pop("UNTIL", [None])[0]
-    rule = rrule.rrulestr(icalendar.vRecur(recur).to_ical().decode(), dtstart=wall(start, zone))
-    if until is not None:
-        rule = rule.replace(until=wall(until, zone))
-    gone = {wall(t, zone) for t in times_of(master.get("EXDATE"))} | {wall(t, zone) for t in moved}
+    rule = [wall(start, zone)]
+    if "RRULE" in master:
+        recur = dict(master["RRULE"])
+        until = recur.pop("UNTIL", [None])[0]
+        rule = rrule.rrulestr(icalendar.vRecur(recur).to_ical().decode(), dtstart=wall(start, zone))
+        if until is not None:
+            rule = rule.replace(until=wall(until, zone))
+    named = day_named if as_date else (lambda t: wall(t, zone))
+    gone = {wall(t, zone) for t in times_of(master.get("EXDATE"))} | {named(t) for t in moved}
     limit = dt.datetime(last_year + 1, 1, 1)
     walls = []
     for w in rule:
@@ -175,8 +190,21 @@ def occurrences(master, moved, last_year):
     return [in_zone(w, zone, as_date) for w in sorted(walls)]
 
 
-def expected_records(calendar, now):
-    events = calendar.walk("VEVENT")
+def in_calendar_zone(value, zone):
+    """A floating time of a calendar with an X-WR-TIMEZONE is in that zone."""
+    if zone is not None and isinstance(value, dt.datetime) and value.tzinfo is None:
+        return zone.localize(value)
+    return value
+
+
+def expected_records(components, now):
+    events = [e for c in components for e in c.walk("VEVENT")]
+    names = [str(c["X-WR-TIMEZONE"]) for c in components if "X-WR-TIMEZONE" in c]
+    calendar_zone = pytz.timezone(names[0]) if names else None
+    for e in events:
+        for name in ("DTSTART", "DTEND"):
+            if name in e:
+                e[name].dt = in_calendar_zone(e[name].dt, calendar_zone)
     moved = collections.defaultdict(list)
     for e in events:
         if "RECURRENCE-ID" in e:
@@ -187,7 +215,8 @@ def expected_records(calendar, now):
             continue
         start = e["DTSTART"].dt
         length = (e["DTEND"].dt - start) if "DTEND" in e else None
-        starts = occurrences(e, moved[str(e["UID"])], now.year + 3) if "RRULE" in e else [start]
+        recurs = ("RRULE" in e or "RDATE" in e) and "RECURRENCE-ID" not in e
+        starts = occurrences(e, moved[str(e["UID"])], now.year + 3) if recurs else [start]
         for s in starts:
             key = key_of(to_local(s), to_local(s + length) if length is not None else None)
             if not begun(key, now):
@@ -220,16 +249,32 @@ def imported_records(fixture):
 def unfolded(data):
     """The lines unfolded as bytes, as a reader must before decoding them:
     one fixture folds inside a four-byte character, which python3-icalendar 4
-    decodes line by line into replacement characters."""
+    decodes line by line into replacement characters. Before that, the bytes
+    as python3-icalendar 4 takes them: UTF-8 without its mark (Python's own
+    codec decodes UTF-16) and lines ending in CR LF (it splits at LF)."""
+    if data.startswith((b"\xff\xfe", b"\xfe\xff")):
+        data = data.decode("utf-16").encode("utf-8")
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    data = re.sub(rb"\r\n|\r|\n", b"\r\n", data)
     return data.replace(b"\r\n ", b"").replace(b"\r\n\t", b"")
 
 
+# The files of other programs that python3-icalendar reads as we do; it
+# knows no Windows display names ("(UTC-05:00) Eastern Time ..."), so the
+# file of those is left to our own tests.
+OTHER_PROGRAMS = ("gnome_calendar.ics", "google_calendar.ics", "thunderbird.ics", "lotus_notes_cr.ics",
+                  "outlook_utf8_bom.ics", "windows_calendar_utf16.ics", "bare_vevent.ics",
+                  "partial_vtimezone.ics", "x_wr_timezone_text.ics", "outlook_moved_all_day.ics",
+                  "exchange_moved_all_day.ics")
+
+
 def case_fixtures_give_what_the_other_reader_reads():
-    for name in ("gnome_calendar.ics", "google_calendar.ics", "thunderbird.ics"):
+    for name in OTHER_PROGRAMS:
         path = os.path.join(FIXTURES, name)
         with open(path, "rb") as f:
-            calendar = icalendar.Calendar.from_ical(unfolded(f.read()))
-        expected = expected_records(calendar, now_local())
+            components = icalendar.Calendar.from_ical(unfolded(f.read()), multiple=True)
+        expected = expected_records(components, now_local())
         got = imported_records(path)
         check(sum(expected.values()) > 0, "%s: the other reader finds events still to come" % name)
         check(got == expected, "%s: %d records as the other reader reads them (only ours: %s; only its: %s)"
