@@ -90,9 +90,8 @@ def case_week_numbers(program_dir):
         v = h.plain_options()
         v[("Options", "Week Numbers")] = on
         v.update(h.view_on((nxt, 12, monday, -1, -1), DAY_SIZE))
-        order = [(section, keys + (["Week Numbers"] if section == "Options" else [])) for section, keys in h.SAVE_ORDER]
         with h.Session(program_dir, "week_numbers_" + on, window_manager=True) as s:
-            s.write("quillmer.ini", h.make_ini(v, order=order))
+            s.write("quillmer.ini", h.make_ini(v))
             s.start()
             where = s.locate_calendar("week-numbers-" + on)
             cx, cy = where["centre"]
