@@ -15,6 +15,7 @@
 #include <QRect>
 
 #include "session/message_session.h"
+#include "session/typed_text.h"
 #include "calendar/block_key.h"
 #include "navigation/wheel_notches.h"
 #include "settings/hinter.h"
@@ -32,6 +33,7 @@ class t_find_line;
 class t_window_placement;
 class t_window_accessibility;
 class t_sync_runner;
+class t_calendars_runner;
 }  // namespace app
 namespace session {
 class t_notifier;
@@ -196,6 +198,7 @@ private:
     // The sync's and the reminders' hooks into the window, made at creation.
     void connect_sync();
     void connect_reminders();
+    void connect_calendars();
     void FormShow();
     void FormResize();
     void FormDestroy();
@@ -221,16 +224,24 @@ private:
     class t_window_adapter;
     QSize settled_paint_box_size();
     void repaint_if(bool confirmed);
-    void enter_message(const QString& typed, const calendar::t_block_key& key);
-    // At a close: text typed but not entered is stored or dropped as the
-    // user answers; false when the user cancels the close.
-    bool settle_typed_text();
+    void enter_message(const std::string& text, const calendar::t_block_key& key);
+    // The user changed the edit line's text: it is the centre block's draft.
+    void note_typed();
+    // At a close: the drafts are stored or dropped as the user answers;
+    // false when the user cancels the close.
+    bool settle_drafts();
+    // At the first showing: the drafts a quiet end kept are offered again.
+    void take_in_kept_drafts();
+    // At a quiet end: the drafts go to their own file; false when they could
+    // not, with the reason added to report.
+    bool keep_drafts_quietly(std::string& report);
     void default_view_if_unusable();
     void start_zoom(bool zoom_in, bool level_jump);
     void tell_if_folder_unwritable();
     void note_change(bool deletion);
     void arm_present_timer();
-    // "Show" on a reminder: the window comes forward with the block at the middle.
+    // "Show" on a reminder: the window comes forward with the block at the
+    // middle, at the size of its level.
     void show_reminded_block(const calendar::t_block_key& key);
     void follow_reminders();
 
@@ -250,10 +261,11 @@ private:
     std::unique_ptr<settings::t_hinter> hinter_;
     calendar::t_block_key centre_blk_key_;
     navigation::t_wheel_notches wheel_along_, wheel_across_;
-    // The centre block's message as the last pass put it into the edit line.
+    // The centre block's message as the last pass found it.
     std::string shown_message_;
-    // Set while the present timer repaints: the text being typed stays.
-    bool present_repaint_ = false;
+    // Text typed for blocks and not entered, shown again at their blocks.
+    session::t_drafts drafts_;
+    std::string drafts_path_;
 
     std::unique_ptr<widgets::t_font_dialog> FontDialog;
     std::unique_ptr<widgets::t_colour_dialog> ColorDialog;
@@ -268,13 +280,14 @@ private:
     std::set<QKeySequence> menu_keys_;
     bool shown_ = false;
     bool closed_ = false;
-    bool asking_typed_text_ = false;
+    bool asking_about_drafts_ = false;
     std::string notice_;
     QTimer* notice_timer_ = nullptr;
 
     std::unique_ptr<app::t_window_placement> placement_;
     std::unique_ptr<app::t_window_accessibility> accessibility_;
     app::t_sync_runner* sync_runner_ = nullptr;
+    app::t_calendars_runner* calendars_runner_ = nullptr;
     std::unique_ptr<session::t_notifier> notifier_;
     std::unique_ptr<session::t_reminder_desk> reminders_;
     std::unique_ptr<session::t_find_session> find_;

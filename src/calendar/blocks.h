@@ -12,6 +12,7 @@
 #include "calendar/draw_block.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
+#include "calendars/calendar_set.h"
 #include "messages/mess_list.h"
 #include "settings/settings.h"
 
@@ -54,6 +55,13 @@ public:
     int blocks_alive = 0;
     int most_blocks_alive = 0;
 
+    // The other calendars drawn on the blocks; empty when none is shown.
+    const calendars::t_shown_calendars& shown_calendars() const { return *shown_; }
+    void set_shown_calendars(const calendars::t_shown_calendars* shown)
+    {
+        shown_ = shown != nullptr ? shown : &no_calendars_;
+    }
+
     // Reused for every block's title, so titles cost no allocation.
     std::string title;
 
@@ -66,6 +74,8 @@ private:
     std::array<std::string, 7> day_names_;
     bool month_names_read_ = false;
     bool day_names_read_ = false;
+    calendars::t_shown_calendars no_calendars_;
+    const calendars::t_shown_calendars* shown_ = &no_calendars_;
 };
 
 class t_top_level_block {
@@ -117,7 +127,8 @@ public:
 protected:
     // Looks up this block's message under key and draws the block with the
     // pass's title; inner messages are marked only where the level allows.
-    void find_and_draw(const t_block_key& key, bool present, bool mark_inner);
+    // Other calendars' events follow when no level below is drawn.
+    void find_and_draw(const t_block_key& key, bool present, bool mark_inner, int level);
     // Beside each row of the month's days that holds one, the ISO week of the
     // row's Monday; where the days are drawn, and when the settings ask.
     void draw_week_numbers(uint16_t first, uint16_t last);

@@ -23,6 +23,8 @@
 #include "settings/settings_file.h"
 #include "settings/version.h"
 #include "tool/block_words.h"
+#include "tool/calendar_choice.h"
+#include "tool/calendars_command.h"
 #include "tool/command_errors.h"
 #include "tool/due_command.h"
 #include "tool/sync_command.h"
@@ -39,20 +41,24 @@ constexpr const char* overview_help =
     "this copy's folder (named below), or DIR.\n"
     "\n"
     "Commands:\n"
-    "  list [--from DATE] [--to DATE] [--format tsv]   the messages in time order\n"
-    "  find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
+    "  list [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
+    "                                                  the messages in time order\n"
+    "  find TEXT [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
     "                                                  the messages holding TEXT, ignoring case\n"
     "  export FILE.ics                                 every message as an iCalendar event\n"
     "  import FILE.ics [--dry-run] [--from DATE] [--to DATE]\n"
     "                                                  the events of an iCalendar file as messages\n"
     "  sync [--setup URL ... | --off]                  two-way sync with a CalDAV server\n"
     "  due [--within MINUTES]                          the messages whose reminder falls due soon\n"
+    "  calendars [subscribe URL --name NAME | refresh | remove | show | hide | colour]\n"
+    "                                                  the calendars shown beside the messages\n"
     "\n"
     "'quillmere-messages COMMAND --help' tells more; --version shows the version.\n"
     "Exit status: 0 done, 1 error, 2 wrong usage.\n";
 
 constexpr const char* list_help =
     "Usage: quillmere-messages [--folder DIR] list [--from DATE] [--to DATE] [--format tsv]\n"
+    "                                              [--calendar NAME|all]\n"
     "\n"
     "Shows the messages in time order of their blocks' starts, one a line: the block\n"
     "in words (\"Tue 23 Mar 2027 10:00\", \"Mar 2027\", \"2027\") and the text.\n"
@@ -62,13 +68,17 @@ constexpr const char* list_help =
     "  --format tsv   tab-separated columns: year, month, day, hour, quarter-hour\n"
     "                 (the start minute) as in the message file, -1 for unset, then the text\n"
     "                 with its LF, TAB and backslash as \\n, \\t and \\\\\n"
+    "  --calendar NAME  the events of another calendar (quillmere-messages calendars\n"
+    "                 lists them) instead of the messages; all: the messages and every\n"
+    "                 calendar, each other calendar's text after its [name]\n"
     "\n"
     "While Quillmere runs on the folder, this shows the file as its last save left it.\n";
 
 constexpr const char* find_help =
     "Usage: quillmere-messages [--folder DIR] find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
     "\n"
-    "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n";
+    "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n"
+    "--calendar NAME or --calendar all searches other calendars as list reads them.\n";
 
 constexpr const char* export_help =
     "Usage: quillmere-messages [--folder DIR] export FILE.ics\n"
@@ -110,6 +120,7 @@ struct t_options {
     std::optional<std::string> from;
     std::optional<std::string> to;
     std::optional<std::string> format;
+    std::optional<std::string> calendar;
     bool dry_run = false;
     bool help = false;
     bool version = false;
@@ -122,8 +133,8 @@ struct t_command_options {
     std::vector<std::string> options;
 };
 const std::vector<t_command_options> command_options = {
-    {"list", {"--from", "--to", "--format"}},
-    {"find", {"--from", "--to", "--format"}},
+    {"list", {"--from", "--to", "--format", "--calendar"}},
+    {"find", {"--from", "--to", "--format", "--calendar"}},
     {"export", {}},
     {"import", {"--dry-run", "--from", "--to"}},
 };
@@ -171,6 +182,9 @@ t_options parse(const std::vector<std::string>& args)
             o.given.push_back(a);
         } else if (a == "--format") {
             o.format = value_of(i, a);
+            o.given.push_back(a);
+        } else if (a == "--calendar") {
+            o.calendar = value_of(i, a);
             o.given.push_back(a);
         } else if (a == "--dry-run") {
             o.dry_run = true;
@@ -265,7 +279,7 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
 
     const messages::t_folder_files files = folder_of(o);
     const messages::t_folder_messages m = read_for_reading(files, err);
-    const messages::t_mess_list& list = m.reading.mess_list;
+    const messages::t_mess_list list = chosen_records(files.folder, o.calendar, m.reading.mess_list, err);
     for (int i : time_order(list)) {
         const messages::t_list_itm& r = list[i];
         if (o.from && !(block_end_time(r.key()) > from))
@@ -477,6 +491,8 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
 {
     if (is_sync_command(args))
         return run_sync_tool(args, out, err);
+    if (is_calendars_command(args))
+        return run_calendars_tool(args, out, err);
     if (const std::optional<int> status = run_due_if_asked(args, out, err))
         return *status;
     t_options o;
