@@ -120,8 +120,8 @@ void display(benchmark::State& state, bool lit)
     canvas.begin(painter);
     int blocks = 0;
     for (auto _ : state) {
-        const calendar::t_paint_inputs in{canvas,    s,    list,    screen_w, screen_h, screen_w + 2,
-                                          screen_h + 2, true, false, nullptr, {},      lit ? find.lit() : nullptr};
+        calendar::t_paint_inputs in{canvas, s, list, screen_w, screen_h, screen_w + 2, screen_h + 2, true, false};
+        in.lit = lit ? find.lit() : nullptr;
         blocks = calendar::paint_calendar(in, *mover).blocks_built;
         benchmark::ClobberMemory();
     }
