@@ -29,6 +29,7 @@ class QMenu;
 class QTimer;
 
 namespace app {
+class t_find_line;
 class t_window_placement;
 class t_window_accessibility;
 class t_sync_runner;
@@ -36,6 +37,7 @@ class t_calendars_runner;
 }  // namespace app
 namespace session {
 class t_notifier;
+class t_find_session;
 class t_reminder_desk;
 class t_frame_probe;
 }  // namespace session
@@ -104,6 +106,12 @@ public:
     QAction* DayItm = nullptr;
     QAction* HrItm = nullptr;
     QAction* QtrhrItm = nullptr;
+    QAction* FindItm = nullptr;
+    QAction* FindNextItm = nullptr;
+    QAction* FindPrevItm = nullptr;
+    QAction* HighlightItm = nullptr;
+    // Over the bottom of the calendar while a find is open.
+    app::t_find_line* FindLine = nullptr;
     QAction* HintItm = nullptr;
     QAction* ZoomControlsItm = nullptr;
     QMenu* SetFontsItm = nullptr;
@@ -142,6 +150,12 @@ public:
     void FormKeyDown(int key, bool shift, bool ctrl);
     void MessageEditKeyDown(int key);
     void LevelItmClick(int tag);
+    // Find (main_find.cpp): open the line, step forward or back, close it.
+    void FindItmClick();
+    void FindNextItmClick();
+    void FindPrevItmClick();
+    bool find_open() const;
+    const session::t_find_session& find_session() const { return *find_; }
     void ZoomTimerTimer();
     void SaveTimerTimer();
 
@@ -179,6 +193,12 @@ private:
     // The edit line and what it lets through (main_edit_line.cpp).
     void build_message_edit();
     void build_menu();
+    void build_find_line();
+    void find_typed(const QString& text);
+    void find_step(bool forward);
+    void close_find();
+    // After each paint while the line is open: its count from the new middle.
+    void find_shown();
     QAction* add_item(QMenu* menu, const char* caption, QKeySequence shortcut, void (TMainForm::*handler)());
 
     void FormCreate();
@@ -202,6 +222,7 @@ private:
     void BlocksItmClick();
     void CrossHairItmClick();
     void BackgroundItmClick();
+    void HighlightItmClick();
     void GraphicsLevelItmClick();
     void ExpiryDaysClick();
     void RemindersItmClick();
@@ -291,4 +312,5 @@ private:
     app::t_calendars_runner* calendars_runner_ = nullptr;
     std::unique_ptr<session::t_notifier> notifier_;
     std::unique_ptr<session::t_reminder_desk> reminders_;
+    std::unique_ptr<session::t_find_session> find_;
 };

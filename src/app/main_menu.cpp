@@ -64,8 +64,12 @@ void TMainForm::build_menu()
         *levels[tag].item = item;
     }
 
-    // Between Level and Options: the commands on the block at the middle.
+    // Between Level and Options: what is done with the messages themselves.
     QMenu* message_menu = menuBar()->addMenu(QStringLiteral("&Message"));
+    FindItm = add_item(message_menu, "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &TMainForm::FindItmClick);
+    FindNextItm = add_item(message_menu, "Find &Next", QKeySequence(Qt::Key_F3), &TMainForm::FindNextItmClick);
+    FindPrevItm = add_item(message_menu, "Find &Previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
+                           &TMainForm::FindPrevItmClick);
     RepeatItm = add_item(message_menu, "&Repeat...", QKeySequence(Qt::CTRL | Qt::Key_R), &TMainForm::RepeatItmClick);
 
     QMenu* options_menu = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -89,6 +93,7 @@ void TMainForm::build_menu()
         add_item(SetColrsItm, "&Crosshair...", QKeySequence(Qt::CTRL | Qt::Key_C), &TMainForm::CrossHairItmClick);
     BackgroundItm =
         add_item(SetColrsItm, "Bac&kground...", QKeySequence(Qt::CTRL | Qt::Key_K), &TMainForm::BackgroundItmClick);
+    HighlightItm = add_item(SetColrsItm, "&Highlight...", {}, &TMainForm::HighlightItmClick);
     GraphicsLevelItm = add_item(options_menu, "&Graphics...", QKeySequence(Qt::CTRL | Qt::Key_G),
                                 &TMainForm::GraphicsLevelItmClick);
     ExpiryDays =
@@ -155,6 +160,7 @@ void TMainForm::MessagesFontItmClick() { repaint_if(app::set_messages_font(this,
 void TMainForm::BlocksItmClick() { repaint_if(app::set_block_colour(this, *ColorDialog, settings_)); }
 void TMainForm::CrossHairItmClick() { repaint_if(app::set_crosshair_colour(this, *ColorDialog, settings_)); }
 void TMainForm::BackgroundItmClick() { repaint_if(app::set_background_colour(this, *ColorDialog, settings_)); }
+void TMainForm::HighlightItmClick() { repaint_if(app::set_highlight_colour(this, *ColorDialog, settings_)); }
 void TMainForm::GraphicsLevelItmClick() { repaint_if(app::set_graphics(this, settings_)); }
 
 // ---------------------------------------------------------------- help
