@@ -113,6 +113,7 @@ public:
     QAction* GraphicsLevelItm = nullptr;
     QAction* ExpiryDays = nullptr;
     QAction* RemindersItm = nullptr;
+    QAction* CalendarsItm = nullptr;
     QAction* TutorialItm = nullptr;
     QAction* IndexItm = nullptr;
     QAction* AboutItm = nullptr;
@@ -158,6 +159,7 @@ public:
     void show_notice(const std::string& text);
     const std::string& notice() const { return notice_; }
     app::t_sync_runner& sync_runner() const { return *sync_runner_; }
+    app::t_calendars_runner& calendars_runner() const { return *calendars_runner_; }
 
 protected:
     void setVisible(bool visible) override;
@@ -196,6 +198,7 @@ private:
     void GraphicsLevelItmClick();
     void ExpiryDaysClick();
     void RemindersItmClick();
+    void CalendarsItmClick();
     void TutorialItmClick();
     void IndexItmClick();
     void AboutItmClick();

@@ -1,9 +1,11 @@
 // The other calendars' hooks into the window: a repaint when they change,
-// their notices, and the companion command beside the program for refreshes.
+// their notices, the companion command beside the program for refreshes, and
+// Options > Calendars.
 #include "app/Main.h"
 
 #include <QCoreApplication>
 
+#include "app/calendars_dialog.h"
 #include "app/calendars_runner.h"
 
 void TMainForm::connect_calendars()
@@ -13,3 +15,5 @@ void TMainForm::connect_calendars()
         this, program_folder_, tool,
         {[this] { CalendarPaintBox->update(); }, [this](const std::string& text) { show_notice(text); }});
 }
+
+void TMainForm::CalendarsItmClick() { app::edit_calendars(this, *calendars_runner_, *ColorDialog); }
