@@ -181,6 +181,7 @@ private:
     void connect_sync();
     void connect_reminders();
     void connect_calendars();
+    void calendars_changed();
     void FormShow();
     void FormResize();
     void FormDestroy();
