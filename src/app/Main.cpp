@@ -427,6 +427,7 @@ void TMainForm::CalendarPaintBoxPaint()
         MessageEdit->setVisible(result.edit_visible);
         if (result.edit_visible && !CalendarPaintBox->chosen())
             MessageEdit->setFocus();
-        accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive());
+        accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive(),
+                                     calendars_runner_->shown());
     });
 }
