@@ -91,7 +91,7 @@ TCalendarsForm::TCalendarsForm(QWidget* owner, app::t_calendars_runner& runner, 
     CalendarsTable->setSelectionMode(QAbstractItemView::SingleSelection);
     CalendarsTable->verticalHeader()->hide();
     CalendarsTable->horizontalHeader()->setStretchLastSection(true);
-    CalendarsTable->setMinimumWidth(640);
+    CalendarsTable->setMinimumSize(860, 200);
     layout->addWidget(CalendarsTable);
     connect(CalendarsTable, &QTableWidget::cellChanged, this,
             [this](int row, int column) { widgets::guard(this, [&] { item_changed(row, column); }); });
@@ -182,7 +182,9 @@ void TCalendarsForm::fill_row(int row, const t_calendar_entry& e)
     CalendarsTable->setItem(row, kind_column,
                             text_item(e.kind == calendars::t_kind::server ? "server, read-only" : "subscription"));
     CalendarsTable->setItem(row, events_column, text_item(events_words(e.events)));
-    CalendarsTable->setItem(row, refresh_column, text_item(calendars::refresh_words(e)));
+    QTableWidgetItem* refresh = text_item(calendars::refresh_words(e));
+    refresh->setToolTip(refresh->text());  // a failure's reason may be longer than the column
+    CalendarsTable->setItem(row, refresh_column, refresh);
 }
 
 int TCalendarsForm::selected_row() const
