@@ -29,6 +29,7 @@
 #include "platform/program_folder.h"
 #include "platform/session_files.h"
 #include "platform/text_file.h"
+#include "series/series_store.h"
 #include "session/drafts_file.h"
 #include "session/frame_probe.h"
 #include "session/message_session.h"
@@ -231,6 +232,7 @@ void TMainForm::FormShow()
     settings_.background_bitmap_file =
         settings::resolved_bitmap_file(settings_.background_bitmap_file, program_folder_);
     widgets::guard(this, [&] { session_->open(backup_path_, settings_.expiry_days, platform::now()); });
+    open_series();
     MessageEdit->move(message_edit_margin, MessageEdit->y());
     widgets::guard(this, [&] {
         // A view that shows no calendar, or that the zoom could not have left,
@@ -249,7 +251,7 @@ void TMainForm::FormShow()
     widgets::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
     widgets::guard(this, [&] {
         if (session_->list())
-            reminders_->open(*session_->list(), settings_, platform::now());
+            reminders_->open(reminded_list(), settings_, platform::now());
     });
     arm_present_timer();
 }
@@ -289,6 +291,7 @@ void TMainForm::centre_date_time_panel()
 {
     // Centred on the window's outer width, not on the bottom panel's.
     DateTimePanel->move(frameGeometry().width() / 2 - DateTimePanel->width() / 2, DateTimePanel->y());
+    place_sync_mark();
 }
 
 // ---------------------------------------------------------------- closing
@@ -403,7 +406,8 @@ void TMainForm::CalendarPaintBoxPaint()
                                                                    ZoomTimer->isActive(),
                                                                    hinter_.get(),
                                                                    notice_,
-                                                                   &calendars_runner_->shown()};
+                                                                   &calendars_runner_->shown(),
+                                                                   occurrence_texts()};
                                  result = calendar::paint_calendar(in, *block_mover_);
                              });
         if (frame_probe_)

@@ -40,6 +40,7 @@ class t_reminder_desk;
 class t_frame_probe;
 }  // namespace session
 namespace messages { class t_mess_list; }
+namespace series { class t_series_store; }
 namespace navigation { class t_block_mover; }
 namespace widgets {
 class t_font_dialog;
@@ -95,6 +96,8 @@ public:
     QTimer* PresentTimer = nullptr;
 
     QAction* ViewItm = nullptr;
+    QAction* SyncNowItm = nullptr;
+    QLabel* SyncMark = nullptr;
     QAction* ExitItm = nullptr;
     QAction* YrItm = nullptr;
     QAction* MthhItm = nullptr;
@@ -112,6 +115,7 @@ public:
     QAction* BackgroundItm = nullptr;
     QAction* GraphicsLevelItm = nullptr;
     QAction* ExpiryDays = nullptr;
+    QAction* RepeatItm = nullptr;
     QAction* RemindersItm = nullptr;
     QAction* CalendarsItm = nullptr;
     QAction* TutorialItm = nullptr;
@@ -160,6 +164,9 @@ public:
     const std::string& notice() const { return notice_; }
     app::t_sync_runner& sync_runner() const { return *sync_runner_; }
     app::t_calendars_runner& calendars_runner() const { return *calendars_runner_; }
+    // The command's sync, sent over the instance socket while the window runs.
+    void sync_now_asked();
+    void SyncNowItmClick();
 
 protected:
     void setVisible(bool visible) override;
@@ -179,6 +186,8 @@ private:
     void FormCreate();
     // The sync's and the reminders' hooks into the window, made at creation.
     void connect_sync();
+    void show_sync_state();
+    void place_sync_mark();
     void connect_reminders();
     void connect_calendars();
     void calendars_changed();
@@ -203,6 +212,16 @@ private:
     void TutorialItmClick();
     void IndexItmClick();
     void AboutItmClick();
+    void RepeatItmClick();
+
+    // Repeating messages (main_series.cpp).
+    void open_series();
+    const messages::t_mess_list* occurrence_texts() const;
+    // The messages and the occurrences, for the reminders.
+    const messages::t_mess_list& reminded_list();
+    // Enter at a block with an occurrence and no message of its own: asks
+    // what the change is for and makes it. False when no occurrence is there.
+    bool enter_on_occurrence(const std::string& text, const calendar::t_block_key& key);
 
     class t_window_adapter;
     QSize settled_paint_box_size();
@@ -239,6 +258,9 @@ private:
 
     settings::t_settings settings_;
     std::unique_ptr<session::t_message_session> session_;
+    std::unique_ptr<series::t_series_store> series_;
+    // The messages and the occurrences together, as the reminders last read them.
+    messages::t_mess_list reminded_;
     std::unique_ptr<navigation::t_block_mover> block_mover_;
     settings::t_hint_state hint_state_;
     std::unique_ptr<settings::t_hinter> hinter_;

@@ -119,6 +119,8 @@ void TMainForm::MessageEditKeyDown(int key)
 
 void TMainForm::enter_message(const std::string& text, const calendar::t_block_key& key)
 {
+    if (enter_on_occurrence(text, key))
+        return;  // a repeating message's occurrence: changed as the user chose
     if (!messages::enter_message(*session_->list(), key, text))
         return;  // no block at the centre: nothing to store or log
     // Entered, the text is the block's message and no longer a draft.

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "app/appearance_commands.h"
+#include "app/sync_runner.h"
 #include "calendar/level.h"
 #include "messages/message_entry.h"
 #include "navigation/Zoom.h"
@@ -37,6 +38,10 @@ void TMainForm::build_menu()
 {
     QMenu* file_menu = menuBar()->addMenu(QStringLiteral("&File"));
     ViewItm = add_item(file_menu, "View &Log...", QKeySequence(Qt::CTRL | Qt::Key_L), &TMainForm::ViewItmClick);
+    SyncNowItm = add_item(file_menu, "Sync &Now", {}, &TMainForm::SyncNowItmClick);
+    // Greyed while no sync is set up; the command may set one up while the window runs.
+    connect(file_menu, &QMenu::aboutToShow, this,
+            [this] { SyncNowItm->setEnabled(sync_runner_ != nullptr && sync_runner_->configured()); });
     ExitItm = add_item(file_menu, "E&xit", QKeySequence(Qt::CTRL | Qt::Key_X), &TMainForm::ExitItmClick);
 
     QMenu* level_menu = menuBar()->addMenu(QStringLiteral("&Level"));
@@ -58,6 +63,10 @@ void TMainForm::build_menu()
         connect(item, &QAction::triggered, this, [this, tag] { LevelItmClick(tag); });
         *levels[tag].item = item;
     }
+
+    // Between Level and Options: the commands on the block at the middle.
+    QMenu* message_menu = menuBar()->addMenu(QStringLiteral("&Message"));
+    RepeatItm = add_item(message_menu, "&Repeat...", QKeySequence(Qt::CTRL | Qt::Key_R), &TMainForm::RepeatItmClick);
 
     QMenu* options_menu = menuBar()->addMenu(QStringLiteral("&Options"));
     HintItm = add_item(options_menu, "&Hints", {}, &TMainForm::HintItmClick);

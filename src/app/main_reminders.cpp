@@ -15,6 +15,7 @@
 #include "navigation/present_block.h"
 #include "platform/datetime.h"
 #include "reminders/given_reminders.h"
+#include "series/series_store.h"
 #include "session/present_clock.h"
 #include "session/reminder_desk.h"
 #include "widgets/top_level.h"
@@ -50,7 +51,7 @@ void TMainForm::arm_present_timer()
 void TMainForm::follow_reminders()
 {
     if (session_->list())
-        reminders_->follow(*session_->list(), settings_, platform::now());
+        reminders_->follow(reminded_list(), settings_, platform::now());
     arm_present_timer();
 }
 
@@ -74,6 +75,11 @@ void TMainForm::show_reminded_block(const calendar::t_block_key& key)
 
 void TMainForm::PresentTimerTimer()
 {
+    // A new year moves the view's span, and the occurrences with it.
+    widgets::guard(this, [&] {
+        if (series_)
+            series_->follow_time(platform::now());
+    });
     widgets::guard(this, [&] { CalendarPaintBox->repaint(); });
     widgets::guard(this, [&] { reminders_->check(platform::now()); });
     arm_present_timer();

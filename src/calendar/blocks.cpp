@@ -26,6 +26,10 @@ const std::string& years_title()
     return s;
 }
 
+// Between a block's message and the text of an occurrence on the same
+// block, as the import joins texts.
+constexpr const char* occurrence_after_message = "; ";
+
 const std::string& no_message()
 {
     static const std::string s;
@@ -143,7 +147,22 @@ void t_block::find_and_draw(const t_block_key& key, bool present, bool mark_inne
 {
     bool has_inner = false;
     pass_.mess_list.find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, mess);
-    const t_block_face face = draw_block(pass_.target, pass_.title, mess, present, pos_x, pos_y, size_x,
+    const std::string* drawn = &mess;
+    if (pass_.occurrences) {
+        bool occurrence_inner = false;
+        std::string& both = pass_.both_texts;
+        both.clear();
+        pass_.occurrences->find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, occurrence_inner, both);
+        has_inner = has_inner || occurrence_inner;
+        if (!both.empty()) {
+            if (mess.empty())
+                mess = both;
+            else
+                both.insert(0, mess + occurrence_after_message);
+            drawn = &both;
+        }
+    }
+    const t_block_face face = draw_block(pass_.target, pass_.title, *drawn, present, pos_x, pos_y, size_x,
                                          size_y, mark_inner && has_inner);
     const calendars::t_shown_calendars& shown = pass_.shown_calendars();
     if (shown.empty())

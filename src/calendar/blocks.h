@@ -30,6 +30,8 @@ public:
     t_draw_target target;
     const settings::t_settings& settings;
     const messages::t_mess_list& mess_list;
+    // The occurrences' texts by block, or null (see t_paint_inputs).
+    const messages::t_mess_list* occurrences = nullptr;
     int paint_w;
     int paint_h;
     bool use_24_hr_clock;
@@ -59,6 +61,8 @@ public:
 
     // Reused for every block's title, so titles cost no allocation.
     std::string title;
+    // Reused for the text of a block with a message and an occurrence.
+    std::string both_texts;
 
     // The locale's short names, looked up at their first use in the pass.
     const std::string& month_name(int month);
@@ -122,7 +126,9 @@ public:
 protected:
     // Looks up this block's message under key and draws the block with the
     // pass's title; inner messages are marked only where the level allows.
-    // Other calendars' events follow when no level below is drawn.
+    // Other calendars' events follow when no level below is drawn. An
+    // occurrence of a repeating message shows after the block's message;
+    // mess is what the edit line holds: the message, or else the occurrence's text.
     void find_and_draw(const t_block_key& key, bool present, bool mark_inner, int level);
     double centre_x() const { return pos_x + size_x * 0.5; }
     double centre_y() const { return pos_y + size_y * 0.5; }

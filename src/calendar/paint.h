@@ -39,6 +39,9 @@ struct t_paint_inputs {
     std::string notice = {};
     // The other calendars to draw, prepared before the pass; none when null.
     const calendars::t_shown_calendars* calendars = nullptr;
+    // The texts of the repeating messages' occurrences by block, made before
+    // the pass; null for none.
+    const messages::t_mess_list* occurrences = nullptr;
 };
 
 struct t_paint_result {

@@ -12,6 +12,7 @@
 #include "ical/import_merge.h"
 #include "ical/text_forms.h"
 #include "messages/activity_log.h"
+#include "messages/block_messages.h"
 #include "messages/folder_messages.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
@@ -22,11 +23,14 @@
 #include "platform/text_file.h"
 #include "settings/settings_file.h"
 #include "settings/version.h"
+#include "tool/add_command.h"
 #include "tool/block_words.h"
 #include "tool/calendar_choice.h"
 #include "tool/calendars_command.h"
 #include "tool/command_errors.h"
+#include "tool/command_folder.h"
 #include "tool/due_command.h"
+#include "tool/series_listing.h"
 #include "tool/sync_command.h"
 
 namespace tool {
@@ -41,10 +45,13 @@ constexpr const char* overview_help =
     "this copy's folder (named below), or DIR.\n"
     "\n"
     "Commands:\n"
-    "  list [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
+    "  list [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all] [--history]\n"
     "                                                  the messages in time order\n"
     "  find TEXT [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
+    "  list --series                                   the repeating messages and their rules\n"
     "                                                  the messages holding TEXT, ignoring case\n"
+    "  add WHEN TEXT [--repeat daily|weekly|monthly|yearly] ...\n"
+    "                                                  a message, or a repeating one\n"
     "  export FILE.ics                                 every message as an iCalendar event\n"
     "  import FILE.ics [--dry-run] [--from DATE] [--to DATE]\n"
     "                                                  the events of an iCalendar file as messages\n"
@@ -58,10 +65,13 @@ constexpr const char* overview_help =
 
 constexpr const char* list_help =
     "Usage: quillmere-messages [--folder DIR] list [--from DATE] [--to DATE] [--format tsv]\n"
-    "                                              [--calendar NAME|all]\n"
+    "                                              [--calendar NAME|all] [--history | --series]\n"
     "\n"
     "Shows the messages in time order of their blocks' starts, one a line: the block\n"
     "in words (\"Tue 23 Mar 2027 10:00\", \"Mar 2027\", \"2027\") and the text.\n"
+    "A block's message is the text entered there last, as the window shows it.\n"
+    "Repeating messages show at each occurrence from now to the end of the third year\n"
+    "after this one, unless --from or --to say otherwise.\n"
     "\n"
     "  --from DATE    only blocks that end after the start of DATE (YYYY-MM-DD)\n"
     "  --to DATE      only blocks that begin before the end of DATE\n"
@@ -71,11 +81,17 @@ constexpr const char* list_help =
     "  --calendar NAME  the events of another calendar (quillmere-messages calendars\n"
     "                 lists them) instead of the messages; all: the messages and every\n"
     "                 calendar, each other calendar's text after its [name]\n"
+    "  --history      every text the message file keeps for a block, oldest first;\n"
+    "                 those that are no longer the block's message are marked\n"
+    "                 \"(older)\" (with --format tsv: a column \"older\" or \"message\"\n"
+    "                 before the text)\n"
+    "  --series       each repeating message instead: its first block and text, then its\n"
+    "                 rule in words (\"Every week on Monday and Thursday, until 30 Jun 2027\")\n"
     "\n"
     "While Quillmere runs on the folder, this shows the file as its last save left it.\n";
 
 constexpr const char* find_help =
-    "Usage: quillmere-messages [--folder DIR] find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
+    "Usage: quillmere-messages [--folder DIR] find TEXT [--from DATE] [--to DATE] [--format tsv] [--history]\n"
     "\n"
     "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n"
     "--calendar NAME or --calendar all searches other calendars as list reads them.\n";
@@ -83,10 +99,13 @@ constexpr const char* find_help =
 constexpr const char* export_help =
     "Usage: quillmere-messages [--folder DIR] export FILE.ics\n"
     "\n"
-    "Writes every message, in the order of the message file, as a VEVENT: a year,\n"
+    "Writes each block's message, in the order of the message file, as a VEVENT: a year,\n"
     "month or day as an all-day event spanning it, an hour or quarter-hour as a timed\n"
-    "event of that length in local time. An import of the file brings every message\n"
-    "back exactly, once.\n";
+    "event of that length in local time. Older texts of a block, which the message\n"
+    "file keeps as its history, are left out. An import of the file brings every\n"
+    "message back exactly, once. Each repeating message is one recurring event\n"
+    "(RRULE), with EXDATE for the occurrences left out and a RECURRENCE-ID event for\n"
+    "each that has a text of its own.\n";
 
 constexpr const char* import_help =
     "Usage: quillmere-messages [--folder DIR] import FILE.ics [--dry-run] [--from DATE] [--to DATE]\n"
@@ -122,6 +141,8 @@ struct t_options {
     std::optional<std::string> format;
     std::optional<std::string> calendar;
     bool dry_run = false;
+    bool series = false;
+    bool history = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> given;  // the command's options, as typed
@@ -133,8 +154,8 @@ struct t_command_options {
     std::vector<std::string> options;
 };
 const std::vector<t_command_options> command_options = {
-    {"list", {"--from", "--to", "--format", "--calendar"}},
-    {"find", {"--from", "--to", "--format", "--calendar"}},
+    {"list", {"--from", "--to", "--format", "--calendar", "--history", "--series"}},
+    {"find", {"--from", "--to", "--format", "--calendar", "--history"}},
     {"export", {}},
     {"import", {"--dry-run", "--from", "--to"}},
 };
@@ -189,6 +210,11 @@ t_options parse(const std::vector<std::string>& args)
         } else if (a == "--dry-run") {
             o.dry_run = true;
             o.given.push_back(a);
+        } else if (a == "--series") {
+            o.series = true;
+        } else if (a == "--history") {
+            o.history = true;
+            o.given.push_back(a);
         } else {
             throw t_usage_error{"unknown option " + a};
         }
@@ -230,21 +256,7 @@ void expect_operands(const t_options& o, size_t count, const char* what)
         throw t_usage_error{o.command + (count == 0 ? " takes no operand" : std::string(" needs ") + what)};
 }
 
-std::string folder_with_slash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-messages::t_folder_files folder_of(const t_options& o)
-{
-    const std::string folder = o.folder ? folder_with_slash(*o.folder) : platform::made_program_folder();
-    std::error_code ignored;
-    if (folder.empty() || !std::filesystem::is_directory(folder, ignored))
-        throw platform::t_error("no such folder: " + (o.folder ? *o.folder : folder));
-    return {folder};
-}
+messages::t_folder_files folder_of(const t_options& o) { return command_folder(o.folder); }
 
 void warn_if_damaged(const messages::t_folder_files& files, const messages::t_folder_messages& m,
                      const char* consequence, std::ostream& err)
@@ -253,6 +265,9 @@ void warn_if_damaged(const messages::t_folder_files& files, const messages::t_fo
         err << program_name << ": " << files.message_path() << " is damaged (" << *m.reading.error << ") after "
             << m.reading.mess_list.count() << " records: " << consequence << "\n";
 }
+
+// --history's mark of a record: plain lines mark the older texts only.
+const char* history_mark(bool is_message) { return is_message ? "message" : "older"; }
 
 // list and find: read the file as the last save left it, and say so when
 // the program is running on the folder.
@@ -278,10 +293,26 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
     const bool tsv = o.format.has_value();
 
     const messages::t_folder_files files = folder_of(o);
-    const messages::t_folder_messages m = read_for_reading(files, err);
+    if (o.series) {
+        if (o.from || o.to || o.format || o.calendar)
+            throw t_usage_error{"--series takes no --from, --to, --format or --calendar"};
+        list_series(files.folder, out);
+        return exit_ok;
+    }
+    messages::t_folder_messages m = read_for_reading(files, err);
+    // The occurrences of the repeating messages are the own calendar's.
+    add_occurrences(files.folder, o.from ? std::optional(from) : std::nullopt,
+                    o.to ? std::optional(to_end) : std::nullopt, m.reading.mess_list);
     const messages::t_mess_list list = chosen_records(files.folder, o.calendar, m.reading.mess_list, err);
+    // Another calendar may hold several events on a block: only the messages
+    // have one text a block, the others their history.
+    const std::vector<bool> current = o.calendar ? std::vector<bool>(static_cast<size_t>(list.count()), true)
+                                                 : messages::block_message_flags(list);
     for (int i : time_order(list)) {
         const messages::t_list_itm& r = list[i];
+        const bool is_message = current[static_cast<size_t>(i)];
+        if (!is_message && !o.history)
+            continue;
         if (o.from && !(block_end_time(r.key()) > from))
             continue;
         if (o.to && !(calendar::block_start_time(r.key()) < to_end))
@@ -290,7 +321,9 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
             continue;
         // The listing is for reading: 8-bit texts of older files show as
         // Latin-1. tsv gives the bytes as the file holds them.
-        out << (tsv ? tsv_line(r.key(), r.mess) : list_line(r.key(), ical::utf8_or_latin1(r.mess))) << "\n";
+        out << (tsv ? tsv_line(r.key(), r.mess, o.history ? history_mark(is_message) : nullptr)
+                    : list_line(r.key(), ical::utf8_or_latin1(r.mess), o.history ? history_mark(is_message) : nullptr))
+            << "\n";
     }
     return exit_ok;
 }
@@ -340,12 +373,19 @@ int run_export(const t_options& o, std::ostream& out, std::ostream& err)
     const messages::t_folder_messages m = read_for_reading(files, err);
     const std::string& path = o.operands[0];
     refuse_own_file(files, path);
+    const platform::t_date_time now = platform::now();
+    size_t series_count = 0;
+    std::vector<ical::t_component_ptr> series = series_for_export(files.folder, now, series_count);
     try {
-        platform::write_file_atomically(path, ical::ical_text(m.reading.mess_list, platform::now()));
+        platform::write_file_atomically(path, ical::block_messages_ical_text(m.reading.mess_list, now, std::move(series)));
     } catch (const platform::t_error& e) {
         throw platform::t_error(path + ": " + e.what());
     }
-    out << "Exported " << messages_count(static_cast<size_t>(m.reading.mess_list.count())) << " to " << path << ".\n";
+    const std::vector<bool> current = messages::block_message_flags(m.reading.mess_list);
+    out << "Exported " << messages_count(static_cast<size_t>(std::count(current.begin(), current.end(), true)));
+    if (series_count > 0)
+        out << " and " << series_count << (series_count == 1 ? " repeating message" : " repeating messages");
+    out << " to " << path << ".\n";
     return exit_ok;
 }
 
@@ -494,6 +534,8 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (is_calendars_command(args))
         return run_calendars_tool(args, out, err);
     if (const std::optional<int> status = run_due_if_asked(args, out, err))
+        return *status;
+    if (const std::optional<int> status = run_add_if_asked(args, out, err))
         return *status;
     t_options o;
     return run_reporting_errors(o.command, err, [&] {

@@ -28,6 +28,7 @@ ALLOWED = {
     "settings": {"platform", "canvas"},
     "messages": {"platform", "calendar_model"},
     "ical": {"platform", "calendar_model", "messages"},
+    "series": {"platform", "calendar_model", "messages", "ical"},
     "navigation": {"platform", "calendar_model", "settings"},
     "calendars": {"platform", "calendar_model", "messages", "ical", "settings"},
     "calendar": {"platform", "canvas", "calendar_model", "settings", "messages", "navigation", "calendars"},
@@ -37,8 +38,9 @@ ALLOWED = {
                 "reminders", "sync", "ical", "calendars"},
     "widgets": {"platform", "canvas", "calendar_model", "settings"},
     "app": {"platform", "canvas", "calendar_model", "calendar", "messages", "settings", "navigation",
-            "reminders", "sync", "ical", "calendars", "session", "widgets"},
-    "tool": {"platform", "calendar_model", "messages", "settings", "reminders", "sync", "ical", "calendars"},
+            "reminders", "sync", "ical", "calendars", "series", "session", "widgets"},
+    "tool": {"platform", "calendar_model", "messages", "settings", "reminders", "sync", "ical", "calendars", "series",
+             "session"},
 }
 
 # The units of calendar/ that make up its block model.
