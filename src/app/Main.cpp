@@ -439,7 +439,8 @@ void TMainForm::CalendarPaintBoxPaint()
         // The find line keeps the keyboard while it is open.
         if (result.edit_visible && !CalendarPaintBox->chosen() && !find_open())
             MessageEdit->setFocus();
-        accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive());
+        accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive(),
+                                     calendars_runner_->shown());
         find_shown();
     });
 }

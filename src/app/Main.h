@@ -125,6 +125,7 @@ public:
     QAction* ExpiryDays = nullptr;
     QAction* RepeatItm = nullptr;
     QAction* RemindersItm = nullptr;
+    QAction* CalendarsItm = nullptr;
     QAction* TutorialItm = nullptr;
     QAction* IndexItm = nullptr;
     QAction* AboutItm = nullptr;
@@ -176,6 +177,7 @@ public:
     void show_notice(const std::string& text);
     const std::string& notice() const { return notice_; }
     app::t_sync_runner& sync_runner() const { return *sync_runner_; }
+    app::t_calendars_runner& calendars_runner() const { return *calendars_runner_; }
     // The command's sync, sent over the instance socket while the window runs.
     void sync_now_asked();
     void SyncNowItmClick();
@@ -208,6 +210,7 @@ private:
     void place_sync_mark();
     void connect_reminders();
     void connect_calendars();
+    void calendars_changed();
     void FormShow();
     void FormResize();
     void FormDestroy();
@@ -226,6 +229,7 @@ private:
     void GraphicsLevelItmClick();
     void ExpiryDaysClick();
     void RemindersItmClick();
+    void CalendarsItmClick();
     void TutorialItmClick();
     void IndexItmClick();
     void AboutItmClick();
