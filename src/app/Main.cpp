@@ -30,6 +30,7 @@
 #include "platform/session_files.h"
 #include "platform/text_file.h"
 #include "series/series_store.h"
+#include "session/find_session.h"
 #include "session/drafts_file.h"
 #include "session/frame_probe.h"
 #include "session/message_session.h"
@@ -128,6 +129,7 @@ void TMainForm::build_controls()
     MonthLabel->resize(32, 16);
     YearLabel->resize(38, 16);
     accessibility_ = std::make_unique<app::t_window_accessibility>(CalendarPaintBox, MessageEdit, DateTimePanel);
+    build_find_line();
 
     setCentralWidget(central);
 
@@ -291,6 +293,7 @@ void TMainForm::centre_date_time_panel()
 {
     // Centred on the window's outer width, not on the bottom panel's.
     DateTimePanel->move(frameGeometry().width() / 2 - DateTimePanel->width() / 2, DateTimePanel->y());
+    place_sync_mark();
 }
 
 // ---------------------------------------------------------------- closing
@@ -390,6 +393,10 @@ void TMainForm::CalendarPaintBoxPaint()
         // pieces stay cached.
         QPainter painter(CalendarPaintBox);
         calendar::t_paint_result result;
+        // A message entered or expired while the find line is open is found
+        // (or no longer) before the pass lights the blocks.
+        if (find_open() && find_->follow(*session_->list(), platform::now()))
+            find_shown();
         if (frame_probe_)
             frame_probe_->pass_begins();
         paint_canvas_->paint(painter, CalendarPaintBox->width(), CalendarPaintBox->height(),
@@ -406,7 +413,8 @@ void TMainForm::CalendarPaintBoxPaint()
                                                                    hinter_.get(),
                                                                    notice_,
                                                                    &calendars_runner_->shown(),
-                                                                   occurrence_texts()};
+                                                                   occurrence_texts(),
+                                                                   find_->lit()};
                                  result = calendar::paint_calendar(in, *block_mover_);
                              });
         if (frame_probe_)
@@ -428,8 +436,11 @@ void TMainForm::CalendarPaintBoxPaint()
         if (MessageEdit->text() != text)
             MessageEdit->setText(text);
         MessageEdit->setVisible(result.edit_visible);
-        if (result.edit_visible && !CalendarPaintBox->chosen())
+        // The find line keeps the keyboard while it is open.
+        if (result.edit_visible && !CalendarPaintBox->chosen() && !find_open())
             MessageEdit->setFocus();
-        accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive());
+        accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive(),
+                                     calendars_runner_->shown());
+        find_shown();
     });
 }

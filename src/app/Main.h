@@ -29,6 +29,7 @@ class QMenu;
 class QTimer;
 
 namespace app {
+class t_find_line;
 class t_window_placement;
 class t_window_accessibility;
 class t_sync_runner;
@@ -36,6 +37,7 @@ class t_calendars_runner;
 }  // namespace app
 namespace session {
 class t_notifier;
+class t_find_session;
 class t_reminder_desk;
 class t_frame_probe;
 }  // namespace session
@@ -96,12 +98,20 @@ public:
     QTimer* PresentTimer = nullptr;
 
     QAction* ViewItm = nullptr;
+    QAction* SyncNowItm = nullptr;
+    QLabel* SyncMark = nullptr;
     QAction* ExitItm = nullptr;
     QAction* YrItm = nullptr;
     QAction* MthhItm = nullptr;
     QAction* DayItm = nullptr;
     QAction* HrItm = nullptr;
     QAction* QtrhrItm = nullptr;
+    QAction* FindItm = nullptr;
+    QAction* FindNextItm = nullptr;
+    QAction* FindPrevItm = nullptr;
+    QAction* HighlightItm = nullptr;
+    // Over the bottom of the calendar while a find is open.
+    app::t_find_line* FindLine = nullptr;
     QAction* HintItm = nullptr;
     QAction* ZoomControlsItm = nullptr;
     QMenu* SetFontsItm = nullptr;
@@ -115,6 +125,7 @@ public:
     QAction* ExpiryDays = nullptr;
     QAction* RepeatItm = nullptr;
     QAction* RemindersItm = nullptr;
+    QAction* CalendarsItm = nullptr;
     QAction* TutorialItm = nullptr;
     QAction* IndexItm = nullptr;
     QAction* AboutItm = nullptr;
@@ -140,6 +151,12 @@ public:
     void FormKeyDown(int key, bool shift, bool ctrl);
     void MessageEditKeyDown(int key);
     void LevelItmClick(int tag);
+    // Find (main_find.cpp): open the line, step forward or back, close it.
+    void FindItmClick();
+    void FindNextItmClick();
+    void FindPrevItmClick();
+    bool find_open() const;
+    const session::t_find_session& find_session() const { return *find_; }
     void ZoomTimerTimer();
     void SaveTimerTimer();
 
@@ -160,6 +177,10 @@ public:
     void show_notice(const std::string& text);
     const std::string& notice() const { return notice_; }
     app::t_sync_runner& sync_runner() const { return *sync_runner_; }
+    app::t_calendars_runner& calendars_runner() const { return *calendars_runner_; }
+    // The command's sync, sent over the instance socket while the window runs.
+    void sync_now_asked();
+    void SyncNowItmClick();
 
 protected:
     void setVisible(bool visible) override;
@@ -174,13 +195,22 @@ private:
     // The edit line and what it lets through (main_edit_line.cpp).
     void build_message_edit();
     void build_menu();
+    void build_find_line();
+    void find_typed(const QString& text);
+    void find_step(bool forward);
+    void close_find();
+    // After each paint while the line is open: its count from the new middle.
+    void find_shown();
     QAction* add_item(QMenu* menu, const char* caption, QKeySequence shortcut, void (TMainForm::*handler)());
 
     void FormCreate();
     // The sync's and the reminders' hooks into the window, made at creation.
     void connect_sync();
+    void show_sync_state();
+    void place_sync_mark();
     void connect_reminders();
     void connect_calendars();
+    void calendars_changed();
     void FormShow();
     void FormResize();
     void FormDestroy();
@@ -195,9 +225,11 @@ private:
     void BlocksItmClick();
     void CrossHairItmClick();
     void BackgroundItmClick();
+    void HighlightItmClick();
     void GraphicsLevelItmClick();
     void ExpiryDaysClick();
     void RemindersItmClick();
+    void CalendarsItmClick();
     void TutorialItmClick();
     void IndexItmClick();
     void AboutItmClick();
@@ -284,4 +316,5 @@ private:
     app::t_calendars_runner* calendars_runner_ = nullptr;
     std::unique_ptr<session::t_notifier> notifier_;
     std::unique_ptr<session::t_reminder_desk> reminders_;
+    std::unique_ptr<session::t_find_session> find_;
 };

@@ -69,6 +69,11 @@ bool set_background_colour(QWidget* parent, t_colour_dialog& dialog, t_settings&
     return set_colour(parent, dialog, 0, settings.background_colour);
 }
 
+bool set_highlight_colour(QWidget* parent, t_colour_dialog& dialog, t_settings& settings)
+{
+    return set_colour(parent, dialog, 0, settings.highlight_colour);
+}
+
 bool set_graphics(QWidget* owner, t_settings& settings)
 {
     TGraphicsForm form(owner, settings);

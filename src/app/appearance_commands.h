@@ -26,6 +26,8 @@ bool set_messages_font(QWidget* parent, widgets::t_font_dialog& dialog, settings
 bool set_block_colour(QWidget* parent, widgets::t_colour_dialog& dialog, settings::t_settings& settings);
 bool set_crosshair_colour(QWidget* parent, widgets::t_colour_dialog& dialog, settings::t_settings& settings);
 bool set_background_colour(QWidget* parent, widgets::t_colour_dialog& dialog, settings::t_settings& settings);
+// The fill of the blocks a find lit up.
+bool set_highlight_colour(QWidget* parent, widgets::t_colour_dialog& dialog, settings::t_settings& settings);
 
 // The Graphics dialog, made fresh for this use and released when it closes.
 bool set_graphics(QWidget* owner, settings::t_settings& settings);

@@ -127,7 +127,9 @@ int main(int argc, char** argv)
     std::atexit(save_at_exit);
     app::t_instance_listener listener;
     if (lock.held() && socket_path)
-        listener.listen(*socket_path, [&form](const std::string& token) { app::bring_forward(form, token); });
+        listener.listen(
+            *socket_path, [&form](const std::string& token) { app::bring_forward(form, token); },
+            [&form] { form.sync_now_asked(); });
     form.show();
     const int status = app.exec();
     running_form = nullptr;

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "app/find_line.h"
 #include "app/main_sizes.h"
 #include "app/sync_runner.h"
 #include "messages/activity_log.h"
@@ -74,9 +75,9 @@ void TMainForm::note_typed()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride && watched == MessageEdit) {
-        // The edit line would claim Ctrl+C, Ctrl+X and Ctrl+Z for itself; the
-        // menu's commands come first.
+    if (event->type() == QEvent::ShortcutOverride && (watched == MessageEdit || watched == FindLine->edit())) {
+        // The edit lines would claim Ctrl+C, Ctrl+X and Ctrl+Z for themselves;
+        // the menu's commands come first.
         const auto* key_event = static_cast<QKeyEvent*>(event);
         const QKeySequence typed(key_event->keyCombination());
         if (menu_keys_.count(typed)) {

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "app/appearance_commands.h"
+#include "app/sync_runner.h"
 #include "calendar/level.h"
 #include "messages/message_entry.h"
 #include "navigation/Zoom.h"
@@ -37,6 +38,10 @@ void TMainForm::build_menu()
 {
     QMenu* file_menu = menuBar()->addMenu(QStringLiteral("&File"));
     ViewItm = add_item(file_menu, "View &Log...", QKeySequence(Qt::CTRL | Qt::Key_L), &TMainForm::ViewItmClick);
+    SyncNowItm = add_item(file_menu, "Sync &Now", {}, &TMainForm::SyncNowItmClick);
+    // Greyed while no sync is set up; the command may set one up while the window runs.
+    connect(file_menu, &QMenu::aboutToShow, this,
+            [this] { SyncNowItm->setEnabled(sync_runner_ != nullptr && sync_runner_->configured()); });
     ExitItm = add_item(file_menu, "E&xit", QKeySequence(Qt::CTRL | Qt::Key_X), &TMainForm::ExitItmClick);
 
     QMenu* level_menu = menuBar()->addMenu(QStringLiteral("&Level"));
@@ -59,8 +64,12 @@ void TMainForm::build_menu()
         *levels[tag].item = item;
     }
 
-    // Between Level and Options: the commands on the block at the middle.
+    // Between Level and Options: what is done with the messages themselves.
     QMenu* message_menu = menuBar()->addMenu(QStringLiteral("&Message"));
+    FindItm = add_item(message_menu, "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &TMainForm::FindItmClick);
+    FindNextItm = add_item(message_menu, "Find &Next", QKeySequence(Qt::Key_F3), &TMainForm::FindNextItmClick);
+    FindPrevItm = add_item(message_menu, "Find &Previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
+                           &TMainForm::FindPrevItmClick);
     RepeatItm = add_item(message_menu, "&Repeat...", QKeySequence(Qt::CTRL | Qt::Key_R), &TMainForm::RepeatItmClick);
 
     QMenu* options_menu = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -84,11 +93,13 @@ void TMainForm::build_menu()
         add_item(SetColrsItm, "&Crosshair...", QKeySequence(Qt::CTRL | Qt::Key_C), &TMainForm::CrossHairItmClick);
     BackgroundItm =
         add_item(SetColrsItm, "Bac&kground...", QKeySequence(Qt::CTRL | Qt::Key_K), &TMainForm::BackgroundItmClick);
+    HighlightItm = add_item(SetColrsItm, "&Highlight...", {}, &TMainForm::HighlightItmClick);
     GraphicsLevelItm = add_item(options_menu, "&Graphics...", QKeySequence(Qt::CTRL | Qt::Key_G),
                                 &TMainForm::GraphicsLevelItmClick);
     ExpiryDays =
         add_item(options_menu, "&Expiry Days...", QKeySequence(Qt::CTRL | Qt::Key_E), &TMainForm::ExpiryDaysClick);
     RemindersItm = add_item(options_menu, "&Reminders...", {}, &TMainForm::RemindersItmClick);
+    CalendarsItm = add_item(options_menu, "Ca&lendars...", {}, &TMainForm::CalendarsItmClick);
 
     QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     TutorialItm = add_item(help_menu, "&Tutorial...", {}, &TMainForm::TutorialItmClick);
@@ -150,6 +161,7 @@ void TMainForm::MessagesFontItmClick() { repaint_if(app::set_messages_font(this,
 void TMainForm::BlocksItmClick() { repaint_if(app::set_block_colour(this, *ColorDialog, settings_)); }
 void TMainForm::CrossHairItmClick() { repaint_if(app::set_crosshair_colour(this, *ColorDialog, settings_)); }
 void TMainForm::BackgroundItmClick() { repaint_if(app::set_background_colour(this, *ColorDialog, settings_)); }
+void TMainForm::HighlightItmClick() { repaint_if(app::set_highlight_colour(this, *ColorDialog, settings_)); }
 void TMainForm::GraphicsLevelItmClick() { repaint_if(app::set_graphics(this, settings_)); }
 
 // ---------------------------------------------------------------- help

@@ -11,6 +11,8 @@
 #include "platform/error.h"
 #include "platform/text_file.h"
 #include "sync/item_reader.h"
+#include "sync/sync_record.h"
+#include "sync/sync_summary.h"
 #include "sync/vdirsyncer_setup.h"
 
 namespace app {
@@ -29,6 +31,7 @@ struct t_sync_runner::t_merge {
     caldav_sync::t_item_reader reader;
     caldav_sync::t_local_messages local;  // the messages the merge works on
     platform::t_date_time now = 0;
+    caldav_sync::t_summary sent;  // the merge out's, for the record of the sync
     caldav_sync::t_in_plan plan;
     std::optional<std::string> error;
 };
@@ -37,6 +40,11 @@ t_sync_runner::t_sync_runner(QObject* parent, std::string program_folder, t_hook
     : QObject(parent), paths_{std::move(program_folder)}, hooks_(std::move(hooks)),
       recurrence_budget_ms_(caldav_sync::recurrence_budget_ms)
 {
+    if (paths_.configured()) {
+        const caldav_sync::t_sync_record last = caldav_sync::read_sync_record(paths_);
+        in_step_ = !last.last_run || last.ok;
+        last_success_ = last.last_success;
+    }
     soon_ = new QTimer(this);
     soon_->setSingleShot(true);
     connect(soon_, &QTimer::timeout, this, [this] { run_now(); });
@@ -139,12 +147,14 @@ void t_sync_runner::run_now()
         return;
     running_ = true;
     pushing_ = false;
+    discovered_ = false;
+    forced_ = false;
     merge_ = std::make_shared<t_merge>(paths_, recurrence_budget_ms_);
     merge_->local = caldav_sync::messages_by_block(*list);
     run_beside_window(
         [merge = merge_] {
             try {
-                caldav_sync::merge_out(merge->paths, merge->local, merge->reader);
+                merge->sent = caldav_sync::merge_out(merge->paths, merge->local, merge->reader);
             } catch (const platform::t_error& e) {
                 merge->error = e.what();
             }
@@ -165,7 +175,7 @@ void t_sync_runner::merged_out()
     start_vdirsyncer();
 }
 
-void t_sync_runner::start_vdirsyncer()
+void t_sync_runner::start_vdirsyncer(const std::string& verb)
 {
     const auto program = caldav_sync::find_vdirsyncer();
     if (!program) {
@@ -174,7 +184,10 @@ void t_sync_runner::start_vdirsyncer()
         return;
     }
     QStringList args;
-    for (const std::string& a : caldav_sync::vdirsyncer_arguments(paths_, "sync"))
+    discovering_ = verb == "discover";
+    // The item folder is read here, but it is a handful of names in a folder of this user's own.
+    const bool force = verb == "sync" && (forced_ || caldav_sync::emptied_by_own_deletions(paths_));
+    for (const std::string& a : caldav_sync::vdirsyncer_arguments(paths_, verb, force))
         args << QString::fromStdString(a);
     stopped_how_.reset();
     output_.clear();
@@ -191,8 +204,25 @@ void t_sync_runner::vdirsyncer_ended(const caldav_sync::t_run_end& end)
 {
     if (stopped_)
         return;
+    const bool exited = end.how == caldav_sync::t_run_end::t_how::exited;
+    const caldav_sync::t_recovery recovery =
+        end.ok() || !exited || discovering_ ? caldav_sync::t_recovery::none : caldav_sync::recovery_for(end.output);
+    if (recovery == caldav_sync::t_recovery::discover && !discovered_) {
+        discovered_ = true;
+        start_vdirsyncer("discover");
+        return;
+    }
+    if (recovery == caldav_sync::t_recovery::force_delete && !forced_) {
+        forced_ = true;
+        start_vdirsyncer();
+        return;
+    }
     if (!end.ok()) {
         probe_then_fail(end);
+        return;
+    }
+    if (discovering_) {
+        start_vdirsyncer();
         return;
     }
     if (pushing_) {
@@ -293,6 +323,7 @@ void t_sync_runner::finish()
 {
     running_ = false;
     failure_told_ = false;
+    note(true, caldav_sync::summary_text(caldav_sync::combined(merge_->sent, merge_->plan.summary)));
     if (again_) {
         again_ = false;
         soon_->start(0);
@@ -301,17 +332,36 @@ void t_sync_runner::finish()
 
 void t_sync_runner::fail(const std::string& why)
 {
+    note(false, why);
     if (failure_told_)
         return;
     failure_told_ = true;
     hooks_.notice(failed_prefix + why + retry_suffix);
 }
 
+void t_sync_runner::note(bool ok, const std::string& result)
+{
+    const platform::t_date_time now = platform::now();
+    const bool was_in_step = in_step_;
+    in_step_ = ok;
+    if (ok)
+        last_success_ = now;
+    try {
+        caldav_sync::note_sync(paths_, now, ok, result);
+    } catch (const platform::t_error& e) {
+        // Only sync --status reads the record; the sync itself goes on.
+        if (!failure_told_)
+            hooks_.notice(std::string("The sync's record could not be written: ") + e.what());
+    }
+    if (hooks_.state_changed && was_in_step != in_step_)
+        hooks_.state_changed();
+}
+
 bool apply_sync_changes(session::t_message_session& session, const std::string& log_path,
                         const std::vector<caldav_sync::t_change>& changes)
 {
     for (const caldav_sync::t_change& c : changes) {
-        if (!messages::enter_message(*session.list(), c.key, c.text))
+        if (!caldav_sync::apply_change(*session.list(), c))
             continue;
         messages::note_entry(session.unread(), c.key);
         session.note_change(c.text.empty());

@@ -6,9 +6,13 @@
 // on a thread of its own on the messages as they were when it began; what
 // came in goes through the message list and the normal save. vdirsyncer runs on its leash (memory,
 // a minute without output, a total time); a failure is told once, as a
-// notice, in the words the probe of the server finds.
+// notice, in the words the probe of the server finds, and the window shows a
+// mark while the two sides do not agree. What vdirsyncer asks for (discovery
+// after a changed configuration or password, the forced deletion of an
+// emptied side this machine emptied or the server's calendar) it does itself.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +42,8 @@ public:
         // Applies incoming changes and saves them; true when they are saved.
         std::function<bool(const std::vector<caldav_sync::t_change>&)> apply;
         std::function<void(const std::string&)> notice;
+        // Whether the last sync agreed with the server changed.
+        std::function<void()> state_changed;
     };
     t_sync_runner(QObject* parent, std::string program_folder, t_hooks hooks);
     ~t_sync_runner() override;
@@ -47,13 +53,18 @@ public:
     void sync_now();      // an occasion to sync, as each timer gives one
     void stop();          // the window ends: a running vdirsyncer is stopped
     bool running() const { return running_; }
+    bool configured() const { return paths_.configured(); }
+    // False from a failed sync until one succeeds (from the start when the
+    // last sync before it failed).
+    bool in_step() const { return in_step_; }
+    std::optional<platform::t_date_time> last_success() const { return last_success_; }
     // Other limits than the usual, for tests; before the first run.
     void set_leash(const caldav_sync::t_leash& leash, const caldav_sync::t_probe_limits& probe);
     void set_recurrence_budget(int ms) { recurrence_budget_ms_ = ms; }
 
 private:
     void run_now();
-    void start_vdirsyncer();
+    void start_vdirsyncer(const std::string& verb = "sync");
     void stop_on_leash(caldav_sync::t_run_end::t_how how);
     void vdirsyncer_ended(const caldav_sync::t_run_end& end);
     void probe_then_fail(const caldav_sync::t_run_end& end);
@@ -63,6 +74,7 @@ private:
     void planned_in();
     void finish();
     void fail(const std::string& why);
+    void note(bool ok, const std::string& result);
 
     caldav_sync::t_sync_paths paths_;
     t_hooks hooks_;
@@ -87,6 +99,11 @@ private:
     bool pushing_ = false;        // the second run that sends what the merge in withdrew
     bool failure_told_ = false;   // told once until a sync succeeds again
     bool stopped_ = false;
+    bool discovering_ = false;    // vdirsyncer asked for discovery: it runs, then the sync again
+    bool discovered_ = false;     // once a sync at most
+    bool forced_ = false;         // the forced deletion of an emptied server calendar, once a sync at most
+    bool in_step_ = true;
+    std::optional<platform::t_date_time> last_success_;
 };
 
 // The window's way of taking in what a sync brought: each change as an

@@ -1,14 +1,17 @@
 #include "calendar/blocks.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "calendar/block_geometry.h"
 #include "calendar/block_time.h"
 #include "calendar/calendar_events_draw.h"
 #include "calendar/titles.h"
+#include "navigation/find_order.h"
 #include "navigation/vis_block_processor.h"
 #include "platform/datetime.h"
 #include "platform/locale_names.h"
+#include "platform/rounding.h"
 
 namespace calendar {
 
@@ -19,6 +22,9 @@ constexpr t_grid mth_grid = child_grid[level_month];
 constexpr t_grid day_grid = child_grid[level_day];
 constexpr t_grid hr_grid = child_grid[level_hour];
 constexpr t_grid qtr_hr_grid = child_grid[level_qtr_hour];
+
+// Pixels between a week number and the row's first cell.
+constexpr int week_number_gap = 3;
 
 const std::string& years_title()
 {
@@ -47,9 +53,9 @@ void set_decimal(std::string& out, int32_t value)
 
 t_pass::t_pass(canvas::t_canvas& canvas, const settings::t_settings& settings_,
                const messages::t_mess_list& mess_list_, int paint_w_, int paint_h_, int panel_w,
-               int panel_h, bool use_24_hr_clock_)
+               int panel_h, bool use_24_hr_clock_, const navigation::t_lit_blocks* lit_)
     : target{canvas, settings_, panel_w, panel_h}, settings(settings_), mess_list(mess_list_),
-      paint_w(paint_w_), paint_h(paint_h_), use_24_hr_clock(use_24_hr_clock_)
+      paint_w(paint_w_), paint_h(paint_h_), use_24_hr_clock(use_24_hr_clock_), lit(lit_)
 {
     for (int level = 0; level < level_count; ++level)
         threshold[level] = display_threshold(level, settings.messages_font_size);
@@ -163,7 +169,7 @@ void t_block::find_and_draw(const t_block_key& key, bool present, bool mark_inne
         }
     }
     const t_block_face face = draw_block(pass_.target, pass_.title, *drawn, present, pos_x, pos_y, size_x,
-                                         size_y, mark_inner && has_inner);
+                                         size_y, mark_inner && has_inner, pass_.lit && pass_.lit->lit(key));
     const calendars::t_shown_calendars& shown = pass_.shown_calendars();
     if (shown.empty())
         return;
@@ -228,6 +234,42 @@ void t_mth_block::display_next()
         if (child.no_more())
             break;
     }
+    // The bounds are set once a day cell of the month was visible.
+    if (pass_.settings.week_numbers && last != 0)
+        draw_week_numbers(first, last);
+}
+
+void t_block::draw_week_numbers(uint16_t first, uint16_t last)
+{
+    canvas::t_canvas& c = pass_.target.canvas;
+    const settings::t_settings& s = pass_.settings;
+    // The next block measures its title in the style the last title left:
+    // the numbers leave the canvas as they found it.
+    const canvas::t_font font_before = c.font;
+    const canvas::t_brush_style brush_before = c.brush.style;
+    c.brush.style = canvas::t_brush_style::clear;
+    c.font.name = s.titles_font_name;
+    c.font.style = canvas::fs_bold;
+    c.font.color = s.titles_font_colour;
+    for (int32_t row = 0; row < day_grid.rows; ++row) {
+        const int32_t row_first = row * day_grid.cols;
+        if (row_first + day_grid.cols - 1 < first || row_first > last)
+            continue;  // no day of the month in this row
+        const t_cell sunday = cell_in(row_first, pos_x, pos_y, size_x, size_y, day_grid.cols, day_grid.rows);
+        if (sunday.y > pass_.target.panel_h || sunday.y + sunday.h < 0 || sunday.x < 0 ||
+            sunday.x - margin_of(size_x) > pass_.target.panel_w)
+            continue;
+        // The size of the row's day titles (as the block drawing sizes them).
+        const int grown = platform::round_int(title_band_of(static_cast<double>(platform::round_int(sunday.h))) * 26 * 0.01);
+        c.font.size = std::max<int>(grown, s.messages_font_size);
+        set_decimal(pass_.title, week_of_row(yr, mth, row));
+        const int width = c.text_width(pass_.title);
+        // Right-aligned in the gap to the left of the Sunday cell.
+        const int x = platform::round_int(sunday.x) - week_number_gap - width;
+        c.text_out(x, platform::round_int(sunday.y) + 2, pass_.title);
+    }
+    c.font = font_before;
+    c.brush.style = brush_before;
 }
 
 // ---- days ----

@@ -16,7 +16,10 @@
 #include "messages/mess_list.h"
 #include "settings/settings.h"
 
-namespace navigation { class t_vis_block_processor; }
+namespace navigation {
+class t_vis_block_processor;
+class t_lit_blocks;
+}  // namespace navigation
 
 namespace calendar {
 
@@ -25,7 +28,7 @@ class t_pass {
 public:
     t_pass(canvas::t_canvas& canvas, const settings::t_settings& settings,
            const messages::t_mess_list& mess_list, int paint_w, int paint_h, int panel_w, int panel_h,
-           bool use_24_hr_clock);
+           bool use_24_hr_clock, const navigation::t_lit_blocks* lit = nullptr);
 
     t_draw_target target;
     const settings::t_settings& settings;
@@ -35,6 +38,8 @@ public:
     int paint_w;
     int paint_h;
     bool use_24_hr_clock;
+    // The blocks a find lit up; null while no find is open.
+    const navigation::t_lit_blocks* lit;
 
     // Set by the top-level block's constructor.
     double top_size_x = 0;
@@ -130,6 +135,9 @@ protected:
     // occurrence of a repeating message shows after the block's message;
     // mess is what the edit line holds: the message, or else the occurrence's text.
     void find_and_draw(const t_block_key& key, bool present, bool mark_inner, int level);
+    // Beside each row of the month's days that holds one, the ISO week of the
+    // row's Monday; where the days are drawn, and when the settings ask.
+    void draw_week_numbers(uint16_t first, uint16_t last);
     double centre_x() const { return pos_x + size_x * 0.5; }
     double centre_y() const { return pos_y + size_y * 0.5; }
 };

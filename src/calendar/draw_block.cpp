@@ -45,7 +45,7 @@ void round_rect(canvas::t_canvas& c, int64_t x1, int64_t y1, int64_t x2, int64_t
 }  // namespace
 
 t_block_face draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
-                        bool present, double x, double y, double w, double h, bool inner_messages)
+                        bool present, double x, double y, double w, double h, bool inner_messages, bool lit)
 {
     if (x < 0 && y < 0 && x + w > target.panel_w && y + h > target.panel_h)
         return {};
@@ -81,12 +81,20 @@ t_block_face draw_block(const t_draw_target& target, const std::string& title, c
     const int64_t M = Y + TH + g + 4;
     const canvas::t_rect message_line{sat(X + 1), sat(M), sat(X + W - 1), sat(M + LH)};
 
-    c.pen.color = grey;
+    c.pen.color = lit ? s.highlight_colour : grey;
     if (level == graphics_minimal) {
         const t_point outline[] = {{sat(X), sat(Y)}, {sat(X + W), sat(Y)}, {sat(X + W), sat(Y + H)},
                                    {sat(X), sat(Y + H)}, {sat(X), sat(Y)}};
+        // Minimal fills nothing: a lit block shows by a wider outline, and
+        // the next block finds the pen as it was.
+        const int width_before = c.pen.width;
+        if (lit)
+            c.pen.width = lit_outline_width;
         c.polyline(outline);
+        c.pen.width = width_before;
+        c.pen.color = grey;
     } else {
+        c.pen.color = grey;
         if (level == graphics_3d) {
             c.pen.width = 2;
             c.brush.style = t_brush_style::clear;
@@ -95,7 +103,7 @@ t_block_face draw_block(const t_draw_target& target, const std::string& title, c
         }
         c.pen.width = 1;
         c.brush.style = t_brush_style::solid;
-        c.brush.color = s.block_colour;
+        c.brush.color = lit ? s.highlight_colour : s.block_colour;
         round_rect(c, X, Y, X + W, Y + H);
 
         c.brush.color = silver;

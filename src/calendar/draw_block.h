@@ -16,6 +16,9 @@ inline constexpr canvas::t_colour silver = canvas::rgb(192, 192, 192);
 inline constexpr canvas::t_colour white = canvas::rgb(255, 255, 255);
 inline constexpr canvas::t_colour red = canvas::rgb(255, 0, 0);
 
+// The outline of a lit block at Minimal.
+inline constexpr int lit_outline_width = 3;
+
 // Every rounded rectangle uses this corner ellipse.
 inline constexpr int corner_ellipse = 18;
 // Titles are measured in this face and by this text whatever face draws them,
@@ -47,8 +50,10 @@ struct t_block_face {
 
 // Leaves the canvas with a clear silver brush, a grey pen (white after a 3D
 // message edge), pen width 1 at 2D and 3D, and the title's font: the next
-// block's measurements and the crosshair rely on it.
+// block's measurements and the crosshair rely on it. A lit block (one a find
+// lit up) is filled in the highlight colour, or at Minimal outlined in it.
 t_block_face draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
-                        bool present, double x, double y, double w, double h, bool inner_messages);
+                        bool present, double x, double y, double w, double h, bool inner_messages,
+                        bool lit = false);
 
 }  // namespace calendar

@@ -14,6 +14,7 @@
 #include "settings/settings.h"
 
 namespace settings { class t_hinter; }
+namespace navigation { class t_lit_blocks; }
 
 namespace calendar {
 
@@ -42,6 +43,8 @@ struct t_paint_inputs {
     // The texts of the repeating messages' occurrences by block, made before
     // the pass; null for none.
     const messages::t_mess_list* occurrences = nullptr;
+    // The blocks a find lit up, prepared before the pass; null for none.
+    const navigation::t_lit_blocks* lit = nullptr;
 };
 
 struct t_paint_result {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <QDate>
+
 #include "platform/datetime.h"
 
 namespace calendar {
@@ -56,6 +58,15 @@ t_month_cells month_cells(int32_t year, int32_t month)
     const int first = platform::day_of_week(year, month, 1);
     const int last = first + platform::days_in_month(year, month) - 1;
     return {static_cast<uint16_t>(first), static_cast<uint16_t>(last)};
+}
+
+int32_t week_of_row(int32_t year, int32_t month, int32_t row)
+{
+    // The grid starts on Sunday: the row's Monday is its second cell.
+    constexpr int32_t days_per_row = 7;
+    const int32_t monday_cell = row * days_per_row + 1;
+    const QDate monday = QDate(year, month, 1).addDays(monday_cell - month_cells(year, month).first);
+    return monday.weekNumber();
 }
 
 }  // namespace calendar

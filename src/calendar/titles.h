@@ -22,4 +22,8 @@ struct t_month_cells {
 };
 t_month_cells month_cells(int32_t year, int32_t month);
 
+// The ISO 8601 week (1..53) of the Monday in row `row` (0..5) of the month's
+// grid; that Monday may lie in the month before or after.
+int32_t week_of_row(int32_t year, int32_t month, int32_t row);
+
 }  // namespace calendar

@@ -9,6 +9,7 @@
 #include "ical/local_time.h"
 #include "ical/record_identity.h"
 #include "ical/text_forms.h"
+#include "messages/block_messages.h"
 
 namespace ical {
 
@@ -65,9 +66,11 @@ icalcomponent* event_of(const messages::t_list_itm& record, int ordinal, const i
     return event;
 }
 
-}  // namespace
-
-std::string ical_text(const messages::t_mess_list& list, platform::t_date_time now, std::vector<t_component_ptr> more)
+// The records of the list that keep is true for, then the events of more;
+// each record keeps the ordinal it has in the whole list, so that an event is
+// named the same whichever are written.
+std::string ical_text_of(const messages::t_mess_list& list, const std::vector<bool>& keep, platform::t_date_time now,
+                         std::vector<t_component_ptr> more)
 {
     t_component_ptr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
@@ -76,13 +79,27 @@ std::string ical_text(const messages::t_mess_list& list, platform::t_date_time n
     const icaltimetype stamp = ical_utc_of_local(now);
     const std::vector<int> ordinals = ordinals_of(list);
     for (int i = 0; i < list.count(); ++i)
-        icalcomponent_add_component(calendar.get(), event_of(list[i], ordinals[static_cast<size_t>(i)], stamp));
+        if (keep[static_cast<size_t>(i)])
+            icalcomponent_add_component(calendar.get(), event_of(list[i], ordinals[static_cast<size_t>(i)], stamp));
     for (t_component_ptr& event : more)
         icalcomponent_add_component(calendar.get(), event.release());
     char* text = icalcomponent_as_ical_string_r(calendar.get());
     std::string out(text);
     icalmemory_free_buffer(text);
     return out;
+}
+
+}  // namespace
+
+std::string ical_text(const messages::t_mess_list& list, platform::t_date_time now, std::vector<t_component_ptr> more)
+{
+    return ical_text_of(list, std::vector<bool>(static_cast<size_t>(list.count()), true), now, std::move(more));
+}
+
+std::string block_messages_ical_text(const messages::t_mess_list& list, platform::t_date_time now,
+                                     std::vector<t_component_ptr> more)
+{
+    return ical_text_of(list, messages::block_message_flags(list), now, std::move(more));
 }
 
 }  // namespace ical

@@ -17,4 +17,9 @@ namespace ical {
 std::string ical_text(const messages::t_mess_list& list, platform::t_date_time now,
                       std::vector<t_component_ptr> more = {});
 
+// The same for each block's message alone (the last record of its key), as
+// a calendar program or a phone should see the messages.
+std::string block_messages_ical_text(const messages::t_mess_list& list, platform::t_date_time now,
+                                     std::vector<t_component_ptr> more = {});
+
 }  // namespace ical

@@ -1,5 +1,7 @@
 #include "messages/mess_list.h"
 
+#include <atomic>
+
 namespace messages {
 
 namespace {
@@ -88,8 +90,17 @@ void t_mess_list::index_record(const t_list_itm& r) const
     count_inside(r, +1);
 }
 
+void t_mess_list::new_revision()
+{
+    // One count for every list of the run, so that two lists never share a
+    // revision.
+    static std::atomic<uint64_t> last{0};
+    revision_ = ++last;
+}
+
 void t_mess_list::add(std::unique_ptr<t_list_itm> item)
 {
+    new_revision();
     if (indexed_)
         index_record(*item);
     items_.push_back(std::move(item));
@@ -97,6 +108,7 @@ void t_mess_list::add(std::unique_ptr<t_list_itm> item)
 
 void t_mess_list::remove_at(int index)
 {
+    new_revision();
     const auto gone = items_.begin() + index;
     if (!indexed_) {
         items_.erase(gone);

@@ -2,6 +2,7 @@
 // Message records and the list that holds every message of the run, in
 // insertion order; the last record of a key is the block's message.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -45,6 +46,9 @@ public:
     const t_list_itm& operator[](int index) const { return *items_[index]; }
     void add(std::unique_ptr<t_list_itm> item);
     void remove_at(int index);
+    // Changes with every addition and removal, and differs between lists:
+    // what was worked out from the records (a find's index) knows it is stale.
+    uint64_t revision() const { return revision_; }
 
     // mess gets the text of the last record with exactly this key, has_inner
     // whether a record lies in a finer block strictly inside it (never for a
@@ -68,7 +72,10 @@ private:
     void count_inside(const t_list_itm& r, int change) const;
     void forget_if_unused(const t_block_key& key) const;
 
+    void new_revision();
+
     std::vector<std::unique_ptr<t_list_itm>> items_;
+    uint64_t revision_ = 0;
     // Made by the first lookup, which is const like every lookup.
     mutable std::unordered_map<t_block_key, t_key_entry, t_block_key_hash> index_;
     mutable bool indexed_ = false;

@@ -21,7 +21,7 @@ t_instance_listener::~t_instance_listener() = default;
 
 bool t_instance_listener::listening() const { return server_ && server_->isListening(); }
 
-bool t_instance_listener::listen(const std::string& socket_path, t_request on_request)
+bool t_instance_listener::listen(const std::string& socket_path, t_request on_request, t_sync_request on_sync)
 {
     const QString path = QString::fromStdString(socket_path);
     struct stat st {};
@@ -39,6 +39,7 @@ bool t_instance_listener::listen(const std::string& socket_path, t_request on_re
         return false;
     }
     on_request_ = std::move(on_request);
+    on_sync_ = std::move(on_sync);
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { take_pending(); });
     return true;
 }
@@ -75,8 +76,8 @@ void t_instance_listener::serve(QLocalSocket* peer)
             }
             return;
         }
-        const auto token = token_of_request(peer->readLine(longest_request).toStdString());
-        if (!token) {
+        const auto request = parse_request(peer->readLine(longest_request).toStdString());
+        if (!request || (request->kind == t_instance_request::t_kind::sync_now && !on_sync_)) {
             peer->abort();
             peer->deleteLater();
             return;
@@ -87,7 +88,10 @@ void t_instance_listener::serve(QLocalSocket* peer)
         peer->flush();
         peer->disconnectFromServer();
         peer->deleteLater();
-        on_request_(*token);
+        if (request->kind == t_instance_request::t_kind::sync_now)
+            on_sync_();
+        else
+            on_request_(request->token);
     });
 }
 

@@ -116,7 +116,21 @@ std::optional<std::string> token_of_request(const std::string& request)
     return token;
 }
 
+std::optional<t_instance_request> parse_request(const std::string& request)
+{
+    if (request == sync_now_request)
+        return t_instance_request{t_instance_request::t_kind::sync_now, {}};
+    if (const auto token = token_of_request(request))
+        return t_instance_request{t_instance_request::t_kind::raise, *token};
+    return std::nullopt;
+}
+
 bool ask_running_copy(const std::string& socket_path, const std::string& token, int timeout_ms)
+{
+    return send_request(socket_path, forward_request(token), timeout_ms);
+}
+
+bool send_request(const std::string& socket_path, const std::string& request, int timeout_ms)
 {
     if (!is_own_socket(socket_path))
         return false;
@@ -131,7 +145,6 @@ bool ask_running_copy(const std::string& socket_path, const std::string& token, 
     // is as good as silent.
     if (::connect(s.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)
         return false;
-    const std::string request = forward_request(token);
     size_t sent = 0;
     while (sent < request.size()) {
         if (!wait_for(s.fd, POLLOUT, deadline))

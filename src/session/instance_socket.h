@@ -1,6 +1,7 @@
 #pragma once
 // The local socket by which a second start on a program folder asks the copy
-// already running there to bring its window forward. It lives in the user's
+// already running there to bring its window forward, and the companion
+// command asks it to sync now. It lives in the user's
 // runtime folder, named for the program folder, and is used only when it is
 // a socket of this user's in a folder nobody else can enter.
 #include <optional>
@@ -19,16 +20,31 @@ std::optional<std::string> instance_socket_path(const std::string& folder, const
 // Whether path is a socket that this user owns (not followed if a link).
 bool is_own_socket(const std::string& path);
 
+// The requests are single lines of plain words, a verb first, and every one
+// is answered "ok\n" once it is taken: "raise [TOKEN]" brings the window
+// forward, "sync" syncs now. A verb the running copy does not know is no
+// request of a copy of the same build, and the connection is closed.
+//
 // The request a second copy sends, carrying the activation token the desktop
 // gave it (a token that is not one plain word is left out), and what the
 // running copy reads from it: the token, empty for none; none for no request.
 std::string forward_request(const std::string& token);
 std::optional<std::string> token_of_request(const std::string& request);
 inline constexpr const char* forward_reply = "ok\n";
+inline constexpr const char* sync_now_request = "sync\n";
+
+struct t_instance_request {
+    enum class t_kind { raise, sync_now } kind = t_kind::raise;
+    std::string token;  // raise's activation token, empty for none
+};
+// Any request of the protocol; none for a line that is none.
+std::optional<t_instance_request> parse_request(const std::string& request);
 
 // Asks the copy listening at socket_path to come forward and waits for its
 // answer at most timeout_ms: true when it answered. A socket that is not this
 // user's is not used.
 bool ask_running_copy(const std::string& socket_path, const std::string& token, int timeout_ms);
+// The same exchange for any request line.
+bool send_request(const std::string& socket_path, const std::string& request, int timeout_ms);
 
 }  // namespace session

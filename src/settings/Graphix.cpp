@@ -19,6 +19,8 @@ namespace {
 // The form was laid out on a screen of this resolution; every length is
 // scaled from it to the screen in use.
 constexpr double design_ppi = 120.0;
+// The row the week numbers' box adds above the buttons, in design units.
+constexpr int week_numbers_row = 30;
 
 // A group box with its caption on the frame line. The controls' places were
 // laid out for that; a style that starts the frame below the caption would
@@ -61,7 +63,8 @@ TGraphicsForm::TGraphicsForm(QWidget* owner, settings::t_settings& settings)
     setObjectName(QStringLiteral("GraphicsForm"));
     setWindowTitle(QStringLiteral("Graphics"));
     setFont(widgets::design_font("MS Sans Serif", -14, static_cast<int>(design_ppi)));
-    setFixedSize(du(377), du(284));
+    // Taller than the first design by the row of the week numbers' box.
+    setFixedSize(du(377), du(284 + week_numbers_row));
     // Over the main window, where the user looks, not at a fixed place.
     widgets::open_over_owner(*this);
 
@@ -95,11 +98,14 @@ TGraphicsForm::TGraphicsForm(QWidget* owner, settings::t_settings& settings)
     ThreeDRadioButton = new QRadioButton(QStringLiteral("3D (demands more from your PC)"), GraphicsGroupBox);
     place(ThreeDRadioButton, 39, 113, 282, 21);
 
+    WeekNumbersCheckBox = new QCheckBox(QStringLiteral("&Week numbers"), this);
+    place(WeekNumbersCheckBox, 15, 249, 250, 21);
+
     OKBitBtn = new QPushButton(widgets::ok_glyph(), QStringLiteral("&OK"), this);
-    place(OKBitBtn, 5, 251, 92, 31);
+    place(OKBitBtn, 5, 251 + week_numbers_row, 92, 31);
     OKBitBtn->setDefault(true);
     BitBtn2 = new QPushButton(widgets::cancel_glyph(), QStringLiteral("&Cancel"), this);
-    place(BitBtn2, 108, 251, 93, 31);
+    place(BitBtn2, 108, 251 + week_numbers_row, 93, 31);
 
     BackBmpDialog.filter_name = ".bmp files";
     BackBmpDialog.filter_pattern = "*.bmp";
@@ -129,6 +135,7 @@ void TGraphicsForm::FormShow()
     case 2: ThreeDRadioButton->setChecked(true); break;
     default: break;
     }
+    WeekNumbersCheckBox->setChecked(settings_.week_numbers);
 }
 
 void TGraphicsForm::BackgroundCheckBoxClick()
@@ -177,5 +184,6 @@ void TGraphicsForm::OKBitBtnClick()
         settings_.graphics_level = 1;
     else
         settings_.graphics_level = 2;
+    settings_.week_numbers = WeekNumbersCheckBox->isChecked();
     accept();
 }

@@ -24,6 +24,7 @@ public:
     QRadioButton* MinRadioButton;
     QRadioButton* TwoDRadioButton;
     QRadioButton* ThreeDRadioButton;
+    QCheckBox* WeekNumbersCheckBox;
     QPushButton* OKBitBtn;
     QPushButton* BitBtn2;
     widgets::t_open_dialog BackBmpDialog;

@@ -27,6 +27,11 @@ struct t_settings {
     std::string background_bitmap_file;  // program folder + default_bitmap_name
     uint8_t graphics_level = 1;          // 0 Minimal, 1 2D, 2 3D
     int32_t expiry_days = 7;
+    // The fill of the blocks a find lit up: apart from the block, crosshair,
+    // titles and background colours.
+    t_colour highlight_colour = 0x00008CFF;  // orange
+    // ISO weeks beside the rows of a month's days.
+    bool week_numbers = false;
     // Desktop reminders of day, hour and quarter-hour messages.
     bool reminders_on = true;
     int32_t reminder_minutes_before = 10;

@@ -131,6 +131,10 @@ t_view load_settings(const std::string& path, const std::string& program_folder,
     s.graphics_level = static_cast<uint8_t>(
         std::clamp(ini.read_integer(options_section, "Graphics Level", d.graphics_level), 0, max_graphics_level));
     s.expiry_days = std::clamp(ini.read_integer(options_section, "Expiry Days", d.expiry_days), 0, max_expiry_days);
+    // Keys of later versions than the first: a version that does not know
+    // them passes over them, and its save keeps their lines.
+    s.highlight_colour = colour("Highlight Colour", d.highlight_colour);
+    s.week_numbers = ini.read_bool(options_section, "Week Numbers", d.week_numbers);
 
     read_reminders(ini, s);
 
@@ -185,6 +189,8 @@ void save_settings(const std::string& path, const t_settings_window& window, con
     ini.write_string(options_section, "Background Bitmap File", storable_path(s.background_bitmap_file));
     ini.write_integer(options_section, "Graphics Level", static_cast<uint8_t>(s.graphics_level));
     ini.write_integer(options_section, "Expiry Days", s.expiry_days);
+    ini.write_integer(options_section, "Highlight Colour", static_cast<int32_t>(s.highlight_colour));
+    ini.write_bool(options_section, "Week Numbers", s.week_numbers);
 
     ini.write_float(top_block_section, "Centre X", view.cen_x);
     ini.write_float(top_block_section, "Centre Y", view.cen_y);

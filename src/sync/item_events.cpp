@@ -72,7 +72,7 @@ ical::t_ical_reading import_of(const std::string& bytes, platform::t_date_time n
 
 std::string own_uid(const t_block_key& key, const std::string& text)
 {
-    return "sync-" + ical::record_uid({key, text, 0});
+    return own_uid_prefix + ical::record_uid({key, text, 0});
 }
 
 std::string item_of_block(const t_block_key& key, const std::string& text, const std::string& uid,
@@ -162,6 +162,84 @@ std::optional<t_item_reading> read_item_events(const std::string& bytes, platfor
 }  // namespace caldav_sync
 
 namespace caldav_sync {
+
+namespace {
+
+// Past this many occurrences the one sought is taken as none of the series'.
+constexpr int max_occurrences_walked = 100'000;
+constexpr double one_second = 1.0 / 86400;
+
+void stamp(icalcomponent* event, platform::t_date_time now)
+{
+    const icaltimetype utc = ical::ical_utc_of_local(now);
+    icalcomponent_set_dtstamp(event, utc);
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY); p;
+         p = icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY)) {
+        icalcomponent_remove_property(event, p);
+        icalproperty_free(p);
+    }
+    icalcomponent_add_property(event, icalproperty_new_lastmodified(utc));
+}
+
+icalcomponent* master_of(icalcomponent* calendar)
+{
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+        if (icalcomponent_get_first_property(e, ICAL_RRULE_PROPERTY) != nullptr &&
+            icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY) == nullptr)
+            return e;
+    return nullptr;
+}
+
+// The occurrence of the master's rule that starts at the local moment.
+std::optional<icaltimetype> occurrence_at(icalcomponent* master, platform::t_date_time start)
+{
+    const icaltimetype first = icalcomponent_get_dtstart(master);
+    const icalrecurrencetype rule = icalproperty_get_rrule(icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY));
+    icalrecur_iterator* walk = icalrecur_iterator_new(rule, first);
+    if (walk == nullptr)
+        return std::nullopt;
+    std::optional<icaltimetype> found;
+    for (int i = 0; i < max_occurrences_walked && !found; ++i) {
+        icaltimetype t = icalrecur_iterator_next(walk);
+        if (icaltime_is_null_time(t))
+            break;
+        t.zone = first.zone;
+        const auto local = ical::local_moment(t);
+        if (!local)
+            continue;
+        const platform::t_date_time at = ical::date_time_of(*local);
+        if (at > start + one_second)
+            break;
+        if (at > start - one_second)
+            found = t;
+    }
+    icalrecur_iterator_free(walk);
+    return found;
+}
+
+}  // namespace
+
+std::optional<std::string> without_occurrence(const std::string& item, platform::t_date_time start,
+                                              platform::t_date_time now)
+{
+    ical::t_component_ptr calendar(icalparser_parse_string(item.c_str()));
+    icalcomponent* master = calendar ? master_of(calendar.get()) : nullptr;
+    if (master == nullptr)
+        return std::nullopt;
+    const std::optional<icaltimetype> occurrence = occurrence_at(master, start);
+    if (!occurrence)
+        return std::nullopt;
+    icalproperty* exdate = icalproperty_new_exdate(*occurrence);
+    icalproperty* dtstart = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+    if (icalparameter* tzid = icalproperty_get_first_parameter(dtstart, ICAL_TZID_PARAMETER))
+        icalproperty_add_parameter(exdate, icalparameter_new_clone(tzid));
+    if (occurrence->is_date)
+        icalproperty_add_parameter(exdate, icalparameter_new_value(ICAL_VALUE_DATE));
+    icalcomponent_add_property(master, exdate);
+    stamp(master, now);
+    return text_of(calendar.get());
+}
 
 std::string with_summary(const std::string& item, const std::string& text, platform::t_date_time now)
 {

@@ -23,10 +23,18 @@ std::string item_of_block(const t_block_key& key, const std::string& text, const
 // and LAST-MODIFIED to now), everything else it holds kept.
 std::string with_summary(const std::string& item, const std::string& text, platform::t_date_time now);
 
+// The series with the occurrence that starts at the local moment start left
+// out by an EXDATE in DTSTART's own form (a date, a UTC time, a time of its
+// zone or a floating time), DTSTAMP and LAST-MODIFIED set to now; nothing
+// when the item's recurring event has no occurrence starting then.
+std::optional<std::string> without_occurrence(const std::string& item, platform::t_date_time start,
+                                              platform::t_date_time now);
+
 // The UID this program gives the event of a block's message when it first
 // sends it: the same for the same block and text, so that a sync done again
 // after a kill writes the same item and sends nothing twice.
 std::string own_uid(const t_block_key& key, const std::string& text);
+inline constexpr const char* own_uid_prefix = "sync-";
 
 // Past this many VEVENTs an item is skipped whole.
 inline constexpr int max_events_per_item = 1000;

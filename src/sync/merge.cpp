@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "calendar/block_time.h"
+#include "messages/message_entry.h"
 #include "platform/error.h"
 #include "platform/text_file.h"
 #include "sync/item_events.h"
@@ -132,6 +133,7 @@ private:
             ++adopted_;
         } else {
             write(href, item_of_block(key, text, item.uid, now_), item);
+            state_.unsent.add(href);
             ++summary_.sent_new;
         }
         state_.items[href] = item;
@@ -158,8 +160,31 @@ private:
         const std::string bytes = item.own ? item_of_block(key, text, item.uid, now_)
                                            : with_summary(listing_.bytes.at(block.href), text, now_);
         write(block.href, bytes, item);
+        state_.unsent.change(block.href);
         block.sent = text;
         ++summary_.sent_changed;
+    }
+
+    // The event stays one series: the occurrence is excluded from it.
+    void delete_occurrence(const t_block_key& key, const std::string& href)
+    {
+        const std::string& bytes = listing_.bytes.at(href);
+        std::string reason;
+        const auto reading = read_item_events(bytes, now_, reason);
+        std::optional<std::string> changed;
+        if (reading)
+            for (const ical::t_import_candidate& c : reading->blocks)
+                if (c.key == key && !changed)
+                    changed = without_occurrence(bytes, c.start, now_);
+        if (!changed) {
+            summary_.notes.push_back(words(key) + ": this occurrence of a recurring event could not be found in its "
+                                                  "series, and is not deleted on the server");
+            return;
+        }
+        write(href, *changed, state_.items[href]);
+        state_.unsent.change(href);
+        summary_.notes.push_back(words(key) + ": one occurrence of a recurring event was deleted on the server, as an "
+                                              "exception of its series (EXDATE)");
     }
 
     using t_block_iter = std::map<t_block_key, t_block_state, t_key_less>::iterator;
@@ -169,11 +194,12 @@ private:
         if (!unchanged(state_, listing_, href))
             return std::next(it);  // the merge in decides
         if (state_.items[href].series) {
-            summary_.notes.push_back(words(it->first) + ": one occurrence of a recurring event is not deleted on the server");
+            delete_occurrence(it->first, href);
             return state_.blocks.erase(it);
         }
         remove_item(paths_.items(), href);
         state_.items.erase(href);
+        state_.unsent.remove(href);
         ++summary_.sent_deleted;
         return state_.blocks.erase(it);
     }
@@ -201,6 +227,11 @@ public:
         : now_(now), reader_(reader), old_(read_state(paths)), listing_(list_items(paths.items())), local_(local)
     {
         plan_.state = old_;
+        // vdirsyncer has just carried everything the merge out wrote.
+        plan_.summary.sent_new = static_cast<long long>(old_.unsent.added.size());
+        plan_.summary.sent_changed = static_cast<long long>(old_.unsent.changed.size());
+        plan_.summary.sent_deleted = static_cast<long long>(old_.unsent.removed.size());
+        plan_.state.unsent = {};
         count_unread_items();
     }
 
@@ -289,14 +320,55 @@ private:
                 claims.push_back({block->href, block->agreed.value_or(""), modified_of(block->href)});
             }
         }
+        const long long total = static_cast<long long>(claims.size());
+        long long withdrawn = 0;
+        if (claims.size() > 1 && sent_from_here(block, claims.back().href)) {
+            plan_.withdrawn.push_back(claims.back().href);
+            claims.pop_back();
+            ++withdrawn;
+        }
         size_t best = 0;
         for (size_t i = 1; i < claims.size(); ++i)
             if (claims[i].modified > claims[best].modified)
                 best = i;
-        if (claims.size() > 1)
-            plan_.summary.notes.push_back(words(key) + ": " + std::to_string(claims.size()) +
-                                          " events on this block; the most recently modified gives the message, the others stay on the server untouched");
+        if (total > 1) {
+            for (size_t i = 0; i < claims.size(); ++i)
+                if (i != best && message_event(claims[i].href)) {
+                    plan_.withdrawn.push_back(claims[i].href);
+                    ++withdrawn;
+                }
+            if (withdrawn > 0)
+                contested_.insert(key);
+            const long long others = total - 1 - withdrawn;
+            plan_.summary.notes.push_back(
+                words(key) + ": " + std::to_string(total) + " events on this block; the most recently modified gives the message" +
+                (withdrawn > 0 ? ", " + std::to_string(withdrawn) + " other written by a Quillmere withdrawn from the server (its text stays here as an older record)" : std::string()) +
+                (others > 0 ? ", " + std::to_string(others) + " other stays on the server untouched" : std::string()));
+        }
         return claims[best];
+    }
+
+    // The block's event as this machine last wrote it (another client's event
+    // whose text it changed): where the server holds a newer event for the
+    // block beside it, the write made the second one, often by bringing back
+    // an event deleted meanwhile on the server.
+    bool sent_from_here(const t_block_state* block, const std::string& href) const
+    {
+        return block != nullptr && block->href == href && block->sent && unchanged(old_, listing_, href) &&
+               !old_.items.at(href).series;
+    }
+
+    // An event a Quillmere made of one message (its UID says so), one block,
+    // no series: a second one on a block is an artefact of two machines'
+    // concurrent changes, never another calendar's event.
+    bool message_event(const std::string& href) const
+    {
+        const auto changed = changed_.find(href);
+        if (changed != changed_.end())
+            return changed->second.uid.rfind(own_uid_prefix, 0) == 0 && !changed->second.series &&
+                   changed->second.blocks.size() == 1;
+        const auto item = old_.items.find(href);
+        return item != old_.items.end() && item->second.uid.rfind(own_uid_prefix, 0) == 0 && !item->second.series;
     }
 
     void merge_block(const t_block_key& key)
@@ -319,10 +391,10 @@ private:
         const t_block_outcome outcome = decide(local, agreed, incoming);
         t_summary& s = plan_.summary;
         if (outcome.change == t_kind::enter) {
-            plan_.changes.push_back({key, *incoming});
+            plan_.changes.push_back({key, *incoming, outcome.conflict || contested_.contains(key)});
             ++(agreed ? s.received_changed : s.received_new);
         } else if (outcome.change == t_kind::remove) {
-            plan_.changes.push_back({key, ""});
+            plan_.changes.push_back({key, "", false});
             ++s.received_deleted;
         }
         if (outcome.conflict)
@@ -351,6 +423,7 @@ private:
     std::map<t_block_key, std::string, t_key_less> local_;
     std::map<std::string, t_item_reading> changed_;
     std::map<t_block_key, std::vector<t_claim>, t_key_less> claims_;
+    std::set<t_block_key, t_key_less> contested_;  // a Quillmere event of the block was withdrawn
     t_in_plan plan_;
 };
 
@@ -371,6 +444,13 @@ t_block_outcome decide(const std::optional<std::string>& local, const std::optio
     if (local == agreed)
         return {t_kind::remove, false, false};
     return {t_kind::none, false, true};
+}
+
+bool apply_change(messages::t_mess_list& list, const t_change& change)
+{
+    if (!change.text.empty() && !change.keep_older && messages::names_a_block(change.key))
+        messages::delete_messages(list, change.key.yr, change.key.mth, change.key.day, change.key.hr, change.key.qtr_hr);
+    return messages::enter_message(list, change.key, change.text);
 }
 
 t_local_messages messages_by_block(const messages::t_mess_list& list)
@@ -397,6 +477,11 @@ t_summary merge_out(const t_sync_paths& paths, const t_local_messages& local, t_
 {
     ::mkdir(paths.items().c_str(), 0700);
     return t_out(paths, reader).run(local);
+}
+
+bool emptied_by_own_deletions(const t_sync_paths& paths)
+{
+    return list_items(paths.items()).present.empty() && !read_state(paths).unsent.removed.empty();
 }
 
 t_in_plan plan_in(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now)

@@ -16,11 +16,17 @@
 
 namespace caldav_sync {
 
-// An entry (text not empty) or a deletion (empty text) at a block.
+// An entry (text not empty) or a deletion (empty text) at a block. An entry
+// replaces the block's records, unless both sides changed the block: then
+// this machine's text stays as an older record under the server's.
 struct t_change {
     t_block_key key;
     std::string text;
+    bool keep_older = false;
 };
+
+// The change made to the list as an entry is; false when the key names no block.
+bool apply_change(messages::t_mess_list& list, const t_change& change);
 
 struct t_summary {
     long long sent_new = 0, sent_changed = 0, sent_deleted = 0;
@@ -54,7 +60,9 @@ t_local_messages messages_by_block(const messages::t_mess_list& list);
 
 class t_item_reader;
 
-// Writes the items of new, changed and deleted messages and the state.
+// Writes the items of new, changed and deleted messages and the state. Its
+// counts are what it wrote this time; what reached the server is counted by
+// plan_in, after vdirsyncer carried it.
 t_summary merge_out(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now);
 // The same from the messages taken from the list, reading the items through
 // the sync's reader (at its now): what runs beside the window.
@@ -69,6 +77,11 @@ struct t_in_plan {
 t_in_plan plan_in(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now);
 t_in_plan plan_in(const t_sync_paths& paths, const t_local_messages& local, platform::t_date_time now,
                   t_item_reader& reader);
+
+// Whether the item folder is empty because this machine deleted its last
+// messages: vdirsyncer refuses to carry an emptied side unless told to, and
+// must be told so only then, never for a folder emptied by something else.
+bool emptied_by_own_deletions(const t_sync_paths& paths);
 
 // After the changes are saved: removes the withdrawn items and writes the
 // state. True when an item was removed, so that vdirsyncer has it to send.

@@ -273,7 +273,7 @@ bool t_server_probe::read_head(qsizetype end_of_head)
             chunked_ = true;
     }
     if (status_ == 401 || status_ == 403) {
-        end(std::string("the server refused the user name or password"));
+        end(std::string(text_refused_password));
     } else if (status_ == 404 || status_ == 410) {
         end(std::string("no such calendar on the server"));
     } else if (status_ >= 400) {

@@ -97,6 +97,10 @@ std::string state_text(const t_sync_state& state)
         out << "block\t" << key.yr << "\t" << key.mth << "\t" << key.day << "\t" << key.hr << "\t" << key.qtr_hr
             << "\t" << plain_field(block.href) << "\t" << optional_field(block.agreed) << "\t"
             << optional_field(block.sent) << "\t" << (block.expired ? "e" : "") << "-\n";
+    for (const auto& [kind, hrefs] : {std::pair{"added", &state.unsent.added}, std::pair{"changed", &state.unsent.changed},
+                                      std::pair{"removed", &state.unsent.removed}})
+        for (const std::string& href : *hrefs)
+            out << "unsent\t" << kind << "\t" << plain_field(href) << "\n";
     return out.str();
 }
 
@@ -126,6 +130,9 @@ t_sync_state parse_state(const std::string& text)
             block.agreed = read_optional(f[7]);
             block.sent = read_optional(f[8]);
             block.expired = f[9].find('e') != std::string::npos;
+        } else if (f.size() == 3 && f[0] == "unsent" && (f[1] == "added" || f[1] == "changed" || f[1] == "removed")) {
+            (f[1] == "added" ? state.unsent.added : f[1] == "changed" ? state.unsent.changed : state.unsent.removed)
+                .insert(f[2]);
         } else {
             throw platform::t_error(text_damaged);
         }

@@ -5,6 +5,7 @@
 // the text both sides held. The merge is three-way against this.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -37,9 +38,31 @@ struct t_block_state {
     bool expired = false;
 };
 
+// What the merge wrote into the item folder or removed from it that no
+// successful run of vdirsyncer has carried to the server yet, by file name:
+// what the summary counts as sent once one has, and what waits meanwhile.
+struct t_unsent {
+    std::set<std::string> added, changed, removed;
+    bool empty() const { return added.empty() && changed.empty() && removed.empty(); }
+    void add(const std::string& href) { added.insert(href); }
+    void change(const std::string& href)
+    {
+        if (!added.contains(href))
+            changed.insert(href);
+    }
+    // An item added and removed before either reached the server was never there.
+    void remove(const std::string& href)
+    {
+        changed.erase(href);
+        if (added.erase(href) == 0)
+            removed.insert(href);
+    }
+};
+
 struct t_sync_state {
     std::map<std::string, t_item_state> items;  // by file name in the item folder
     std::map<t_block_key, t_block_state, t_key_less> blocks;
+    t_unsent unsent;
 };
 
 // The state file's text: a first line naming the form, then one line per

@@ -32,10 +32,8 @@ std::string names_in_words(const std::vector<std::string>& names)
 
 t_summary combined(const t_summary& out, const t_summary& in)
 {
+    // The counts of what was sent are the merge in's: what vdirsyncer carried.
     t_summary s = in;
-    s.sent_new = out.sent_new;
-    s.sent_changed = out.sent_changed;
-    s.sent_deleted = out.sent_deleted;
     s.notes.insert(s.notes.begin(), out.notes.begin(), out.notes.end());
     s.conflicts.insert(s.conflicts.begin(), out.conflicts.begin(), out.conflicts.end());
     for (const auto& [reason, n] : out.skipped)

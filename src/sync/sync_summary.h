@@ -6,7 +6,8 @@
 
 namespace caldav_sync {
 
-// The merge out's counts and the merge in's, as one.
+// The merge out's notes and the merge in's, with the merge in's counts of
+// what was sent and received.
 t_summary combined(const t_summary& out, const t_summary& in);
 
 // "Sent: 2 new, 1 changed, 0 deleted." and the like, a line each, with the

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "platform/error.h"
+#include "sync/merge.h"
 #include "sync/server_probe.h"
 
 namespace caldav_sync {
@@ -31,6 +32,9 @@ std::string json_string(const std::string& text)
 }
 
 bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+constexpr const char* server_emptied = "\"quillmere_server\" was completely emptied";
+constexpr const char* items_emptied = "\"quillmere_items\" was completely emptied";
 
 // vdirsyncer's lines that say what went wrong, without its advice to rerun with -vdebug.
 std::string error_lines(const std::string& output)
@@ -111,12 +115,23 @@ std::string vdirsyncer_config(const std::string& url, const std::string& user,
     return out.str();
 }
 
-std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const std::string& verb)
+std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const std::string& verb, bool force_delete)
 {
     std::vector<std::string> args{"-c", paths.config(), verb};
+    if (verb == "sync" && force_delete)
+        args.push_back("--force-delete");
     if (verb == "discover" || verb == "sync")
         args.push_back(pair_name);
     return args;
+}
+
+t_recovery recovery_for(const std::string& output)
+{
+    if (holds(output, "Detected change in config file") || holds(output, "before synchronization"))
+        return t_recovery::discover;
+    if (holds(output, server_emptied))
+        return t_recovery::force_delete;
+    return t_recovery::none;
 }
 
 std::optional<std::string> find_vdirsyncer()
@@ -160,23 +175,51 @@ std::string failure_text(const t_run_end& end, const std::optional<std::string>&
                                        : std::string());
     default: break;
     }
+    if (holds(end.output, items_emptied))
+        return "the item folder quillmer.sync/items/ was emptied, and not by this machine's deletions: nothing was "
+               "deleted on the server (a new setup brings the server's events back)";
     const std::string lines = error_lines(end.output);
     return lines == "vdirsyncer failed" ? "vdirsyncer failed (exit status " + std::to_string(end.exit_code) + ")"
                                         : lines;
 }
 
 t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, const t_leash& leash,
-                     const t_probe_limits& probe)
+                     const t_probe_limits& probe, bool force_delete)
 {
     const auto program = find_vdirsyncer();
     if (!program)
-        return {false, vdirsyncer_missing};
-    const t_run_end end = run_leashed(*program, vdirsyncer_arguments(paths, verb), paths.sync_folder(), leash);
+        return {false, vdirsyncer_missing, {}};
+    const t_run_end end =
+        run_leashed(*program, vdirsyncer_arguments(paths, verb, force_delete), paths.sync_folder(), leash);
     if (end.ok())
-        return {true, {}};
+        return {true, {}, {}};
+    // What the sync does itself needs no probe of the server.
+    if (end.how == t_run_end::t_how::exited && recovery_for(end.output) != t_recovery::none)
+        return {false, failure_text(end, std::nullopt, leash), end.output};
     const std::optional<std::string> found =
-        end.how == t_run_end::t_how::not_started ? std::nullopt : probe_server(paths, probe);
-    return {false, failure_text(end, found, leash)};
+        end.how == t_run_end::t_how::not_started || holds(end.output, items_emptied) ? std::nullopt
+                                                                                     : probe_server(paths, probe);
+    return {false, failure_text(end, found, leash), end.output};
+}
+
+t_run sync_with_server(const t_sync_paths& paths, const t_leash& leash)
+{
+    bool force = emptied_by_own_deletions(paths), discovered = false;
+    t_run run = run_vdirsyncer(paths, "sync", leash, {}, force);
+    for (;;) {
+        const t_recovery recovery = run.ok ? t_recovery::none : recovery_for(run.output);
+        if (recovery == t_recovery::discover && !discovered) {
+            discovered = true;
+            run = run_vdirsyncer(paths, "discover", leash);
+            if (!run.ok)
+                return run;
+        } else if (recovery == t_recovery::force_delete && !force) {
+            force = true;
+        } else {
+            return run;
+        }
+        run = run_vdirsyncer(paths, "sync", leash, {}, force);
+    }
 }
 
 }  // namespace caldav_sync

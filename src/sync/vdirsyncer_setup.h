@@ -41,8 +41,19 @@ std::string vdirsyncer_config(const std::string& url, const std::string& user,
                               const std::vector<std::string>& password_command);
 
 // The arguments for a run of vdirsyncer on the folder ("discover" or "sync"),
-// which runs in the sync folder.
-std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const std::string& verb);
+// which runs in the sync folder. force_delete lets a sync carry an item
+// folder that this machine's deletions emptied (for this pair alone).
+std::vector<std::string> vdirsyncer_arguments(const t_sync_paths& paths, const std::string& verb,
+                                              bool force_delete = false);
+
+// What a failed run asks for before a sync can go on, which the sync does
+// itself: discovery again after a change of the configuration or of the
+// password it fetches (vdirsyncer keeps a digest of both); the forced
+// deletion when every event went from the server (deleted by another machine
+// or a phone: each deletion reaches the messages, and the log keeps them);
+// or nothing.
+enum class t_recovery { none, discover, force_delete };
+t_recovery recovery_for(const std::string& output);
 
 // vdirsyncer's path in PATH, nothing when it is not installed.
 std::optional<std::string> find_vdirsyncer();
@@ -54,18 +65,28 @@ std::vector<std::string> without_password_wrapper(const std::vector<std::string>
 
 // What a failed run means, in the user's words: what the probe of the
 // server found, else how vdirsyncer ended (a limit of the leash, a crash,
-// its exit status with its own error lines). Never read from digits in the
-// output.
+// its exit status with its own error lines, an item folder emptied by
+// something other than this machine's deletions). Never read from digits in
+// the output.
 std::string failure_text(const t_run_end& end, const std::optional<std::string>& found, const t_leash& leash);
+
+inline constexpr const char* text_refused_password = "the server refused the password";
 
 struct t_run {
     bool ok = false;
     std::string failure;  // for the user, when not ok
+    std::string output;   // vdirsyncer's own words, when not ok
 };
 // Runs vdirsyncer on its leash, waiting for it (the companion command's way;
 // the window runs it without waiting); a failed run is followed by the probe
-// of the server.
+// of the server, unless it asked for what the sync does itself.
 t_run run_vdirsyncer(const t_sync_paths& paths, const std::string& verb, const t_leash& leash = vdirsyncer_leash,
-                     const t_probe_limits& probe = {});
+                     const t_probe_limits& probe = {}, bool force_delete = false);
+
+// A whole exchange with the server as the command makes it: a sync, with
+// the forced deletion when this machine emptied the item folder or the
+// server's calendar was emptied, and with discovery first when vdirsyncer
+// asks for it.
+t_run sync_with_server(const t_sync_paths& paths, const t_leash& leash = vdirsyncer_leash);
 
 }  // namespace caldav_sync

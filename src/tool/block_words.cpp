@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace tool {
 
@@ -9,26 +10,31 @@ namespace {
 
 // "Tue 23 Mar 2027 10:15", the longest block in words (of a four-digit year).
 constexpr size_t words_width = 21;
+constexpr const char* older_mark = "older";
 
 }  // namespace
 
-std::string list_line(const t_block_key& key, const std::string& text)
+std::string list_line(const t_block_key& key, const std::string& text, const char* mark)
 {
     std::string line = block_in_words(key);
     if (line.size() < words_width)
         line.append(words_width - line.size(), ' ');
     line += "  ";
+    if (mark != nullptr && std::string_view(mark) == older_mark)
+        line += std::string("(") + older_mark + ") ";
     line += text;
     return line;
 }
 
-std::string tsv_line(const t_block_key& key, const std::string& text)
+std::string tsv_line(const t_block_key& key, const std::string& text, const char* mark)
 {
     char numbers[80];
     std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%d\t", key.yr, key.mth, key.day, key.hr, key.qtr_hr);
     // A script splits the line at TABs and LFs: those in the text, and the
     // backslash that marks them, are escaped.
     std::string line = numbers;
+    if (mark != nullptr)
+        line += std::string(mark) + "\t";
     for (char c : text) {
         if (c == '\n')
             line += "\\n";

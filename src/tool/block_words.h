@@ -12,10 +12,12 @@ namespace tool {
 using calendar::t_block_key;
 
 // The line of the plain listing: the block in words, padded so that the
-// texts line up, two spaces, the text.
-std::string list_line(const t_block_key& key, const std::string& text);
-// The line of --format tsv: the five numbers as in the file, then the text.
-std::string tsv_line(const t_block_key& key, const std::string& text);
+// texts line up, two spaces, the text. With a history mark, an older text
+// has "(older) " before it.
+std::string list_line(const t_block_key& key, const std::string& text, const char* mark = nullptr);
+// The line of --format tsv: the five numbers as in the file, the mark when
+// there is one as a column of its own, then the text.
+std::string tsv_line(const t_block_key& key, const std::string& text, const char* mark = nullptr);
 
 // The indexes of the list's records in time order of their blocks' starts;
 // a coarser block before the finer ones that start with it, records of the

@@ -12,6 +12,7 @@
 #include "ical/import_merge.h"
 #include "ical/text_forms.h"
 #include "messages/activity_log.h"
+#include "messages/block_messages.h"
 #include "messages/folder_messages.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
@@ -27,6 +28,7 @@
 #include "tool/calendar_choice.h"
 #include "tool/calendars_command.h"
 #include "tool/command_errors.h"
+#include "tool/command_folder.h"
 #include "tool/due_command.h"
 #include "tool/import_series.h"
 #include "tool/series_listing.h"
@@ -44,7 +46,7 @@ constexpr const char* overview_help =
     "this copy's folder (named below), or DIR.\n"
     "\n"
     "Commands:\n"
-    "  list [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
+    "  list [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all] [--history]\n"
     "                                                  the messages in time order\n"
     "  find TEXT [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
     "                                                  the messages holding TEXT, ignoring case\n"
@@ -65,10 +67,11 @@ constexpr const char* overview_help =
 
 constexpr const char* list_help =
     "Usage: quillmere-messages [--folder DIR] list [--from DATE] [--to DATE] [--format tsv]\n"
-    "                                              [--calendar NAME|all]\n"
+    "                                              [--calendar NAME|all] [--history | --series]\n"
     "\n"
     "Shows the messages in time order of their blocks' starts, one a line: the block\n"
     "in words (\"Tue 23 Mar 2027 10:00\", \"Mar 2027\", \"2027\") and the text.\n"
+    "A block's message is the text entered there last, as the window shows it.\n"
     "Repeating messages show at each occurrence from now to the end of the third year\n"
     "after this one, unless --from or --to say otherwise.\n"
     "\n"
@@ -80,13 +83,17 @@ constexpr const char* list_help =
     "  --calendar NAME  the events of another calendar (quillmere-messages calendars\n"
     "                 lists them) instead of the messages; all: the messages and every\n"
     "                 calendar, each other calendar's text after its [name]\n"
+    "  --history      every text the message file keeps for a block, oldest first;\n"
+    "                 those that are no longer the block's message are marked\n"
+    "                 \"(older)\" (with --format tsv: a column \"older\" or \"message\"\n"
+    "                 before the text)\n"
     "  --series       each repeating message instead: its first block and text, then its\n"
     "                 rule in words (\"Every week on Monday and Thursday, until 30 Jun 2027\")\n"
     "\n"
     "While Quillmere runs on the folder, this shows the file as its last save left it.\n";
 
 constexpr const char* find_help =
-    "Usage: quillmere-messages [--folder DIR] find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
+    "Usage: quillmere-messages [--folder DIR] find TEXT [--from DATE] [--to DATE] [--format tsv] [--history]\n"
     "\n"
     "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n"
     "--calendar NAME or --calendar all searches other calendars as list reads them.\n";
@@ -94,12 +101,13 @@ constexpr const char* find_help =
 constexpr const char* export_help =
     "Usage: quillmere-messages [--folder DIR] export FILE.ics\n"
     "\n"
-    "Writes every message, in the order of the message file, as a VEVENT: a year,\n"
+    "Writes each block's message, in the order of the message file, as a VEVENT: a year,\n"
     "month or day as an all-day event spanning it, an hour or quarter-hour as a timed\n"
-    "event of that length in local time. An import of the file brings every message\n"
-    "back exactly, once. Each repeating message is one recurring event (RRULE), with\n"
-    "EXDATE for the occurrences left out and a RECURRENCE-ID event for each that has\n"
-    "a text of its own.\n";
+    "event of that length in local time. Older texts of a block, which the message\n"
+    "file keeps as its history, are left out. An import of the file brings every\n"
+    "message back exactly, once. Each repeating message is one recurring event\n"
+    "(RRULE), with EXDATE for the occurrences left out and a RECURRENCE-ID event for\n"
+    "each that has a text of its own.\n";
 
 constexpr const char* import_help =
     "Usage: quillmere-messages [--folder DIR] import FILE.ics [--dry-run] [--expand]\n"
@@ -150,6 +158,7 @@ struct t_options {
     bool dry_run = false;
     bool expand = false;
     bool series = false;
+    bool history = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> given;  // the command's options, as typed
@@ -161,8 +170,8 @@ struct t_command_options {
     std::vector<std::string> options;
 };
 const std::vector<t_command_options> command_options = {
-    {"list", {"--from", "--to", "--format", "--calendar", "--series"}},
-    {"find", {"--from", "--to", "--format", "--calendar"}},
+    {"list", {"--from", "--to", "--format", "--calendar", "--history", "--series"}},
+    {"find", {"--from", "--to", "--format", "--calendar", "--history"}},
     {"export", {}},
     {"import", {"--dry-run", "--expand", "--from", "--to"}},
 };
@@ -222,6 +231,8 @@ t_options parse(const std::vector<std::string>& args)
             o.given.push_back(a);
         } else if (a == "--series") {
             o.series = true;
+        } else if (a == "--history") {
+            o.history = true;
             o.given.push_back(a);
         } else {
             throw t_usage_error{"unknown option " + a};
@@ -264,21 +275,7 @@ void expect_operands(const t_options& o, size_t count, const char* what)
         throw t_usage_error{o.command + (count == 0 ? " takes no operand" : std::string(" needs ") + what)};
 }
 
-std::string folder_with_slash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-messages::t_folder_files folder_of(const t_options& o)
-{
-    const std::string folder = o.folder ? folder_with_slash(*o.folder) : platform::made_program_folder();
-    std::error_code ignored;
-    if (folder.empty() || !std::filesystem::is_directory(folder, ignored))
-        throw platform::t_error("no such folder: " + (o.folder ? *o.folder : folder));
-    return {folder};
-}
+messages::t_folder_files folder_of(const t_options& o) { return command_folder(o.folder); }
 
 void warn_if_damaged(const messages::t_folder_files& files, const messages::t_folder_messages& m,
                      const char* consequence, std::ostream& err)
@@ -287,6 +284,9 @@ void warn_if_damaged(const messages::t_folder_files& files, const messages::t_fo
         err << program_name << ": " << files.message_path() << " is damaged (" << *m.reading.error << ") after "
             << m.reading.mess_list.count() << " records: " << consequence << "\n";
 }
+
+// --history's mark of a record: plain lines mark the older texts only.
+const char* history_mark(bool is_message) { return is_message ? "message" : "older"; }
 
 // list and find: read the file as the last save left it, and say so when
 // the program is running on the folder.
@@ -323,8 +323,15 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
     add_occurrences(files.folder, o.from ? std::optional(from) : std::nullopt,
                     o.to ? std::optional(to_end) : std::nullopt, m.reading.mess_list);
     const messages::t_mess_list list = chosen_records(files.folder, o.calendar, m.reading.mess_list, err);
+    // Another calendar may hold several events on a block: only the messages
+    // have one text a block, the others their history.
+    const std::vector<bool> current = o.calendar ? std::vector<bool>(static_cast<size_t>(list.count()), true)
+                                                 : messages::block_message_flags(list);
     for (int i : time_order(list)) {
         const messages::t_list_itm& r = list[i];
+        const bool is_message = current[static_cast<size_t>(i)];
+        if (!is_message && !o.history)
+            continue;
         if (o.from && !(block_end_time(r.key()) > from))
             continue;
         if (o.to && !(calendar::block_start_time(r.key()) < to_end))
@@ -333,7 +340,9 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
             continue;
         // The listing is for reading: 8-bit texts of older files show as
         // Latin-1. tsv gives the bytes as the file holds them.
-        out << (tsv ? tsv_line(r.key(), r.mess) : list_line(r.key(), ical::utf8_or_latin1(r.mess))) << "\n";
+        out << (tsv ? tsv_line(r.key(), r.mess, o.history ? history_mark(is_message) : nullptr)
+                    : list_line(r.key(), ical::utf8_or_latin1(r.mess), o.history ? history_mark(is_message) : nullptr))
+            << "\n";
     }
     return exit_ok;
 }
@@ -387,11 +396,12 @@ int run_export(const t_options& o, std::ostream& out, std::ostream& err)
     size_t series_count = 0;
     std::vector<ical::t_component_ptr> series = series_for_export(files.folder, now, series_count);
     try {
-        platform::write_file_atomically(path, ical::ical_text(m.reading.mess_list, now, std::move(series)));
+        platform::write_file_atomically(path, ical::block_messages_ical_text(m.reading.mess_list, now, std::move(series)));
     } catch (const platform::t_error& e) {
         throw platform::t_error(path + ": " + e.what());
     }
-    out << "Exported " << messages_count(static_cast<size_t>(m.reading.mess_list.count()));
+    const std::vector<bool> current = messages::block_message_flags(m.reading.mess_list);
+    out << "Exported " << messages_count(static_cast<size_t>(std::count(current.begin(), current.end(), true)));
     if (series_count > 0)
         out << " and " << series_count << (series_count == 1 ? " repeating message" : " repeating messages");
     out << " to " << path << ".\n";

@@ -13,6 +13,7 @@
 #include "tool/block_words.h"
 #include "tool/calendar_choice.h"
 #include "tool/command_errors.h"
+#include "tool/command_folder.h"
 #include "tool/commands.h"
 
 namespace tool {
@@ -106,13 +107,7 @@ t_due_options parse(const std::vector<std::string>& args)
 
 messages::t_folder_files folder_of(const std::string& given)
 {
-    std::string folder = given.empty() ? platform::made_program_folder() : given;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    std::error_code ignored;
-    if (folder.empty() || !std::filesystem::is_directory(folder, ignored))
-        throw platform::t_error("no such folder: " + (given.empty() ? folder : given));
-    return {folder};
+    return command_folder(given.empty() ? std::nullopt : std::optional(given));
 }
 
 int run_due(const t_due_options& o, std::ostream& out, std::ostream& err)

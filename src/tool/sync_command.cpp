@@ -16,13 +16,17 @@
 #include "platform/folder_lock.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "session/instance_socket.h"
 #include "sync/child_leash.h"
 #include "sync/item_reader.h"
 #include "sync/merge.h"
 #include "sync/server_probe.h"
+#include "sync/sync_record.h"
 #include "sync/sync_summary.h"
 #include "sync/vdirsyncer_setup.h"
+#include "tool/calendar_check.h"
 #include "tool/command_errors.h"
+#include "tool/command_folder.h"
 #include "tool/commands.h"
 #include "tool/sync_lock.h"
 
@@ -32,7 +36,10 @@ namespace {
 
 constexpr const char* sync_help =
     "Usage: quillmere-messages [--folder DIR] sync\n"
-    "       quillmere-messages [--folder DIR] sync --setup CALENDAR_URL --user NAME --password-command 'CMD'\n"
+    "       quillmere-messages [--folder DIR] sync --setup URL --user NAME --password-command 'CMD'\n"
+    "                                              [--calendar NAME]\n"
+    "       quillmere-messages [--folder DIR] sync --password-command 'CMD'\n"
+    "       quillmere-messages [--folder DIR] sync --status\n"
     "       quillmere-messages [--folder DIR] sync --off\n"
     "\n"
     "Keeps the messages in step with a calendar of a CalDAV server, through vdirsyncer.\n"
@@ -41,15 +48,25 @@ constexpr const char* sync_help =
     "                checks the calendar at once; --user names the account, and\n"
     "                --password-command the command that prints its password (split as a\n"
     "                shell would split it, run without a shell, each time it is needed:\n"
-    "                no password is written to any file)\n"
+    "                no password is written to any file). URL is a calendar, or an\n"
+    "                account whose calendars are then listed: --calendar NAME chooses one\n"
+    "  --password-command 'CMD'  alone: changes the password command of the sync set up,\n"
+    "                checked with the server at once\n"
+    "  --status      when the last sync ran, how it ended and what waits to be sent\n"
     "  --off         removes the configuration and the sync's state; every message stays\n"
     "\n"
     "Plain sync sends this folder's new, changed and deleted messages, brings the server's\n"
-    "back as messages and tells what it did. Quillmere must be closed: while it runs it\n"
-    "syncs by itself.\n";
+    "back as messages and tells what it did. While Quillmere runs on the folder it syncs\n"
+    "by itself, and plain sync asks it to sync now.\n";
 
 constexpr const char* text_running =
-    "Quillmere is running on this folder: it syncs by itself while it runs. Nothing was changed.";
+    "Quillmere is running on this folder: close it first. Nothing was changed.";
+constexpr const char* text_asked_window =
+    "Quillmere is running on this folder: it was asked to sync now ('quillmere-messages sync --status' tells how "
+    "it went).";
+constexpr const char* text_window_silent =
+    "Quillmere is running on this folder and did not answer the request to sync now: it syncs by itself every "
+    "five minutes. Nothing was changed.";
 constexpr const char* text_not_set_up =
     "no sync is set up for this folder: quillmere-messages sync --setup CALENDAR_URL --user NAME "
     "--password-command 'CMD'";
@@ -59,7 +76,9 @@ struct t_sync_options {
     std::optional<std::string> setup;
     std::optional<std::string> user;
     std::optional<std::string> password_command;
+    std::optional<std::string> calendar;
     bool off = false;
+    bool status = false;
     bool help = false;
 };
 
@@ -84,33 +103,29 @@ t_sync_options parse_sync(const std::vector<std::string>& args)
             o.user = value_of(i);
         else if (a == "--password-command")
             o.password_command = value_of(i);
+        else if (a == "--calendar")
+            o.calendar = value_of(i);
         else if (a == "--off")
             o.off = true;
+        else if (a == "--status")
+            o.status = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
         else
             throw t_usage_error{(a.empty() || a[0] != '-' ? "sync takes no operand " : "unknown option ") + a};
     }
-    const bool setup_part = o.user || o.password_command;
     if (o.setup && (!o.user || !o.password_command))
         throw t_usage_error{"--setup needs --user NAME and --password-command 'CMD'"};
-    if (!o.setup && setup_part)
-        throw t_usage_error{"--user and --password-command go with --setup"};
-    if (o.off && o.setup)
-        throw t_usage_error{"--off and --setup exclude each other"};
+    if (!o.setup && (o.user || o.calendar))
+        throw t_usage_error{"--user and --calendar go with --setup"};
+    const int actions = int(o.setup.has_value()) + int(o.off) + int(o.status) +
+                        int(!o.setup && o.password_command.has_value());
+    if (actions > 1)
+        throw t_usage_error{"--setup, --password-command alone, --status and --off exclude each other"};
     return o;
 }
 
-messages::t_folder_files folder_of(const t_sync_options& o)
-{
-    std::string folder = o.folder ? *o.folder : platform::made_program_folder();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    std::error_code ignored;
-    if (folder.empty() || !std::filesystem::is_directory(folder, ignored))
-        throw platform::t_error("no such folder: " + (o.folder ? *o.folder : folder));
-    return {folder};
-}
+messages::t_folder_files folder_of(const t_sync_options& o) { return command_folder(o.folder); }
 
 // Held from the reading of the messages to the state's last write.
 platform::t_folder_lock lock_or_refuse(const messages::t_folder_files& files)
@@ -174,10 +189,18 @@ struct t_made_folder {
 int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, std::ostream& out)
 {
     const std::vector<std::string> command = caldav_sync::split_command(*o.password_command);
-    const std::string config = caldav_sync::vdirsyncer_config(*o.setup, *o.user, command);
+    caldav_sync::vdirsyncer_config(*o.setup, *o.user, command);  // refuses what no configuration may hold
     if (!caldav_sync::find_vdirsyncer())
         throw platform::t_error(caldav_sync::vdirsyncer_missing);
     check_password_command(command, paths);
+    std::string url;
+    try {
+        url = checked_calendar_url({*o.setup, *o.user, command}, o.calendar);
+    } catch (const platform::t_error& e) {
+        throw platform::t_error(std::string("the sync was not set up: ") + e.what() +
+                                (paths.configured() ? "\nThe sync set up before stays as it was." : ""));
+    }
+    const std::string config = caldav_sync::vdirsyncer_config(url, *o.user, command);
     // A new calendar starts from nothing agreed: no items, no status, no state.
     const caldav_sync::t_sync_paths made{paths.folder, std::string(caldav_sync::sync_folder_name) + ".new"};
     std::error_code ignored;
@@ -197,8 +220,73 @@ int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, s
                                 (paths.configured() ? ". The sync set up before stays as it was." : ""));
     put_in_place(made, paths);
     guard.kept = true;
-    out << "Sync is set up with " << *o.setup << ". Run 'quillmere-messages sync' (or start Quillmere) to sync.\n";
+    out << "Sync is set up with " << url << ". Run 'quillmere-messages sync' (or start Quillmere) to sync.\n";
     return exit_ok;
+}
+
+// A new password command for the sync set up: checked with the server before
+// it replaces the old one, which a failed check leaves in place.
+int run_password_change(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, std::ostream& out)
+{
+    if (!paths.configured())
+        throw platform::t_error(text_not_set_up);
+    const auto account = caldav_sync::read_account(platform::read_whole_file(paths.config()));
+    if (!account)
+        throw platform::t_error(paths.config() + " was not written by this program: set the sync up again");
+    const std::vector<std::string> command = caldav_sync::split_command(*o.password_command);
+    const std::string config = caldav_sync::vdirsyncer_config(account->url, account->user, command);
+    try {
+        checked_calendar_url({account->url, account->user, command}, std::nullopt);
+    } catch (const platform::t_error& e) {
+        throw platform::t_error(std::string("the password command was not changed: ") + e.what());
+    }
+    platform::write_file_atomically(paths.config(), config);
+    // vdirsyncer keeps a digest of its configuration: discovery now spares the next sync a failed start.
+    const caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "discover");
+    out << "The password command is changed; the server accepted its password.\n";
+    if (!run.ok)
+        out << "(vdirsyncer: " << run.failure << "; the next sync tries again)\n";
+    return exit_ok;
+}
+
+std::string moment_words(platform::t_date_time moment)
+{
+    return platform::date_time_to_str(moment);
+}
+
+int run_status(const messages::t_folder_files& files, const caldav_sync::t_sync_paths& paths, std::ostream& out)
+{
+    if (!paths.configured()) {
+        out << "No sync is set up for this folder.\n";
+        return exit_ok;
+    }
+    const auto account = caldav_sync::read_account(platform::read_whole_file(paths.config()));
+    out << "Sync is set up" << (account ? " with " + account->url + " as " + account->user : std::string()) << ".\n";
+    const caldav_sync::t_sync_record last = caldav_sync::read_sync_record(paths);
+    if (!last.last_run)
+        out << "No sync has run yet.\n";
+    else
+        out << "Last sync: " << moment_words(*last.last_run) << ", " << (last.ok ? "done" : "failed") << ": "
+            << last.result << "\n";
+    if (last.last_run && !last.ok)
+        out << (last.last_success ? "Last successful sync: " + moment_words(*last.last_success) : std::string("No sync has succeeded yet"))
+            << ".\n";
+    const messages::t_folder_messages m = messages::read_folder_messages(files);
+    const caldav_sync::t_waiting w = caldav_sync::waiting_to_send(paths, m.reading.mess_list, platform::now());
+    out << "Waiting to be sent: " << w.added << " new, " << w.changed << " changed, " << w.removed << " deleted.\n";
+    return exit_ok;
+}
+
+// While the window runs on the folder it holds the lock and syncs by itself:
+// it is asked to sync now over its instance socket.
+int ask_window_to_sync(const messages::t_folder_files& files, std::ostream& out)
+{
+    const auto socket = session::instance_socket_path(files.folder, std::getenv("XDG_RUNTIME_DIR"));
+    if (socket && session::send_request(*socket, session::sync_now_request, session::forward_timeout_ms)) {
+        out << text_asked_window << "\n";
+        return exit_ok;
+    }
+    throw platform::t_error(text_window_silent);
 }
 
 int run_off(const caldav_sync::t_sync_paths& paths, std::ostream& out)
@@ -218,7 +306,7 @@ void apply_changes(const messages::t_folder_files& files, messages::t_folder_mes
     if (changes.empty())
         return;
     for (const caldav_sync::t_change& c : changes) {
-        messages::enter_message(m.reading.mess_list, c.key, c.text);
+        caldav_sync::apply_change(m.reading.mess_list, c);
         messages::note_entry(m.reading.unread, c.key);
     }
     try {
@@ -235,8 +323,15 @@ void apply_changes(const messages::t_folder_files& files, messages::t_folder_mes
 int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_paths& paths, std::ostream& out,
              std::ostream& err)
 {
+    // Another sync of the command holds the sync folder's lock too: it is waited for.
     const platform::t_folder_lock sync_lock = wait_for_sync(paths);
-    const platform::t_folder_lock lock = lock_or_refuse(files);
+    platform::t_folder_lock lock;
+    switch (lock.acquire(files.folder)) {
+    case platform::t_folder_lock::t_result::held: break;
+    case platform::t_folder_lock::t_result::busy: return ask_window_to_sync(files, out);
+    case platform::t_folder_lock::t_result::unavailable:
+        throw platform::t_error(files.folder + ": cannot be locked (" + std::strerror(lock.errno_value()) + ")");
+    }
     if (!paths.configured())
         throw platform::t_error(text_not_set_up);
     messages::t_folder_messages m = messages::read_folder_messages(files);
@@ -249,19 +344,23 @@ int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_pa
         caldav_sync::merge_out(paths, caldav_sync::messages_by_block(m.reading.mess_list), reader);
     caldav_sync::t_leash leash = caldav_sync::vdirsyncer_leash;
     leash.total_ms = caldav_sync::command_time_limit_ms;
-    const caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "sync", leash);
-    if (!run.ok)
+    const caldav_sync::t_run run = caldav_sync::sync_with_server(paths, leash);
+    if (!run.ok) {
+        caldav_sync::note_sync(paths, platform::now(), false, run.failure);
         throw platform::t_error("the sync failed: " + run.failure +
                                 ". Nothing is lost: the next sync tries again.");
+    }
     const caldav_sync::t_in_plan plan =
         caldav_sync::plan_in(paths, caldav_sync::messages_by_block(m.reading.mess_list), platform::now(), reader);
     apply_changes(files, m, plan.changes);
     if (caldav_sync::commit_in(paths, plan)) {
-        const caldav_sync::t_run again = caldav_sync::run_vdirsyncer(paths, "sync");
+        const caldav_sync::t_run again = caldav_sync::sync_with_server(paths);
         if (!again.ok)
             err << program_name << ": " << again.failure << " (the next sync sends the rest)\n";
     }
-    out << caldav_sync::summary_text(caldav_sync::combined(sent, plan.summary));
+    const std::string summary = caldav_sync::summary_text(caldav_sync::combined(sent, plan.summary));
+    caldav_sync::note_sync(paths, platform::now(), true, summary);
+    out << summary;
     return exit_ok;
 }
 
@@ -300,6 +399,12 @@ int run_sync_tool(const std::vector<std::string>& args, std::ostream& out, std::
             const platform::t_folder_lock lock = lock_or_refuse(files);
             return run_setup(o, paths, out);
         }
+        if (o.password_command) {
+            const platform::t_folder_lock lock = lock_or_refuse(files);
+            return run_password_change(o, paths, out);
+        }
+        if (o.status)
+            return run_status(files, paths, out);
         return run_sync(files, paths, out, err);
     });
 }

@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -46,7 +48,7 @@ const t_answer synced{"Syncing quillmere\n", 0};
 const std::string told_unreachable =
     "Sync failed: the server cannot be reached (Connection refused) (tried again later; nothing is lost)";
 const std::string told_refused =
-    "Sync failed: the server refused the user name or password (tried again later; nothing is lost)";
+    "Sync failed: the server refused the password (tried again later; nothing is lost)";
 
 class SyncWindow : public test_support::t_window_test {
 protected:
@@ -151,6 +153,58 @@ TEST_F(SyncWindow, AFailureIsToldOnceUntilASyncSucceeds)
     EXPECT_TRUE(errors_.empty()) << "no message box";
 }
 
+// A changed password (or configuration) makes vdirsyncer ask for discovery:
+// the window runs it and syncs again, and the user is asked for nothing.
+TEST_F(SyncWindow, DiscoveryThatVdirsyncerAsksForIsRunBySyncItself)
+{
+    std::ofstream(bin_ / "vdirsyncer") << "#!/bin/sh\n"
+                                          "here=$(dirname \"$0\")\n"
+                                          "echo \"$*\" >> \"$here/runs\"\n"
+                                          "case \"$*\" in *discover*) touch \"$here/discovered\"; exit 0;; esac\n"
+                                          "[ -e \"$here/discovered\" ] && exit 0\n"
+                                          "echo 'critical: Detected change in config file, please run `vdirsyncer "
+                                          "discover quillmere`.'\n"
+                                          "exit 1\n";
+    show();
+    wait_for_runs(3);
+    std::ifstream in(bin_ / "runs");
+    std::string first, second, third;
+    std::getline(in, first);
+    std::getline(in, second);
+    std::getline(in, third);
+    EXPECT_NE(first.find(" sync "), std::string::npos) << first;
+    EXPECT_NE(second.find(" discover "), std::string::npos) << second;
+    EXPECT_NE(third.find(" sync "), std::string::npos) << third;
+    EXPECT_EQ(form_->notice(), "") << "nothing to tell";
+}
+
+// While the machines do not agree a mark stands beside the date and time
+// panel, saying since when in its tooltip and to a screen reader; the caption
+// stays. File > Sync Now syncs at once.
+TEST_F(SyncWindow, AMarkStandsWhileTheMachinesDoNotAgree)
+{
+    show();
+    wait_for_runs(1);
+    ASSERT_NE(form_->SyncMark, nullptr);
+    EXPECT_TRUE(form_->SyncMark->isVisible()) << "the first sync failed";
+    EXPECT_EQ(form_->SyncMark->toolTip().toStdString(), "not synced yet");
+    EXPECT_EQ(form_->SyncMark->accessibleDescription(), form_->SyncMark->toolTip());
+    EXPECT_EQ(form_->windowTitle().toStdString(), "Quillmere");
+    EXPECT_GT(form_->SyncMark->x(), form_->DateTimePanel->geometry().right());
+    ASSERT_TRUE(form_->SyncNowItm->isEnabled());
+    answer(synced);
+    form_->SyncNowItm->trigger();
+    wait_for_runs(2);
+    EXPECT_FALSE(form_->SyncMark->isVisible()) << "in step again";
+    answer(unreachable);
+    form_->sync_now_asked();
+    wait_for_runs(3);
+    EXPECT_TRUE(form_->SyncMark->isVisible());
+    EXPECT_EQ(form_->SyncMark->toolTip().toStdString().rfind("not synced since ", 0), 0u)
+        << form_->SyncMark->toolTip().toStdString();
+    EXPECT_EQ(form_->windowTitle().toStdString(), "Quillmere");
+}
+
 TEST_F(SyncWindow, AVdirsyncerThatSaysNothingIsStoppedAfterTheQuietLimit)
 {
     std::ofstream(bin_ / "vdirsyncer") << "#!/bin/sh\n"
@@ -168,7 +222,7 @@ TEST_F(SyncWindow, AVdirsyncerThatSaysNothingIsStoppedAfterTheQuietLimit)
     EXPECT_LT(clock.elapsed(), 8'000);
     // The server answered the probe: it refuses the password.
     EXPECT_EQ(form_->notice(),
-              "Sync failed: the server refused the user name or password (tried again later; nothing is lost)");
+              "Sync failed: the server refused the password (tried again later; nothing is lost)");
 }
 
 TEST_F(SyncWindow, WithoutVdirsyncerTheNoticeNamesThePackage)

@@ -6,6 +6,7 @@
 #include "calendar/blocks.h"
 #include "calendar/fixed_moment.h"
 #include "navigation/vis_block_processor.h"
+#include "platform/rounding.h"
 #include "support/recording_canvas.h"
 
 using namespace calendar;
@@ -203,4 +204,49 @@ TEST(DisplayPass, NeverHoldsMoreThanSixBlocks)
     EXPECT_LE(f.pass.most_blocks_alive, 6);
     EXPECT_EQ(f.pass.most_blocks_alive, 6);  // the quarter-hours were reached
     EXPECT_EQ(f.pass.blocks_alive, 1);       // only the top-level block is left
+}
+
+// With week numbers on, each row of a month's days that holds one of its days
+// gets the ISO week of its Monday, right-aligned just left of the row's
+// Sunday cell in the titles' face at the day titles' size; with them off, or
+// before the days are drawn, none.
+TEST(WeekNumbers, StandBesideTheRowsOfTheDaysWhereTheDaysAreDrawn)
+{
+    const auto numbers = [](t_pass_fixture& f) {
+        std::vector<std::pair<std::string, int>> out;  // text, right edge
+        for (const auto& c : f.canvas.of("text_out"))
+            if (!c.text.empty() && c.text.find_first_not_of("0123456789") == std::string::npos)
+                out.emplace_back(c.text, c.args[0] + t_recording_canvas::width_of(c.font.size, c.text));
+        return out;
+    };
+    for (const bool on : {true, false}) {
+        for (const double top : {4800.0, 4799.0}) {
+            SCOPED_TRACE(std::to_string(on) + " " + std::to_string(top));
+            t_pass_fixture f;
+            f.settings.week_numbers = on;
+            f.top_size(top);
+            // December 2026 in a year block of 1000 x 1000 at the origin.
+            t_mth_block december(f.pass, 11, 2026, 0, 0, 1000, 1000, 4, 3);
+            december.display_next();
+            const auto drawn = numbers(f);
+            if (!on || top < 4800) {
+                EXPECT_TRUE(drawn.empty());
+                continue;
+            }
+            // December 2026 fills five rows: from Monday 30 November to Monday 28 December.
+            ASSERT_EQ(drawn.size(), 5u);
+            const char* weeks[] = {"49", "50", "51", "52", "53"};
+            for (int row = 0; row < 5; ++row) {
+                EXPECT_EQ(drawn[row].first, weeks[row]);
+                const calendar::t_cell sunday = calendar::cell_in(row * 7, december.pos_x, december.pos_y,
+                                                                  december.size_x, december.size_y, 7, 6);
+                EXPECT_EQ(drawn[row].second, platform::round_int(sunday.x) - 3) << row;
+            }
+            for (const auto& c : f.canvas.of("text_out")) {
+                if (c.text == "53") {
+                    EXPECT_EQ(c.font.name, f.settings.titles_font_name);
+                }
+            }
+        }
+    }
 }

@@ -76,3 +76,26 @@ TEST(Titles, MonthCellsPlaceTheFirstAndLastDay)
     for (const t_case& c : cases)
         EXPECT_EQ(month_cells(c.year, c.month), c.cells) << c.year << "-" << c.month << ": " << c.why;
 }
+
+// The ISO week beside a row is that of the row's Monday, the grid's second
+// cell, which may lie in the month before or after: the weeks where the ISO
+// year and the calendar year part.
+TEST(WeekOfRow, IsTheIsoWeekOfTheRowsMondayAcrossTheYearsEdges)
+{
+    const struct {
+        int32_t year, month, row, week;
+        const char* why;
+    } rows[] = {
+        {2026, 12, 0, 49, "Monday 30 November, in the month before"},
+        {2026, 12, 4, 53, "Monday 28 December: 2026 has 53 weeks (it began on a Thursday)"},
+        {2027, 1, 0, 53, "the same Monday seen from January 2027"},
+        {2027, 1, 1, 1, "Monday 4 January 2027 begins week 1"},
+        {2024, 12, 4, 1, "Monday 30 December 2024 is in week 1 of 2025"},
+        {2025, 12, 4, 1, "Monday 29 December 2025 is in week 1 of 2026"},
+        {2020, 12, 4, 53, "2020 began on a Wednesday of a leap year: 53 weeks"},
+        {2027, 2, 0, 5, "a month that begins on a Monday"},
+        {2026, 3, 5, 15, "Monday 6 April, in the month after"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(week_of_row(r.year, r.month, r.row), r.week) << r.year << "-" << r.month << " row " << r.row << ": " << r.why;
+}

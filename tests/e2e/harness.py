@@ -149,7 +149,7 @@ SAVE_ORDER = [
                  "Titles Font Colour", "Messages Font Name", "Messages Font Colour",
                  "Messages Font Size", "Messages Font fsBold", "Messages Font fsItalic",
                  "Messages Font fsUnderline", "Bitmapped Background", "Background Bitmap File",
-                 "Graphics Level", "Expiry Days"]),
+                 "Graphics Level", "Expiry Days", "Highlight Colour", "Week Numbers"]),
     ("Top Block", ["Centre X", "Centre Y", "Pos X", "Pos Y", "Size X", "Size Y"]),
     ("Reminders", ["On", "Minutes Before"]),
 ]

@@ -26,6 +26,7 @@ def expected_options(folder):
         ("Messages Font fsUnderline", "0"), ("Bitmapped Background", "1"),
         ("Background Bitmap File", os.path.join(folder, "jade.bmp")),
         ("Graphics Level", "1"), ("Expiry Days", "7"),
+        ("Highlight Colour", "36095"), ("Week Numbers", "0"),
     ]
 
 

@@ -56,13 +56,14 @@ def expiry_prompt(s, entries):
 
 def graphics_dialog(s, clicks):
     """Opens Graphics and clicks at points given in the dialog's design units
-    (377 x 284, scaled to the screen), then closes it with OK."""
+    (377 x 314 with the row of the week numbers' box, scaled to the screen),
+    then closes it with OK."""
     before = s.windows()
     s.key("ctrl+g")
     w = s.wait_window("^Graphics", exclude=before)
     x, y, width, height = s.geometry(w)
     scale = width / 377.0
-    for dx, dy in clicks + [(51, 266)]:   # the last one: "&OK"
+    for dx, dy in clicks + [(51, 296)]:   # the last one: "&OK"
         s.click(x + round(dx * scale), y + round(dy * scale))
         if dx == 51:
             break

@@ -152,13 +152,18 @@ def main(program_dir):
             launcher.wait(5)
 
 
+def message_edit(node):
+    """The edit line, not the find line (named "Find", hidden until Ctrl+F)."""
+    return role("text")(node) and node.name != "Find"
+
+
 def check_tree(s, key):
     app = the_program()
     cal = wait_for("the calendar", lambda: find(app, lambda n: n.name == "Calendar"))
     h.check_equal(cal.getRoleName(), "filler", "the calendar's role")
     h.check_equal(cal.childCount, 0, "the calendar's children")
     h.check_equal(cal.description, "%s: %s" % (words(key), MESSAGE), "the calendar's description")
-    edit = wait_for("the edit line", lambda: find(app, role("text")))
+    edit = wait_for("the edit line", lambda: find(app, message_edit))
     h.check_equal(edit.name, "Message for " + words(key), "the edit line's name")
 
     labels = find_all(app, role("label"))
@@ -208,7 +213,7 @@ def check_tree(s, key):
         h.check_equal(during, [], "nothing announced while the zoom runs")
         h.check_equal(len(told), 1, "announced once when the zoom rests: %r" % told)
         h.check(told[0] != "%s: %s and cleaning" % (words(key), MESSAGE), "a new block at the middle: %r" % told)
-        edit = find(the_program(), role("text"))
+        edit = find(the_program(), message_edit)
         h.check(edit is not None and edit.name.startswith("Message for ") and
                 told[0].startswith(edit.name[len("Message for "):] + ": "),
                 "the edit line is named for the block told: %r, %r" % (edit and edit.name, told[0]))

@@ -30,6 +30,7 @@ def expected(folder, top):
         "Messages Font Colour=16711680", "Messages Font Size=9", "Messages Font fsItalic=0",
         "Messages Font fsUnderline=0", "Bitmapped Background=1",
         "Background Bitmap File=" + os.path.join(folder, "jade.bmp"), "Graphics Level=1",
+        "Highlight Colour=36095", "Week Numbers=0",
         "[Top Block]", "Size X=900", "Size Y=700",
         "Centre X=" + top["Centre X"], "Centre Y=" + top["Centre Y"],
         "Pos X=" + top["Pos X"], "Pos Y=" + top["Pos Y"],

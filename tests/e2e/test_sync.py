@@ -368,8 +368,21 @@ def case_running_program(program_dir, root, server, secret, phone, days):
             time.sleep(1)
         h.check("typed in the window" in phone.summaries(), "the program syncs after an entry")
         h.check(not s.boxes(), "no message box")
-        rc, out = m.sync(check_rc=1)
-        h.check("syncs by itself" in out, "sync refuses while the program runs")
+        # The command's sync asks the running program to sync now, over its instance socket.
+        asked_day = days[7] + datetime.timedelta(days=1)
+        phone.add("phone-4", asked_day, "Asked to sync now")
+        res = subprocess.run([m.path(TOOL), "sync"], capture_output=True, timeout=60, env=s.env())
+        out = res.stdout.decode(errors="replace") + res.stderr.decode(errors="replace")
+        h.log("sync while the program runs -> %d\n%s" % (res.returncode, out))
+        h.check_equal(res.returncode, 0, "sync while the program runs")
+        h.check("asked to sync now" in out, "the command asked the program to sync")
+        deadline = time.time() + 30
+        while time.time() < deadline and "Asked to sync now" not in m.messages().values():
+            time.sleep(0.3)
+        h.check_equal(m.messages().get(day_key(asked_day)), "Asked to sync now", "the program synced at once")
+        res = subprocess.run([m.path(TOOL), "sync", "--status"], capture_output=True, timeout=60, env=s.env())
+        h.check("Last sync:" in res.stdout.decode() and ", done:" in res.stdout.decode(),
+                "the window's sync is in the record: %s" % res.stdout.decode())
         h.check_equal(s.close(), 0, "exit code")
         check_no_password(s.dir)
 

@@ -39,7 +39,8 @@ ALLOWED = {
     "widgets": {"platform", "canvas", "calendar_model", "settings"},
     "app": {"platform", "canvas", "calendar_model", "calendar", "messages", "settings", "navigation",
             "reminders", "sync", "ical", "calendars", "series", "session", "widgets"},
-    "tool": {"platform", "calendar_model", "messages", "settings", "reminders", "sync", "ical", "calendars", "series"},
+    "tool": {"platform", "calendar_model", "messages", "settings", "reminders", "sync", "ical", "calendars", "series",
+             "session"},
 }
 
 # The units of calendar/ that make up its block model.

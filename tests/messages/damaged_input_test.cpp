@@ -101,6 +101,7 @@ public:
         static const std::vector<std::string> keys = {
             "State", "X", "Y", "Size X", "Size Y", "Hints", "Zoom Frame Rate", "Block Colour", "Titles Font Name",
             "Messages Font Size", "Messages Font fsBold", "Graphics Level", "Expiry Days", "Background Bitmap File",
+            "Highlight Colour", "Week Numbers",
             "Centre X", "Centre Y", "Pos X", "Pos Y", "size x", "Unknown", "  Hints  "};
         static const std::vector<std::string> values = {
             "", "0", "1", "2", "-1", "9", "99999999999999", "$FF", "0x00FF00", "0x", "green", "1E15", "2.5E-5",
@@ -241,7 +242,8 @@ std::string loaded_state(const std::string& path)
                         (long long)s.background_colour, (long long)s.titles_font_colour,
                         (long long)s.messages_font_colour, (long long)s.messages_font_size,
                         (long long)s.messages_font_style, (long long)s.bitmapped_background,
-                        (long long)s.graphics_level, (long long)s.expiry_days})
+                        (long long)s.graphics_level, (long long)s.expiry_days,
+                        (long long)s.highlight_colour, (long long)s.week_numbers})
         out += std::to_string(n) + ",";
     out += s.titles_font_name + "|" + s.messages_font_name + "|" + s.background_bitmap_file + "|";
     for (double d : {v.cen_x, v.cen_y, v.pos_x, v.pos_y, v.size_x, v.size_y})
@@ -258,7 +260,7 @@ bool ours(std::string_view line)
         "titles font colour", "messages font name", "messages font colour", "messages font size",
         "messages font fsbold", "messages font fsitalic", "messages font fsunderline", "bitmapped background",
         "background bitmap file", "graphics level", "expiry days", "centre x", "centre y", "pos x", "pos y",
-        "on", "minutes before", "normal x", "normal y", "normal size x", "normal size y"};
+        "highlight colour", "week numbers", "on", "minutes before", "normal x", "normal y", "normal size x", "normal size y"};
     const auto trim = [](std::string_view s) {
         while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
             s.remove_prefix(1);

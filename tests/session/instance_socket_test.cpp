@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "session/instance_socket.h"
+#include "session/sync_texts.h"
+#include "platform/datetime.h"
 
 namespace fs = std::filesystem;
 
@@ -169,6 +171,40 @@ TEST(InstanceRequest, CarriesAPlainTokenAndNothingElse)
     EXPECT_EQ(session::token_of_request("raise abc\n"), std::string("abc"));
     for (const char* bad : {"", "raise", "raise \n", "raise a b\n", "lower\n", "raisex\n", "raise\tabc\n"})
         EXPECT_FALSE(session::token_of_request(bad)) << bad;
+}
+
+TEST(InstanceRequest, TheProtocolTellsRaiseFromSyncNow)
+{
+    using t_kind = session::t_instance_request::t_kind;
+    const auto raise = session::parse_request("raise tok\n");
+    ASSERT_TRUE(raise);
+    EXPECT_EQ(raise->kind, t_kind::raise);
+    EXPECT_EQ(raise->token, "tok");
+    const auto sync = session::parse_request(session::sync_now_request);
+    ASSERT_TRUE(sync);
+    EXPECT_EQ(sync->kind, t_kind::sync_now);
+    for (const char* bad : {"sync", "sync now\n", "sync tok\n", "SYNC\n", "\n"})
+        EXPECT_FALSE(session::parse_request(bad)) << bad;
+}
+
+TEST_F(InstanceSocket, TheCommandAsksTheRunningCopyToSyncNow)
+{
+    const std::string path = *session::instance_socket_path(prog(), run().c_str());
+    const int fd = listen_at(path);
+    auto served = serve_once(fd, true);
+    EXPECT_TRUE(session::send_request(path, session::sync_now_request, 5000));
+    EXPECT_EQ(served.get(), "sync");
+    ::close(fd);
+}
+
+TEST(SyncTexts, SinceWhenTheMachinesDoNotAgree)
+{
+    const platform::t_date_time today = platform::encode_date(2027, 3, 23);
+    const platform::t_date_time at_19_42 = today + (19 * 60 + 42) / (24.0 * 60);
+    EXPECT_EQ(session::not_synced_text(std::nullopt, today), "not synced yet");
+    EXPECT_EQ(session::not_synced_text(at_19_42, at_19_42 + 0.01), "not synced since 19:42");
+    EXPECT_EQ(session::not_synced_text(at_19_42, at_19_42 + 1), "not synced since 23 Mar 19:42");
+    EXPECT_EQ(session::not_synced_text(at_19_42, at_19_42 + 400), "not synced since 23 Mar 2027 19:42");
 }
 
 }  // namespace

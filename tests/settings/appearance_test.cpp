@@ -39,7 +39,8 @@ auto fields(const t_settings& s)
     return std::tie(s.zoom_frame_rate, s.zoom_magnification, s.zoom_acceleration, s.block_colour, s.crosshair_colour,
                     s.background_colour, s.titles_font_name, s.titles_font_colour, s.messages_font_name,
                     s.messages_font_colour, s.messages_font_size, s.messages_font_style, s.bitmapped_background,
-                    s.background_bitmap_file, s.graphics_level, s.expiry_days);
+                    s.background_bitmap_file, s.graphics_level, s.expiry_days, s.highlight_colour,
+                    s.week_numbers);
 }
 
 bool same(const t_settings& a, const t_settings& b)
@@ -290,6 +291,19 @@ TEST_F(GraphicsTest, OkStoresTheLoadedFileAndTheLevel)
     EXPECT_EQ(settings.graphics_level, 2);
 }
 
+TEST_F(GraphicsTest, WeekNumbersShowTheStoredStateAndOkStoresTheBox)
+{
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        settings.week_numbers = stored;
+        auto& f = show();
+        EXPECT_EQ(f.WeekNumbersCheckBox->isChecked(), stored);
+        f.WeekNumbersCheckBox->click();
+        click(f.OKBitBtn);
+        EXPECT_EQ(settings.week_numbers, !stored);
+    }
+}
+
 TEST_F(GraphicsTest, CancelledFileChoiceKeepsTheLabel)
 {
     chosen_file.clear();
@@ -342,6 +356,7 @@ TEST_F(GraphicsTest, CancelEscapeAndCloseChangeNothing)
             click(f->BackgroundCheckBox);
             click(f->BackgroundButton);
             click(f->ThreeDRadioButton);
+            f->WeekNumbersCheckBox->click();
             answered = true;
             close(*f);
         });
@@ -368,9 +383,11 @@ TEST_F(GraphicsTest, IsLaidOutInDesignUnitsScaledToTheScreen)
     auto& f = show();
     const double scale = f.logicalDpiX() / 120.0;
     EXPECT_EQ(f.windowTitle(), "Graphics");
-    EXPECT_EQ(f.size(), QSize(qRound(377 * scale), qRound(284 * scale)));
-    EXPECT_EQ(f.OKBitBtn->geometry(), QRect(qRound(5 * scale), qRound(251 * scale), qRound(92 * scale),
+    // The week numbers' box adds a row of 30 above the buttons.
+    EXPECT_EQ(f.size(), QSize(qRound(377 * scale), qRound(314 * scale)));
+    EXPECT_EQ(f.OKBitBtn->geometry(), QRect(qRound(5 * scale), qRound(281 * scale), qRound(92 * scale),
                                             qRound(31 * scale)));
+    EXPECT_EQ(f.WeekNumbersCheckBox->text(), "&Week numbers");
     EXPECT_EQ(f.BackgroundLabel->parentWidget(), static_cast<QWidget*>(f.BackgroundGroupBox));
 }
 

@@ -105,6 +105,7 @@ TEST_F(settings_file, save_on_a_fresh_file_writes_every_key_in_order)
               "Messages Font fsBold=1\r\nMessages Font fsItalic=0\r\nMessages Font fsUnderline=1\r\n"
               "Bitmapped Background=1\r\nBackground Bitmap File=/opt/quill/jade.bmp\r\n"
               "Graphics Level=1\r\nExpiry Days=7\r\n"
+              "Highlight Colour=36095\r\nWeek Numbers=0\r\n"
               "[Top Block]\r\n"
               "Centre X=316.5\r\nCentre Y=-50\r\nPos X=1E15\r\nPos Y=2.5E-5\r\nSize X=95000.25\r\nSize Y=100\r\n"
               "[Reminders]\r\n"
@@ -129,6 +130,7 @@ TEST_F(settings_file, save_equals_key_by_key_writes_and_keeps_unknown_lines)
     s.titles_font_name = "  Times New Roman";
     s.background_bitmap_file = "";
     s.expiry_days = 60;
+    s.week_numbers = true;
     s.reminders_on = false;
     s.reminder_minutes_before = 1440;
     const settings::t_view view{1.5, 2.5, 3.5, 4.5, 5.5, 6.5};
@@ -145,7 +147,7 @@ TEST_F(settings_file, save_equals_key_by_key_writes_and_keeps_unknown_lines)
           {"Messages Font Name", "Arial"}, {"Messages Font Colour", "16711680"}, {"Messages Font Size", "9"},
           {"Messages Font fsBold", "0"}, {"Messages Font fsItalic", "0"}, {"Messages Font fsUnderline", "0"},
           {"Bitmapped Background", "1"}, {"Background Bitmap File", ""}, {"Graphics Level", "1"},
-          {"Expiry Days", "60"}}},
+          {"Expiry Days", "60"}, {"Highlight Colour", "36095"}, {"Week Numbers", "1"}}},
         {"Top Block",
          {{"Centre X", "1.5"}, {"Centre Y", "2.5"}, {"Pos X", "3.5"}, {"Pos Y", "4.5"}, {"Size X", "5.5"},
           {"Size Y", "6.5"}}},
@@ -168,6 +170,12 @@ TEST_F(settings_file, hand_edited_values)
         {"[Options]\nBlock Colour=0x00FF00", [](auto& s, auto&) { return s.block_colour == 65280; }},
         {"[Options]\nBlock Colour=$FF", [](auto& s, auto&) { return s.block_colour == 255; }},
         {"[Options]\nBlock Colour=green", [](auto& s, auto&) { return s.block_colour == 65535; }},
+        // Keys that the first versions did not have: their defaults when
+        // missing, read like the others when present.
+        {"[Options]\nExpiry Days=7", [](auto& s, auto&) { return s.highlight_colour == 0x008CFF && !s.week_numbers; }},
+        {"[Options]\nHighlight Colour=$FF00", [](auto& s, auto&) { return s.highlight_colour == 0xFF00; }},
+        {"[Options]\nWeek Numbers=1", [](auto& s, auto&) { return s.week_numbers; }},
+        {"[Options]\nWeek Numbers=yes", [](auto& s, auto&) { return !s.week_numbers; }},
         {"[Options]\nHints=2", [](auto&, auto& w) { return w.hints; }},
         {"[Options]\nHints=no", [](auto&, auto& w) { return w.hints; }},
         {"[Options]\nHints=0", [](auto&, auto& w) { return !w.hints; }},

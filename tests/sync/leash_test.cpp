@@ -132,8 +132,8 @@ TEST_F(Leash, TheProbeTellsTheServersStatusInWords)
         int status;
         const char* told;
     } cases[] = {
-        {401, "the server refused the user name or password"},
-        {403, "the server refused the user name or password"},
+        {401, "the server refused the password"},
+        {403, "the server refused the password"},
         {404, "no such calendar on the server"},
         {400, "the server answered with an error (HTTP status 400 Test)"},
         {207, nullptr},

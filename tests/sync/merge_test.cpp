@@ -59,11 +59,15 @@ TEST(SyncState, RoundTripsAnyBytesAndRefusesDamage)
     state.items["y.ics"] = {"series", "d2", false, true};
     state.blocks[{2031, 3, 4, -1, -1}] = {"x.ics", std::string("a\r\n\0b", 6), std::nullopt, false};
     state.blocks[{2031, 3, 5, 10, 15}] = {"y.ics", std::nullopt, "sent", true};
+    state.unsent.add("x.ics");
+    state.unsent.remove("gone.ics");
     const caldav_sync::t_sync_state back = caldav_sync::parse_state(caldav_sync::state_text(state));
     EXPECT_EQ(caldav_sync::state_text(back), caldav_sync::state_text(state));
     EXPECT_EQ(back.items.at("x.ics").uid, "uid\twith tab");
     EXPECT_EQ(*back.blocks.at({2031, 3, 4, -1, -1}).agreed, std::string("a\r\n\0b", 6));
     EXPECT_TRUE(back.blocks.at({2031, 3, 5, 10, 15}).expired);
+    EXPECT_TRUE(back.unsent.added.contains("x.ics"));
+    EXPECT_TRUE(back.unsent.removed.contains("gone.ics"));
     for (const char* damaged : {"", "other 1\n", "quillmere-sync-state 1\nitem\tx\n",
                                 "quillmere-sync-state 1\nblock\t1\t2\t3\t4\t5\tx\t=zz\t-\t-\n"})
         EXPECT_THROW(caldav_sync::parse_state(damaged), platform::t_error) << damaged;
@@ -95,6 +99,24 @@ TEST(SyncSetup, SplitsAsAShellAndWritesNoRawText)
     // The user's words come after the fixed wrapper, as arguments of their own.
     EXPECT_NE(config.find(", \"quillmere-password\", \"echo\", \"$(rm -rf ~)\"]"), std::string::npos) << config;
     EXPECT_THROW(caldav_sync::vdirsyncer_config("http://h/\n[general]", "u", {"x"}), platform::t_error);
+}
+
+TEST(SyncSetup, WhatVdirsyncerAsksForIsDoneBySyncItself)
+{
+    EXPECT_EQ(caldav_sync::recovery_for("critical: Detected change in config file, please run `vdirsyncer discover "
+                                        "quillmere`."),
+              caldav_sync::t_recovery::discover);
+    EXPECT_EQ(caldav_sync::recovery_for("error: quillmere: Storage \"quillmere_server\" was completely emptied."),
+              caldav_sync::t_recovery::force_delete);
+    EXPECT_EQ(caldav_sync::recovery_for("error: Cannot connect to host"), caldav_sync::t_recovery::none);
+    caldav_sync::t_run_end emptied;
+    emptied.how = caldav_sync::t_run_end::t_how::exited;
+    emptied.exit_code = 1;
+    emptied.output = "error: quillmere: Storage \"quillmere_items\" was completely emptied. If you want to delete "
+                     "ALL entries on BOTH sides, then use `vdirsyncer sync --force-delete quillmere`.";
+    EXPECT_NE(caldav_sync::failure_text(emptied, std::nullopt, caldav_sync::vdirsyncer_leash)
+                  .find("not by this machine's deletions"),
+              std::string::npos);
 }
 
 // merge_out and plan_in on a folder, with the item folder changed by hand as vdirsyncer would.
@@ -145,6 +167,87 @@ TEST_F(SyncFolder, OutThenInAgreesAndSendsNothingTwice)
     EXPECT_EQ(*caldav_sync::read_state(paths_).blocks.at(day_).agreed, "dentist");
 }
 
+// What the summary counts as sent is what the run of vdirsyncer before
+// plan_in carried, however many merges out wrote it (a failed run between).
+// A folder emptied by this machine's deletions asks for the forced deletion;
+// one emptied by anything else does not.
+TEST_F(SyncFolder, SentCountsWhatReachedTheServerAndOwnDeletionsForceTheirWay)
+{
+    messages::t_mess_list list;
+    add(list, day_, "dentist");
+    caldav_sync::merge_out(paths_, list, now_);
+    caldav_sync::merge_out(paths_, list, now_);  // the run between failed
+    caldav_sync::t_in_plan first = caldav_sync::plan_in(paths_, list, now_);
+    EXPECT_EQ(first.summary.sent_new, 1);
+    caldav_sync::commit_in(paths_, first);
+    EXPECT_FALSE(caldav_sync::emptied_by_own_deletions(paths_));
+
+    messages::t_mess_list none;
+    EXPECT_EQ(caldav_sync::merge_out(paths_, none, now_).sent_deleted, 1);
+    EXPECT_EQ(items(), 0u);
+    EXPECT_TRUE(caldav_sync::emptied_by_own_deletions(paths_));
+    // vdirsyncer refused; the next merge out has nothing more to write, the deletion still waits.
+    EXPECT_TRUE(caldav_sync::merge_out(paths_, none, now_).nothing_sent());
+    EXPECT_TRUE(caldav_sync::emptied_by_own_deletions(paths_));
+    caldav_sync::t_in_plan second = caldav_sync::plan_in(paths_, none, now_);
+    EXPECT_EQ(second.summary.sent_deleted, 1);
+    EXPECT_EQ(second.summary.sent_new, 0);
+    caldav_sync::commit_in(paths_, second);
+    EXPECT_FALSE(caldav_sync::emptied_by_own_deletions(paths_));
+
+    // Emptied by hand: no forced deletion.
+    add(list, day_, "dentist again");
+    caldav_sync::merge_out(paths_, list, now_);
+    caldav_sync::commit_in(paths_, caldav_sync::plan_in(paths_, list, now_));
+    for (const auto& e : std::filesystem::directory_iterator(paths_.items()))
+        std::filesystem::remove(e.path());
+    EXPECT_FALSE(caldav_sync::emptied_by_own_deletions(paths_));
+}
+
+// A deleted occurrence of a server series goes to the server as an EXDATE in
+// DTSTART's own form: the event stays one series without that occurrence.
+TEST_F(SyncFolder, ADeletedOccurrenceOfASeriesIsExcludedFromIt)
+{
+    const struct {
+        const char* what;
+        const char* dtstart;
+        const char* exdate;
+        calendar::t_block_key second;
+    } cases[] = {
+        {"all-day", "DTSTART;VALUE=DATE:20310304", "EXDATE;VALUE=DATE:20310305", {2031, 3, 5, -1, -1}},
+        {"floating", "DTSTART:20310304T100000", "EXDATE:20310305T100000", {2031, 3, 5, 10, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(paths_.sync_folder());
+        std::filesystem::create_directories(paths_.items());
+        platform::write_file_atomically(paths_.items() + "series.ics",
+                                        std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\n"
+                                                    "BEGIN:VEVENT\r\nUID:series-1\r\nDTSTAMP:20300101T000000Z\r\n") +
+                                            c.dtstart + "\r\nRRULE:FREQ=DAILY;COUNT=3\r\nSUMMARY:Swim\r\n"
+                                                        "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        messages::t_mess_list list;
+        caldav_sync::merge_out(paths_, list, now_);
+        const caldav_sync::t_in_plan in = caldav_sync::plan_in(paths_, list, now_);
+        ASSERT_EQ(in.changes.size(), 3u);
+        for (const auto& change : in.changes)
+            if (!(change.key == c.second))
+                caldav_sync::apply_change(list, change);
+        caldav_sync::commit_in(paths_, in);
+        const caldav_sync::t_summary out = caldav_sync::merge_out(paths_, list, now_);
+        const std::string item = platform::read_whole_file(paths_.items() + "series.ics");
+        EXPECT_NE(item.find(c.exdate), std::string::npos) << item;
+        EXPECT_NE(item.find("RRULE:FREQ=DAILY;COUNT=3"), std::string::npos) << "still one series";
+        ASSERT_EQ(out.notes.size(), 1u);
+        EXPECT_NE(out.notes[0].find("EXDATE"), std::string::npos) << out.notes[0];
+        std::string reason;
+        EXPECT_EQ(caldav_sync::read_item_events(item, now_, reason)->blocks.size(), 2u);
+        const caldav_sync::t_in_plan after = caldav_sync::plan_in(paths_, list, now_);
+        EXPECT_TRUE(after.changes.empty());
+        EXPECT_EQ(after.summary.sent_changed, 1);
+    }
+}
+
 TEST_F(SyncFolder, HostileItemsAreSkippedWithTheirCount)
 {
     messages::t_mess_list list;
@@ -161,9 +264,10 @@ TEST_F(SyncFolder, HostileItemsAreSkippedWithTheirCount)
     EXPECT_EQ(plan.summary.skipped.at("items that are not plain files"), 1);
 }
 
-TEST_F(SyncFolder, ServerChangeOfAnAgreedBlockBecomesANewMessage)
+TEST_F(SyncFolder, ServerChangeOfAnAgreedBlockReplacesItsRecords)
 {
     messages::t_mess_list list;
+    add(list, day_, "dentist?");
     add(list, day_, "dentist");
     caldav_sync::merge_out(paths_, list, now_);
     caldav_sync::commit_in(paths_, caldav_sync::plan_in(paths_, list, now_));
@@ -174,12 +278,29 @@ TEST_F(SyncFolder, ServerChangeOfAnAgreedBlockBecomesANewMessage)
     const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths_, list, now_);
     ASSERT_EQ(plan.changes.size(), 1u);
     EXPECT_EQ(plan.changes[0].text, "dentist at 9");
+    EXPECT_FALSE(plan.changes[0].keep_older);
     EXPECT_EQ(plan.summary.received_changed, 1);
+    // Changed here too: a conflict, which keeps this machine's text under the server's.
+    messages::t_mess_list changed_here;
+    add(changed_here, day_, "dentist");
+    add(changed_here, day_, "dentist cancelled");
+    const caldav_sync::t_in_plan both = caldav_sync::plan_in(paths_, changed_here, now_);
+    ASSERT_EQ(both.changes.size(), 1u);
+    EXPECT_TRUE(both.changes[0].keep_older);
+    EXPECT_EQ(both.summary.conflicts.size(), 1u);
+    caldav_sync::apply_change(changed_here, both.changes[0]);
+    ASSERT_EQ(changed_here.count(), 3);
+    EXPECT_EQ(changed_here[1].mess, "dentist cancelled");
+    EXPECT_EQ(changed_here[2].mess, "dentist at 9");
     // The item is removed on the server: the message goes.
     std::filesystem::remove(paths_.items() + name);
     const caldav_sync::t_in_plan gone = caldav_sync::plan_in(paths_, list, now_);
     ASSERT_EQ(gone.changes.size(), 1u);
     EXPECT_EQ(gone.changes[0].text, "");
+    // Without a conflict no stale text is left to list, export or send.
+    caldav_sync::apply_change(list, plan.changes[0]);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list[0].mess, "dentist at 9");
 }
 
 // After a second setup the item folder holds the server's copies under the

@@ -70,11 +70,19 @@ TEST_F(commands, list_in_time_order_with_blocks_in_words)
               "2027                   The year of the move\n"
               "Mar 2027               M\xc3\xa4rz: taxes\n"
               "Tue 23 Mar 2027        Tuesday\n"
-              "Tue 23 Mar 2027 10:00  Call the dentist\n"
               "Tue 23 Mar 2027 10:00  DENTIST again\n"
               "Tue 23 Mar 2027 10:15  Dentist, room 4\n"
               "2028                   \xc3\xa9t\xc3\xa9 in Latin-1\n");
     EXPECT_EQ(r.err, "");
+    // The history: every record, oldest first, the replaced text marked.
+    const t_run history = run(in_folder({"list", "--history", "--from", "2027-03-23", "--to", "2027-03-23"}));
+    EXPECT_EQ(history.out,
+              "2027                   The year of the move\n"
+              "Mar 2027               M\xc3\xa4rz: taxes\n"
+              "Tue 23 Mar 2027        Tuesday\n"
+              "Tue 23 Mar 2027 10:00  (older) Call the dentist\n"
+              "Tue 23 Mar 2027 10:00  DENTIST again\n"
+              "Tue 23 Mar 2027 10:15  Dentist, room 4\n");
 }
 
 TEST_F(commands, list_and_find_select_and_print_tsv)
@@ -92,7 +100,6 @@ TEST_F(commands, list_and_find_select_and_print_tsv)
          "2027\t-1\t-1\t-1\t-1\tThe year of the move\n"
          "2027\t3\t-1\t-1\t-1\tM\xc3\xa4rz: taxes\n"
          "2027\t3\t23\t-1\t-1\tTuesday\n"
-         "2027\t3\t23\t10\t-1\tCall the dentist\n"
          "2027\t3\t23\t10\t-1\tDENTIST again\n"
          "2027\t3\t23\t10\t15\tDentist, room 4\n"},
         {{"list", "--to", "2026-12-31", "--format", "tsv"}, "2026\t12\t24\t-1\t-1\tChristmas Eve\n"},
@@ -100,10 +107,15 @@ TEST_F(commands, list_and_find_select_and_print_tsv)
         {{"list", "--from", "2027-03-24", "--to", "2027-12-31", "--format", "tsv"},
          "2027\t-1\t-1\t-1\t-1\tThe year of the move\n"
          "2027\t3\t-1\t-1\t-1\tM\xc3\xa4rz: taxes\n"},
+        // A replaced text is found only in the history.
         {{"find", "dentist", "--format", "tsv"},
-         "2027\t3\t23\t10\t-1\tCall the dentist\n"
          "2027\t3\t23\t10\t-1\tDENTIST again\n"
          "2027\t3\t23\t10\t15\tDentist, room 4\n"},
+        {{"find", "call the", "--format", "tsv"}, ""},
+        {{"find", "dentist", "--format", "tsv", "--history"},
+         "2027\t3\t23\t10\t-1\tolder\tCall the dentist\n"
+         "2027\t3\t23\t10\t-1\tmessage\tDENTIST again\n"
+         "2027\t3\t23\t10\t15\tmessage\tDentist, room 4\n"},
         {{"find", "M\xc3\x84RZ"}, "Mar 2027               M\xc3\xa4rz: taxes\n"},
         {{"find", "nowhere"}, ""},
         // 8-bit texts: found ignoring case as Latin-1, listed as UTF-8, given as they are in tsv.

@@ -1,5 +1,5 @@
-// Export, then import: every record whose block has not begun comes back
-// byte for byte and in order.
+// Export, then import: every block's message whose block has not begun comes
+// back byte for byte and in order; the older texts of a block stay behind.
 #include <gtest/gtest.h>
 
 #include "messages/message_file.h"
@@ -35,14 +35,19 @@ const std::vector<std::pair<t_record, bool>> records_and_whether_they_come_back 
     {{{2027, 3, 23, 10, -1}, "Dentist"}, true},  // a third, after others
 };
 
-TEST(round_trip, every_record_not_begun_comes_back_byte_for_byte_in_order)
+TEST(round_trip, every_message_not_begun_comes_back_byte_for_byte_in_order)
 {
     test_support::t_tool_world world;
     t_temp_folder from, to, outside;
     std::vector<t_record> all, back;
-    for (const auto& [record, comes_back] : records_and_whether_they_come_back) {
+    const auto& table = records_and_whether_they_come_back;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const auto& [record, comes_back] = table[i];
         all.push_back(record);
-        if (comes_back)
+        bool replaced_later = false;
+        for (size_t j = i + 1; j < table.size(); ++j)
+            replaced_later = replaced_later || table[j].first.key == record.key;
+        if (comes_back && !replaced_later)
             back.push_back(record);
     }
     const std::string original = messages::message_file_text(list_of(all));
@@ -55,13 +60,13 @@ TEST(round_trip, every_record_not_begun_comes_back_byte_for_byte_in_order)
     ASSERT_EQ(imported.status, tool::exit_ok) << imported.err;
 
     EXPECT_EQ(read_bytes(to.file("quillmer.dat")), messages::message_file_text(list_of(back)));
-    EXPECT_NE(imported.out.find("Added 11 messages."), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("Added 8 messages."), std::string::npos) << imported.out;
     EXPECT_NE(imported.out.find("Skipped: 3 (3 whose block has begun)"), std::string::npos) << imported.out;
 
     // Into the folder it came from: everything is already there, nothing changes.
     const t_run again = run({"--folder", from.path(), "import", ics});
     ASSERT_EQ(again.status, tool::exit_ok) << again.err;
-    EXPECT_NE(again.out.find("Added 0 messages.\nAlready present: 11."), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("Added 0 messages.\nAlready present: 8."), std::string::npos) << again.out;
     EXPECT_EQ(read_bytes(from.file("quillmer.dat")), original);
     EXPECT_FALSE(platform::file_exists(from.file("quillmer.log")));
 }
