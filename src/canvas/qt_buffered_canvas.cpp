@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include <QPainter>
 
@@ -40,7 +41,9 @@ int whole_pixel_rows(double ratio)
 }  // namespace
 
 t_qt_buffered_canvas::t_qt_buffered_canvas()
-    : bands_(t_band_workers::default_bands()), list_(std::make_unique<t_drawing_list>(canvas_, &t_qt_canvas::line_bound))
+    : bands_(t_band_workers::default_bands()),
+      list_(std::make_unique<t_drawing_list>(canvas_, &t_qt_canvas::line_bound)),
+      ahead_(std::make_unique<t_drawing_list>(canvas_, &t_qt_canvas::line_bound))
 {
 }
 
@@ -116,6 +119,26 @@ t_canvas& t_qt_buffered_canvas::canvas_or_list(const t_qt_canvas::t_direct_surfa
     return *list_;
 }
 
+void t_qt_buffered_canvas::have_bands(int n)
+{
+    if (n > 1 && (!workers_ || workers_->bands() != bands_))
+        workers_ = std::make_unique<t_band_workers>(bands_);
+    while (int(band_canvases_.size()) < n - 1)
+        band_canvases_.push_back(std::make_unique<t_qt_canvas>());
+}
+
+void t_qt_buffered_canvas::prepare_ahead(int h)
+{
+    // As many bands as the pass will be drawn in, at most: each makes the
+    // masks of the fonts it keeps, while this thread makes its own share.
+    // The bands' threads are idle between passes, and the pass then finds
+    // every text in the store whether it is drawn in bands or on one thread.
+    const int n = std::clamp(h / min_band_rows, 1, bands_);
+    have_bands(n);
+    prepare_new_texts(*ahead_, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), n);
+    ahead_->clear();
+}
+
 void t_qt_buffered_canvas::finish()
 {
     canvas_.end();
@@ -169,9 +192,8 @@ void t_qt_buffered_canvas::draw_bands()
         bands_drawn_ = 1;
         return;
     }
-    while (int(band_canvases_.size()) < n - 1)
-        band_canvases_.push_back(std::make_unique<t_qt_canvas>());
-    prepare_new_texts(n);
+    have_bands(n);
+    prepare_new_texts(*list_, reach_.top(), reach_.bottom(), n);
     // A scaled surface's reach starts at its row 0, so cuts a multiple of
     // row_step_ into the reach begin whole pixel rows.
     const std::vector<int> cuts = cuts_.cuts(n, reach_.height(), row_step_);
@@ -205,7 +227,7 @@ bool t_qt_buffered_canvas::meets_new_texts()
     return any;
 }
 
-void t_qt_buffered_canvas::prepare_new_texts(int n)
+void t_qt_buffered_canvas::prepare_new_texts(const t_drawing_list& list, int64_t top, int64_t bottom, int n)
 {
     // A zoom meets new sizes at every step: were each band to draw the texts
     // new to the pass, each would load their fonts, lay them out and make
@@ -219,7 +241,7 @@ void t_qt_buffered_canvas::prepare_new_texts(int n)
     if (font_band_.size() > max_fonts_placed)
         font_band_.clear();
     bool any = false;
-    list_->for_each_text(reach_.top(), reach_.bottom(), [&](const t_font& font, const std::string& text) {
+    list.for_each_text(top, bottom, [&](const t_font& font, const std::string& text) {
         // Each band lays out only the start of a long text that it shows.
         if (text.size() > t_qt_canvas::long_text_bytes)
             return;
@@ -239,11 +261,15 @@ void t_qt_buffered_canvas::prepare_new_texts(int n)
     });
     if (!any)
         return;
-    workers_->run(n, [&](int band) {
+    const auto prepare_band = [&](int band) {
         t_qt_canvas& canvas = band_canvas(band);
         for (const t_text_ref& t : to_prepare_[std::size_t(band)])
             canvas.prepare_mask(*t.font, *t.text);
-    });
+    };
+    if (n == 1)
+        prepare_band(0);
+    else
+        workers_->run(n, prepare_band);
     gather_made_masks(n);
 }
 

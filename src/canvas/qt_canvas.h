@@ -374,6 +374,26 @@ public:
         }
     }
 
+    // Draws nothing: writes down the pass draw gives for a box of h rows and
+    // makes ahead what its texts will need, so that when the pass comes its
+    // text costs nothing new: each font is loaded and each text measured on
+    // the box's canvas (this thread), the texts' masks (or outlines) made on
+    // the bands' threads, each font on one of them. Meant for the idle time
+    // before a pass that is known in advance, such as a zoom's next step.
+    // Not while a pass is open. If draw throws, the exception goes on.
+    template <class F>
+    void prepare(int h, F&& draw)
+    {
+        ahead_->clear();
+        try {
+            draw(static_cast<t_canvas&>(*ahead_));
+        } catch (...) {
+            ahead_->clear();
+            throw;
+        }
+        prepare_ahead(h);
+    }
+
     // Off, every pass goes through the image, as on a scaled screen; takes
     // effect at the next pass.
     void set_direct_onto_target(bool allowed) { direct_onto_target_ = allowed; }
@@ -412,7 +432,11 @@ private:
     // Makes, on the bands' threads, the masks of the texts of the pass that
     // the shared store lacks: each font on one thread only, so that no font
     // is loaded and no text laid out once per band.
-    void prepare_new_texts(int n);
+    void prepare_new_texts(const t_drawing_list& list, int64_t top, int64_t bottom, int n);
+    // The masks of the pass written down by prepare() made ahead of it.
+    void prepare_ahead(int h);
+    // The bands' threads and canvases for n bands.
+    void have_bands(int n);
     // Moves the masks the first n bands' canvases made into the shared store.
     void gather_made_masks(int n);
     // Whether a text of the pass lacks a mask the bands would have to make.
@@ -434,6 +458,8 @@ private:
     bool bands_by_work_ = true;
     int bands_drawn_ = 0;
     std::unique_ptr<t_drawing_list> list_;
+    // A pass written down ahead of its time by prepare().
+    std::unique_ptr<t_drawing_list> ahead_;
     bool listing_ = false;
     t_qt_canvas::t_direct_surface surface_;
     QRect reach_;

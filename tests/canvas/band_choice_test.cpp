@@ -100,6 +100,33 @@ TEST(band_choice, a_pass_meeting_new_texts_is_drawn_on_one_thread_and_the_same_v
     EXPECT_GT(box.bands_drawn(), 1);
 }
 
+// A zoom's next step prepared in the idle time before it (its fonts loaded,
+// its texts measured and their masks made ahead) is drawn in bands at once,
+// though its titles are at a size the box has never drawn; on a box of one
+// band the step's texts come from the masks made ahead. Either way the
+// pixels are those of one canvas, and preparing draws nothing.
+TEST(band_choice, a_step_prepared_ahead_draws_its_new_texts_from_the_masks_made_for_it)
+{
+    for (const int bands : {0, 1}) {
+        if (bands == 0 && !bands_available())
+            continue;
+        SCOPED_TRACE(bands == 0 ? "bands as the box chooses" : "one band");
+        canvas::t_qt_buffered_canvas box;
+        if (bands > 0)
+            box.set_bands(bands);
+        for (const int size : {9, 10, 11, 12, 30}) {
+            SCOPED_TRACE(size);
+            const auto scene = [size](t_canvas& c) { frames(c, size); };
+            const QImage before = box.image();
+            box.prepare(h, scene);
+            EXPECT_TRUE(box.image() == before);
+            expect_alike(drawn(box, scene), one_canvas(scene));
+            if (bands == 0)
+                EXPECT_GT(box.bands_drawn(), 1);
+        }
+    }
+}
+
 // Texts in the rows of the box but beside it are never drawn, so they never
 // get a mask by being drawn: they must not keep the view from the bands.
 TEST(band_choice, texts_beside_the_box_keep_no_pass_from_the_bands)
