@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -417,4 +418,6 @@ void TMainForm::CalendarPaintBoxPaint()
             MessageEdit->setFocus();
         accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive());
     });
+    if (std::exchange(zoom_stepped_, false))
+        QTimer::singleShot(0, this, [this] { prepare_next_step(); });
 }
