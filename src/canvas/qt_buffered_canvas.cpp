@@ -7,12 +7,17 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <QPainter>
 
 namespace canvas {
 
 namespace {
+
+// What a band's own drawing costs whatever it draws, measured: its painter
+// begun and ended, every operation looked at, its held tiles written.
+constexpr double band_own_us = 40;
 
 // Thinner bands would cost more in the work each band repeats than they
 // save: a small box is drawn in fewer bands.
@@ -107,6 +112,17 @@ t_canvas& t_qt_buffered_canvas::canvas_or_list(const t_qt_canvas::t_direct_surfa
     row_step_ = whole_pixel_rows(surface.image->devicePixelRatio());
     if (bands_ == 1 || reach.height() < 2 * min_band_rows || row_step_ == 0)
         return canvas_;
+    // A view too light for two bands by the last pass is drawn at once, not
+    // written down first: writing down and drawing from the list cost more
+    // than a band could save. It still draws its texts from the masks made
+    // ahead, and is timed, so that a heavier view goes back to the bands.
+    if (bands_by_work_ && band_work_us_ > 0 && last_work_us_ > 0 && last_operations_ == 0 &&
+        last_work_us_ < 2 * band_work_us_ && canvas_.writes_directly()) {
+        canvas_.share_masks(&shared_masks_);
+        direct_start_ = std::chrono::steady_clock::now();
+        timing_direct_ = true;
+        return canvas_;
+    }
     surface_ = surface;
     reach_ = reach;
     // Texts come from masks only where the canvas writes the pixels itself.
@@ -142,6 +158,10 @@ void t_qt_buffered_canvas::prepare_ahead(int h)
 void t_qt_buffered_canvas::finish()
 {
     canvas_.end();
+    if (std::exchange(timing_direct_, false)) {
+        canvas_.share_masks(nullptr);
+        gather_made_masks(1);
+    }
     if (painter_) {
         painter_->end();
         painter_.reset();
@@ -154,6 +174,11 @@ void t_qt_buffered_canvas::end()
 {
     if (listing_)
         draw_bands();
+    if (timing_direct_) {
+        canvas_.flush();
+        last_work_us_ = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - direct_start_).count();
+        last_operations_ = 0;
+    }
     QPainter* target = target_;
     const bool copy = buffered_;
     finish();
@@ -172,8 +197,23 @@ void t_qt_buffered_canvas::end()
 void t_qt_buffered_canvas::draw_bands()
 {
     int n = std::clamp(reach_.height() / min_band_rows, 1, bands_);
-    if (bands_by_work_)
+    if (bands_by_work_) {
         n = bands_worth(n, list_->operations());
+        // A band's own cost, whatever it draws (its thread woken and put to
+        // sleep, its painter begun, every operation looked at, its held
+        // tiles), was measured at 50 to 60 us a pass: with a quarter of a
+        // millisecond of drawing or more each, the bands' CPU time stays
+        // within about a quarter more than one thread's.
+        // The pass's drawing is guessed from its operations at the last
+        // pass's time per operation: the steps of a zoom differ in how much
+        // they draw, but hardly in what an operation costs.
+        if (last_work_us_ > 0 && band_work_us_ > 0) {
+            const double work_us = last_operations_ > 0
+                                       ? last_work_us_ / double(last_operations_) * double(list_->operations())
+                                       : last_work_us_;
+            n = std::clamp(int(work_us / band_work_us_), 1, n);
+        }
+    }
     // Every step of a zoom shows texts at sizes never drawn before. In bands
     // each such text first needs a mask, made on the thread its font lives
     // on, where one thread draws a text seen once straight through QPainter:
@@ -187,7 +227,11 @@ void t_qt_buffered_canvas::draw_bands()
     if (n == 1) {
         // Cut nowhere: the cuts the bands have settled on stay for their
         // next pass.
+        const auto start = std::chrono::steady_clock::now();
         draw_band(0, reach_.top(), reach_.top() + reach_.height(), false);
+        last_work_us_ = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        // Drawn on one thread: the next pass, if as light, is drawn at once.
+        last_operations_ = 0;
         gather_made_masks(1);
         bands_drawn_ = 1;
         return;
@@ -207,6 +251,13 @@ void t_qt_buffered_canvas::draw_bands()
     // the store the next pass looks in.
     gather_made_masks(n);
     cuts_.took(times);
+    // What the pass's drawing cost, all bands together, less what each band
+    // costs whatever it draws: counted in, more bands would make the next
+    // pass look heavier and take more bands still.
+    last_work_us_ = 0;
+    for (const double t : times)
+        last_work_us_ += std::max(t * 1e6 - band_own_us, 0.0);
+    last_operations_ = list_->operations();
     bands_drawn_ = n;
 }
 

@@ -41,6 +41,7 @@
 // that is an image it can write (t_qt_buffered_canvas decides, and takes an
 // image of the box's own otherwise): several times faster than QPainter.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -407,6 +408,12 @@ public:
     // meets texts it has not drawn before on one thread (draw_bands()).
     void set_bands(int bands);
     int bands() const { return bands_; }
+    // How much drawing, by the last pass's time, each band of a box left to
+    // choose its bands must have (default_band_work_us): a band's own cost
+    // (its thread woken, its painter begun, every operation looked at) is
+    // paid whatever it draws. 0: as many bands as the operations allow.
+    static constexpr double default_band_work_us = 240;
+    void set_band_work_us(double us) { band_work_us_ = us; }
     // How many bands the last pass was drawn in: 0 when it was not written
     // down (through the image, or too small a box for bands).
     int bands_drawn() const { return bands_drawn_; }
@@ -456,6 +463,15 @@ private:
     t_qt_canvas canvas_;
     int bands_ = 1;
     bool bands_by_work_ = true;
+    // The drawing time of the last pass drawn from its list, all bands
+    // together, in microseconds, and its operations: how many bands the
+    // next is worth.
+    double last_work_us_ = 0;
+    std::size_t last_operations_ = 0;
+    double band_work_us_ = default_band_work_us;
+    // A light pass drawn at once by canvas_, timed from its start.
+    bool timing_direct_ = false;
+    std::chrono::steady_clock::time_point direct_start_;
     int bands_drawn_ = 0;
     std::unique_ptr<t_drawing_list> list_;
     // A pass written down ahead of its time by prepare().
