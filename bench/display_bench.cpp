@@ -8,6 +8,9 @@
 //   them the window's way on one thread;
 // - 20,000 messages, today's day grid, one giant month title, and the
 //   busiest view at 3840 x 2160;
+// - three shown calendars holding 20,000 events between them, at every
+//   level with 2,000 messages and with 20,000, the canvas alone and the
+//   window's way;
 // - a held auto-zoom: every frame a new size, the window's way (on several
 //   threads and on one) and the buffered one, reported as its worst and its
 //   median frame, drawn again and again (warm) and, as users meet it, once
@@ -35,6 +38,7 @@
 #include "bench_support.h"
 #include "calendar/blocks.h"
 #include "calendar/paint.h"
+#include "calendars/calendar_set.h"
 #include "messages/mess_list.h"
 #include "navigation/block_mover.h"
 #include "canvas/qt_canvas.h"
@@ -163,6 +167,35 @@ const messages::t_mess_list& spread_messages(int count, bool long_message = fals
     return list;
 }
 
+// Three calendars holding count events between them over the four years
+// shown, as subscriptions bring them: holidays on days, a club's fixtures on
+// hours, a team's meetings on quarter-hours.
+const calendars::t_shown_calendars& spread_calendars(int count)
+{
+    static std::map<int, calendars::t_shown_calendars> made;
+    calendars::t_shown_calendars& shown = made[count];
+    if (!shown.empty() || count == 0)
+        return shown;
+    const QDate first(QDate::currentDate().year(), 1, 1);
+    const int span = int(first.daysTo(first.addYears(4)));
+    constexpr int calendars_count = 3;
+    const std::array<uint32_t, calendars_count> colours = {0x1B7F3B, 0xD35400, 0x00838F};
+    for (int c = 0; c < calendars_count; ++c) {
+        std::vector<calendars::t_event> events;
+        const int n = count / calendars_count;
+        for (int i = 0; i < n; ++i) {
+            const QDate d = first.addDays(int(int64_t(i) * span / n));
+            const int hr = c == 0 ? -1 : 8 + (i * 7) % 12;
+            const int qtr = c == 2 ? (i % 4) * 15 : -1;
+            events.push_back({{d.year(), d.month(), d.day(), hr, qtr}, double(i),
+                              "Event " + std::to_string(i) + " of calendar " + std::to_string(c + 1)});
+        }
+        shown.push_back({std::make_shared<const calendars::t_calendar_events>(std::move(events)), colours[size_t(c)],
+                         "calendar " + std::to_string(c + 1)});
+    }
+    return shown;
+}
+
 // How the pass reaches the pixels: the canvas writing the image directly
 // and keeping its caches, everything through QPainter (as on a widget), or
 // a canvas made afresh for every pass (caches always empty).
@@ -200,6 +233,7 @@ struct t_view_spec {
     // Empty: the middle of 15 June next year.
     std::optional<t_centre> centre = std::nullopt;
     bool long_message = false;
+    int calendar_events = 0;  // in three shown calendars
 };
 
 
@@ -218,8 +252,9 @@ bool default_settings(benchmark::State& state, settings::t_settings& s, int grap
 // ways are the caller's, kept from pass to pass.
 class t_view_painter {
 public:
-    t_view_painter(const settings::t_settings& s, const messages::t_mess_list& list, t_screen screen, t_way way)
-        : s_(s), list_(list), screen_(screen), way_(way),
+    t_view_painter(const settings::t_settings& s, const messages::t_mess_list& list, t_screen screen, t_way way,
+                   const calendars::t_shown_calendars* shown = nullptr)
+        : s_(s), list_(list), shown_(shown), screen_(screen), way_(way),
           image_(screen.w, screen.h, QImage::Format_ARGB32_Premultiplied),
           widget_(screen.w + window_margin, screen.h + window_top, QImage::Format_ARGB32_Premultiplied)
     {
@@ -253,17 +288,17 @@ public:
             target.translate(window_margin / 2, window_top - window_margin / 2);
             target.setClipRect(0, 0, w, h);
             box_.paint(target, w, h, scaled() ? 2.0 : 1.0, [&](canvas::t_canvas& canvas) {
-                const calendar::t_paint_inputs in{canvas, s_, list_, w, h, pw, ph, true, false, nullptr};
+                const calendar::t_paint_inputs in{canvas, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_};
                 blocks = calendar::paint_calendar(in, mover).blocks_built;
             });
             return blocks;
         }
         if (way_ == t_way::fresh_canvas) {
             canvas::t_qt_canvas fresh(painter_);
-            const calendar::t_paint_inputs in{fresh, s_, list_, w, h, pw, ph, true, false, nullptr};
+            const calendar::t_paint_inputs in{fresh, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_};
             return calendar::paint_calendar(in, mover).blocks_built;
         }
-        const calendar::t_paint_inputs in{canvas_, s_, list_, w, h, pw, ph, true, false, nullptr};
+        const calendar::t_paint_inputs in{canvas_, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_};
         return calendar::paint_calendar(in, mover).blocks_built;
     }
 
@@ -294,6 +329,7 @@ private:
 
     const settings::t_settings& s_;
     const messages::t_mess_list& list_;
+    const calendars::t_shown_calendars* shown_;
     t_screen screen_;
     t_way way_;
     QImage image_, widget_;
@@ -321,7 +357,8 @@ void display(benchmark::State& state, const t_view_spec& v, const std::string& n
         return;
     const t_centre centre = v.centre.value_or(middle_of_day(mid_june_next_year()));
     auto mover = mover_on(s, v.screen, centre, v.size);
-    t_view_painter view(s, spread_messages(v.messages, v.long_message), v.screen, v.way);
+    t_view_painter view(s, spread_messages(v.messages, v.long_message), v.screen, v.way,
+                        &spread_calendars(v.calendar_events));
     int blocks = 0;
     for (auto _ : state) {
         blocks = view.pass(*mover);
@@ -527,6 +564,8 @@ std::string view_name(const t_view_spec& v, const char* what = "")
     name.append("/messages:").append(std::to_string(v.messages));
     if (v.long_message)
         name.append("+1MB");
+    if (v.calendar_events > 0)
+        name.append("/calendars:3/events:").append(std::to_string(v.calendar_events));
     name.append(way_name(v.way));
     return name;
 }
@@ -608,6 +647,11 @@ void register_all()
         for (t_way way : {t_way::fresh_canvas, t_way::window_one_thread, t_way::buffered, t_way::ratio_2,
                           t_way::ratio_2_one_thread})
             add_view({size, level_3d, 2000, way});
+    // Three shown calendars of 20,000 events between them, beside the messages.
+    for (t_way way : {t_way::direct, t_way::window})
+        for (double size : sizes)
+            for (int messages : {2000, 20000})
+                add_view({size, level_3d, messages, way, full_hd, std::nullopt, false, 20000});
     // The costs that grow with the whole list, not with what is drawn.
     for (double size : {4800.0, 26600.0})
         for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})

@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/calendars_runner.h"
 #include "app/date_time_panel.h"
 #include "app/main_sizes.h"
 #include "app/main_window_adapter.h"
@@ -28,6 +30,8 @@
 #include "platform/program_folder.h"
 #include "platform/session_files.h"
 #include "platform/text_file.h"
+#include "series/series_store.h"
+#include "session/drafts_file.h"
 #include "session/frame_probe.h"
 #include "session/message_session.h"
 #include "session/reminder_desk.h"
@@ -158,6 +162,7 @@ void TMainForm::FormCreate()
     message_path_ = program_folder_ + "quillmer.dat";
     backup_path_ = program_folder_ + "quillmer.bak";
     archive_path_ = program_folder_ + messages::archive_file_name;
+    drafts_path_ = program_folder_ + session::drafts_file_name;
     // Read once: a change of the clock setting takes effect at the next start.
     use_24_hr_clock_ = platform::system_uses_24_hr_clock();
     help_file_ = platform::own_file(program_folder_, "Quillmer.hlp");
@@ -173,6 +178,7 @@ void TMainForm::FormCreate()
     session_->set_notice([this](const std::string& text) { show_notice(text); });
     connect_sync();
     connect_reminders();
+    connect_calendars();
 }
 
 QSize TMainForm::settled_paint_box_size()
@@ -201,6 +207,7 @@ void TMainForm::setVisible(bool visible)
     if (first) {
         placement_->watch();
         sync_runner_->start();
+        calendars_runner_->start();
     }
 }
 
@@ -226,6 +233,7 @@ void TMainForm::FormShow()
     settings_.background_bitmap_file =
         settings::resolved_bitmap_file(settings_.background_bitmap_file, program_folder_);
     widgets::guard(this, [&] { session_->open(backup_path_, settings_.expiry_days, platform::now()); });
+    open_series();
     MessageEdit->move(message_edit_margin, MessageEdit->y());
     widgets::guard(this, [&] {
         // A view that shows no calendar, or that the zoom could not have left,
@@ -240,10 +248,11 @@ void TMainForm::FormShow()
         if (HintItm->isChecked())
             hinter_ = std::make_unique<settings::t_hinter>(hint_state_);
     });
+    take_in_kept_drafts();
     widgets::guard(this, [&] { ViewItm->setEnabled(platform::file_exists(log_path_)); });
     widgets::guard(this, [&] {
         if (session_->list())
-            reminders_->open(*session_->list(), settings_, platform::now());
+            reminders_->open(reminded_list(), settings_, platform::now());
     });
     arm_present_timer();
 }
@@ -298,12 +307,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (session_->closing() || asking_typed_text_) {
+    if (session_->closing() || asking_about_drafts_) {
         // A second close while this one's box is open waits for its answer.
         event->ignore();
         return;
     }
-    if (!settle_typed_text() || !session_->close()) {
+    if (!settle_drafts() || !session_->close()) {
         event->ignore();
         return;
     }
@@ -330,8 +339,11 @@ int TMainForm::end_session_quietly()
     closed_ = true;
     ZoomTimer->stop();
     sync_runner_->stop();
+    calendars_runner_->stop();
     std::string report;
-    int status = session_->end_quietly(report);
+    // Before the session ends: the drafts are told from the stored messages.
+    int status = keep_drafts_quietly(report) ? 0 : 1;
+    status = std::max(status, session_->end_quietly(report));
     if (block_mover_) {
         const auto view = navigation::view_of(*block_mover_);
         if (const auto failure = session::failure_of(
@@ -354,6 +366,7 @@ void TMainForm::tell_if_folder_unwritable()
 void TMainForm::FormDestroy()
 {
     sync_runner_->stop();
+    calendars_runner_->stop();
     widgets::guard(this, [&] {
         if (block_mover_)
             settings::save_settings(settings_path_, *window_adapter_, settings_, navigation::view_of(*block_mover_));
@@ -392,7 +405,9 @@ void TMainForm::CalendarPaintBoxPaint()
                                                                    use_24_hr_clock_,
                                                                    ZoomTimer->isActive(),
                                                                    hinter_.get(),
-                                                                   notice_};
+                                                                   notice_,
+                                                                   &calendars_runner_->shown(),
+                                                                   occurrence_texts()};
                                  result = calendar::paint_calendar(in, *block_mover_);
                              });
         if (frame_probe_)
@@ -404,15 +419,15 @@ void TMainForm::CalendarPaintBoxPaint()
         HourLabel->setText(qs(result.centre.hour_label));
         app::lay_out_date_time_panel(*DateTimePanel, {HourLabel, DayLabel, MonthLabel, YearLabel});
         centre_date_time_panel();
-        // A repaint for the present moment alone keeps what is being typed,
-        // as long as it is typed for the same block.
-        const bool keep_typed = present_repaint_ && result.centre.centre_blk_key == centre_blk_key_;
         centre_blk_key_ = result.centre.centre_blk_key;
         shown_message_ = result.centre.message;
-        const QString message = qs(shown_message_);
+        // A block offered with a draft shows the draft, whatever moved or
+        // repainted the calendar since it was typed.
+        const std::string* draft = result.edit_visible ? drafts_.find(centre_blk_key_) : nullptr;
+        const QString text = qs(draft ? *draft : shown_message_);
         // Rewriting an unchanged text would only lose the caret and selection.
-        if (!keep_typed && MessageEdit->text() != message)
-            MessageEdit->setText(message);
+        if (MessageEdit->text() != text)
+            MessageEdit->setText(text);
         MessageEdit->setVisible(result.edit_visible);
         if (result.edit_visible && !CalendarPaintBox->chosen())
             MessageEdit->setFocus();

@@ -15,6 +15,7 @@
 #include <QRect>
 
 #include "session/message_session.h"
+#include "session/typed_text.h"
 #include "calendar/block_key.h"
 #include "navigation/wheel_notches.h"
 #include "settings/hinter.h"
@@ -31,6 +32,7 @@ namespace app {
 class t_window_placement;
 class t_window_accessibility;
 class t_sync_runner;
+class t_calendars_runner;
 }  // namespace app
 namespace session {
 class t_notifier;
@@ -38,6 +40,7 @@ class t_reminder_desk;
 class t_frame_probe;
 }  // namespace session
 namespace messages { class t_mess_list; }
+namespace series { class t_series_store; }
 namespace navigation { class t_block_mover; }
 namespace widgets {
 class t_font_dialog;
@@ -117,6 +120,7 @@ public:
     QAction* BackgroundItm = nullptr;
     QAction* GraphicsLevelItm = nullptr;
     QAction* ExpiryDays = nullptr;
+    QAction* RepeatItm = nullptr;
     QAction* RemindersItm = nullptr;
     QAction* TutorialItm = nullptr;
     QAction* IndexItm = nullptr;
@@ -183,6 +187,7 @@ private:
     // The sync's and the reminders' hooks into the window, made at creation.
     void connect_sync();
     void connect_reminders();
+    void connect_calendars();
     void FormShow();
     void FormResize();
     void FormDestroy();
@@ -203,14 +208,31 @@ private:
     void TutorialItmClick();
     void IndexItmClick();
     void AboutItmClick();
+    void RepeatItmClick();
+
+    // Repeating messages (main_series.cpp).
+    void open_series();
+    const messages::t_mess_list* occurrence_texts() const;
+    // The messages and the occurrences, for the reminders.
+    const messages::t_mess_list& reminded_list();
+    // Enter at a block with an occurrence and no message of its own: asks
+    // what the change is for and makes it. False when no occurrence is there.
+    bool enter_on_occurrence(const std::string& text, const calendar::t_block_key& key);
 
     class t_window_adapter;
     QSize settled_paint_box_size();
     void repaint_if(bool confirmed);
-    void enter_message(const QString& typed, const calendar::t_block_key& key);
-    // At a close: text typed but not entered is stored or dropped as the
-    // user answers; false when the user cancels the close.
-    bool settle_typed_text();
+    void enter_message(const std::string& text, const calendar::t_block_key& key);
+    // The user changed the edit line's text: it is the centre block's draft.
+    void note_typed();
+    // At a close: the drafts are stored or dropped as the user answers;
+    // false when the user cancels the close.
+    bool settle_drafts();
+    // At the first showing: the drafts a quiet end kept are offered again.
+    void take_in_kept_drafts();
+    // At a quiet end: the drafts go to their own file; false when they could
+    // not, with the reason added to report.
+    bool keep_drafts_quietly(std::string& report);
     void default_view_if_unusable();
     void start_zoom(bool zoom_in, bool level_jump);
     // After a zoom step's pass, in the idle time before the next: the paint
@@ -220,7 +242,8 @@ private:
     void tell_if_folder_unwritable();
     void note_change(bool deletion);
     void arm_present_timer();
-    // "Show" on a reminder: the window comes forward with the block at the middle.
+    // "Show" on a reminder: the window comes forward with the block at the
+    // middle, at the size of its level.
     void show_reminded_block(const calendar::t_block_key& key);
     void follow_reminders();
 
@@ -235,15 +258,19 @@ private:
 
     settings::t_settings settings_;
     std::unique_ptr<session::t_message_session> session_;
+    std::unique_ptr<series::t_series_store> series_;
+    // The messages and the occurrences together, as the reminders last read them.
+    messages::t_mess_list reminded_;
     std::unique_ptr<navigation::t_block_mover> block_mover_;
     settings::t_hint_state hint_state_;
     std::unique_ptr<settings::t_hinter> hinter_;
     calendar::t_block_key centre_blk_key_;
     navigation::t_wheel_notches wheel_along_, wheel_across_;
-    // The centre block's message as the last pass put it into the edit line.
+    // The centre block's message as the last pass found it.
     std::string shown_message_;
-    // Set while the present timer repaints: the text being typed stays.
-    bool present_repaint_ = false;
+    // Text typed for blocks and not entered, shown again at their blocks.
+    session::t_drafts drafts_;
+    std::string drafts_path_;
 
     std::unique_ptr<widgets::t_font_dialog> FontDialog;
     std::unique_ptr<widgets::t_colour_dialog> ColorDialog;
@@ -258,7 +285,7 @@ private:
     std::set<QKeySequence> menu_keys_;
     bool shown_ = false;
     bool closed_ = false;
-    bool asking_typed_text_ = false;
+    bool asking_about_drafts_ = false;
     std::string notice_;
     // A zoom step was taken since the last pass: the pass prepares the next.
     bool zoom_stepped_ = false;
@@ -267,6 +294,7 @@ private:
     std::unique_ptr<app::t_window_placement> placement_;
     std::unique_ptr<app::t_window_accessibility> accessibility_;
     app::t_sync_runner* sync_runner_ = nullptr;
+    app::t_calendars_runner* calendars_runner_ = nullptr;
     std::unique_ptr<session::t_notifier> notifier_;
     std::unique_ptr<session::t_reminder_desk> reminders_;
 };

@@ -2,6 +2,7 @@
 // window, the ways a session can end without a close, the event loop.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/Main.h"
 #include "session/command_line.h"
 #include "session/instance_socket.h"
+#include "session/socket_folder.h"
 #include "app/single_instance.h"
 #include "session/exit_signals.h"
 #include "session/session_texts.h"
@@ -89,7 +91,11 @@ int main(int argc, char** argv)
     const std::string folder = platform::made_program_folder();
     const std::string message_path = folder + messages::message_file_name;
     platform::t_program_lock lock;
-    const auto socket_path = session::instance_socket_path(folder, std::getenv("XDG_RUNTIME_DIR"));
+    std::error_code no_error;  // no temporary folder: no socket there either
+    const auto socket_folder =
+        session::socket_folder(std::getenv("XDG_RUNTIME_DIR"), std::filesystem::temp_directory_path(no_error).string());
+    const auto socket_path =
+        socket_folder ? session::instance_socket_path(folder, socket_folder->c_str()) : std::nullopt;
     if (lock.acquire(folder, {message_path}) == platform::t_folder_lock::t_result::busy) {
         // The running copy brings its window forward; the box is for a copy
         // that does not answer.

@@ -1,6 +1,7 @@
 // The edit line: what it lets through, the keys it gives the menu and the
-// window, entering its text, and the question about text typed but not
-// entered when the window closes.
+// window, entering its text, and the drafts: text typed but not entered,
+// kept per block, asked about when the window closes and kept in their own
+// file over an end without a word.
 #include "app/Main.h"
 
 #include <limits>
@@ -17,6 +18,10 @@
 #include "messages/mess_list.h"
 #include "messages/message_entry.h"
 #include "messages/one_line.h"
+#include "platform/datetime.h"
+#include "platform/text_file.h"
+#include "session/drafts_file.h"
+#include "session/session_texts.h"
 #include "session/typed_text.h"
 #include "widgets/question.h"
 #include "widgets/top_level.h"
@@ -45,15 +50,26 @@ void TMainForm::build_message_edit()
     connect(MessageEdit, &QLineEdit::textEdited, this, [this, texts](const QString& edited) {
         const QString& before = texts->current == edited ? texts->previous : texts->current;
         const std::string text = edited.toStdString();
-        if (!messages::breaks_lines(text))
-            return;
-        const std::string entered = messages::one_line_edit(before.toStdString(), text);
-        if (entered == text)
-            return;
-        const int cursor = MessageEdit->cursorPosition();
-        MessageEdit->setText(qs(entered));
-        MessageEdit->setCursorPosition(cursor);
+        if (messages::breaks_lines(text)) {
+            const std::string entered = messages::one_line_edit(before.toStdString(), text);
+            if (entered != text) {
+                const int cursor = MessageEdit->cursorPosition();
+                MessageEdit->setText(qs(entered));
+                MessageEdit->setCursorPosition(cursor);
+            }
+        }
+        note_typed();
     });
+}
+
+void TMainForm::note_typed()
+{
+    // A hidden line offers nothing to enter, so what it holds is no draft.
+    if (!MessageEdit->isVisible())
+        return;
+    // Against the stored text as the line shows it: a stored text that is not
+    // valid UTF-8 shows with stand-in characters.
+    drafts_.typed(centre_blk_key_, MessageEdit->text().toStdString(), qs(shown_message_).toStdString());
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -93,18 +109,22 @@ void TMainForm::MessageEditKeyDown(int key)
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
     widgets::guard(this, [&] {
-        enter_message(MessageEdit->text(), centre_blk_key_);
+        // A stored text that is not valid UTF-8 shows with stand-in
+        // characters; entered again unchanged, it keeps its own bytes.
+        const QString typed = MessageEdit->text();
+        enter_message(typed == qs(shown_message_) ? shown_message_ : typed.toStdString(), centre_blk_key_);
         CalendarPaintBox->update();
     });
 }
 
-void TMainForm::enter_message(const QString& typed, const calendar::t_block_key& key)
+void TMainForm::enter_message(const std::string& text, const calendar::t_block_key& key)
 {
-    // A stored text that is not valid UTF-8 shows with stand-in characters;
-    // entered again unchanged, it keeps its own bytes.
-    const std::string text = typed == qs(shown_message_) ? shown_message_ : typed.toStdString();
+    if (enter_on_occurrence(text, key))
+        return;  // a repeating message's occurrence: changed as the user chose
     if (!messages::enter_message(*session_->list(), key, text))
         return;  // no block at the centre: nothing to store or log
+    // Entered, the text is the block's message and no longer a draft.
+    drafts_.drop(key);
     note_change(text.empty());
     sync_runner_->user_changed();
     messages::note_entry(session_->unread(), key);
@@ -113,26 +133,53 @@ void TMainForm::enter_message(const QString& typed, const calendar::t_block_key&
     follow_reminders();
 }
 
-bool TMainForm::settle_typed_text()
+bool TMainForm::settle_drafts()
 {
-    // Taken before the question: a repaint behind the box would put the
-    // block's own message back into the edit line.
-    const QString typed = MessageEdit->text();
-    const calendar::t_block_key key = centre_blk_key_;
     if (!session_->list())
         return true;
-    // Against the list, not the last pass: text stored by an earlier answer
-    // of this close is not asked about again.
-    bool has_inner = false;
-    std::string stored;
-    session_->list()->find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, stored);
-    if (!session::typed_text_unconfirmed(MessageEdit->isVisible(), typed.toStdString(), qs(stored).toStdString()))
+    // Against the list: text stored by an earlier answer of this close, or
+    // by another program since, is not asked about again.
+    const std::vector<session::t_draft> unstored = drafts_.unstored(*session_->list());
+    if (unstored.empty())
         return true;
-    asking_typed_text_ = true;
-    const auto answer = widgets::ask_yes_no_cancel(this, session::store_typed_text_question(key));
-    asking_typed_text_ = false;
+    asking_about_drafts_ = true;
+    const auto answer = widgets::ask_yes_no_cancel(this, session::store_drafts_question(unstored));
+    asking_about_drafts_ = false;
     if (answer == widgets::t_answer::cancel)
         return false;
-    // A store that fails keeps the window, as a failed save does.
-    return answer == widgets::t_answer::no || widgets::guard(this, [&] { enter_message(typed, key); });
+    if (answer == widgets::t_answer::no) {
+        drafts_.clear();
+        return true;
+    }
+    // A store that fails keeps the window, as a failed save does; the drafts
+    // not stored yet stay.
+    return widgets::guard(this, [&] {
+        for (const session::t_draft& draft : unstored)
+            enter_message(draft.text, draft.key);
+    });
+}
+
+void TMainForm::take_in_kept_drafts()
+{
+    std::vector<session::t_draft> kept;
+    widgets::guard(this, [&] { session::take_drafts(drafts_path_, settings_.expiry_days, platform::now(), kept); });
+    for (const session::t_draft& draft : kept)
+        drafts_.typed(draft.key, draft.text, {});
+}
+
+bool TMainForm::keep_drafts_quietly(std::string& report)
+{
+    if (!session_->list())
+        return true;
+    const std::vector<session::t_draft> unstored = drafts_.unstored(*session_->list());
+    if (unstored.empty())
+        return true;
+    const auto failure = session::failure_of([&] {
+        session::save_drafts(drafts_path_, unstored, platform::permission_bits(message_path_));
+    });
+    if (!failure)
+        return true;
+    report += "Quillmere: the texts you typed and did not enter could not be kept in " + drafts_path_ + ": " +
+              *failure + "\n";
+    return false;
 }

@@ -59,6 +59,10 @@ void TMainForm::build_menu()
         *levels[tag].item = item;
     }
 
+    // Between Level and Options: the commands on the block at the middle.
+    QMenu* message_menu = menuBar()->addMenu(QStringLiteral("&Message"));
+    RepeatItm = add_item(message_menu, "&Repeat...", QKeySequence(Qt::CTRL | Qt::Key_R), &TMainForm::RepeatItmClick);
+
     QMenu* options_menu = menuBar()->addMenu(QStringLiteral("&Options"));
     HintItm = add_item(options_menu, "&Hints", {}, &TMainForm::HintItmClick);
     HintItm->setCheckable(true);

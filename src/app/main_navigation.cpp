@@ -142,7 +142,7 @@ void TMainForm::FormKeyDown(int key, bool shift, bool ctrl)
         case Qt::Key_Home:
             if (ctrl)
                 return;
-            navigation::bring_present_to_middle(*block_mover_, centre_blk_key_, platform::now());
+            navigation::bring_present_to_middle(*block_mover_, settings_.messages_font_size, platform::now());
             break;
         default:
             return;

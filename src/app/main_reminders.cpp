@@ -10,10 +10,12 @@
 
 #include "app/dbus_notifier.h"
 #include "app/reminders_dialog.h"
+#include "calendar/block_time.h"
 #include "navigation/block_place.h"
 #include "navigation/present_block.h"
 #include "platform/datetime.h"
 #include "reminders/given_reminders.h"
+#include "series/series_store.h"
 #include "session/present_clock.h"
 #include "session/reminder_desk.h"
 #include "widgets/top_level.h"
@@ -49,7 +51,7 @@ void TMainForm::arm_present_timer()
 void TMainForm::follow_reminders()
 {
     if (session_->list())
-        reminders_->follow(*session_->list(), settings_, platform::now());
+        reminders_->follow(reminded_list(), settings_, platform::now());
     arm_present_timer();
 }
 
@@ -60,19 +62,25 @@ void TMainForm::show_reminded_block(const calendar::t_block_key& key)
             showNormal();
         raise();
         activateWindow();
-        if (block_mover_ &&
-            navigation::centre_block(*block_mover_, key, platform::decode_date(platform::now()).year))
-            CalendarPaintBox->update();
+        const int first_year = platform::decode_date(platform::now()).year;
+        if (!block_mover_ || !navigation::block_middle(*block_mover_, key, first_year))
+            return;
+        // At the block's own level, as the Level menu's jump gives it: at the
+        // size the window had, the block may be too small to show its text.
+        block_mover_->jump_magnify(calendar::level_of(key));
+        navigation::centre_block(*block_mover_, key, first_year);
+        CalendarPaintBox->update();
     });
 }
 
 void TMainForm::PresentTimerTimer()
 {
-    // Drawn at once, so that the flag covers this pass alone; a request of
-    // the user's pending at the same moment is drawn in it as well.
-    present_repaint_ = true;
+    // A new year moves the view's span, and the occurrences with it.
+    widgets::guard(this, [&] {
+        if (series_)
+            series_->follow_time(platform::now());
+    });
     widgets::guard(this, [&] { CalendarPaintBox->repaint(); });
-    present_repaint_ = false;
     widgets::guard(this, [&] { reminders_->check(platform::now()); });
     arm_present_timer();
 }

@@ -1,65 +1,10 @@
 #include "app/single_instance.h"
 
 #include <QApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QWidget>
 
-#include "session/instance_socket.h"
-
-#include <sys/stat.h>
 
 namespace app {
-
-namespace {
-// A request is one short line; a peer that sends more is not a copy of ours.
-constexpr qint64 longest_request = 1024;
-}
-
-t_instance_listener::t_instance_listener() = default;
-t_instance_listener::~t_instance_listener() = default;
-
-bool t_instance_listener::listen(const std::string& socket_path, t_request on_request)
-{
-    const QString path = QString::fromStdString(socket_path);
-    struct stat st {};
-    if (::lstat(socket_path.c_str(), &st) == 0) {
-        if (!session::is_own_socket(socket_path))
-            return false;
-        QLocalServer::removeServer(path);
-    }
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
-        server_.reset();
-        return false;
-    }
-    on_request_ = std::move(on_request);
-    QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
-        while (QLocalSocket* peer = server_->nextPendingConnection()) {
-            QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
-                if (!peer->canReadLine()) {
-                    if (peer->bytesAvailable() > longest_request)
-                        peer->abort();
-                    return;
-                }
-                const auto token = session::token_of_request(peer->readLine(longest_request).toStdString());
-                if (!token) {
-                    peer->abort();
-                    return;
-                }
-                // Answered first: the second copy ends at once, whatever the
-                // window does next.
-                peer->write(session::forward_reply);
-                peer->flush();
-                peer->disconnectFromServer();
-                on_request_(*token);
-            });
-        }
-    });
-    return true;
-}
 
 void bring_forward(QWidget& window, const std::string& token)
 {

@@ -1,31 +1,16 @@
 #pragma once
 // The running copy's side of a second start: it listens on the folder's
 // instance socket and, asked, brings its window forward.
-#include <functional>
-#include <memory>
 #include <string>
 
-class QLocalServer;
+#include "session/instance_listener.h"
+
 class QWidget;
 
 namespace app {
 
-class t_instance_listener {
-public:
-    using t_request = std::function<void(const std::string& token)>;
-
-    t_instance_listener();
-    ~t_instance_listener();
-
-    // Listens at socket_path (owner-only). A socket of this user's already
-    // there is a dead copy's and is replaced; anything else there is left
-    // alone and nothing listens. Call only while holding the folder's lock.
-    bool listen(const std::string& socket_path, t_request on_request);
-
-private:
-    std::unique_ptr<QLocalServer> server_;
-    t_request on_request_;
-};
+// The listener lives in the session; the window's start uses it under this name.
+using t_instance_listener = session::t_instance_listener;
 
 // Shows the window (restored if it was minimised), raises it and asks the
 // desktop to activate it; on Wayland the activation token handed over from

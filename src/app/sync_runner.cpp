@@ -4,11 +4,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "app/beside_window.h"
 #include "session/message_session.h"
 #include "messages/activity_log.h"
 #include "messages/message_entry.h"
 #include "platform/error.h"
 #include "platform/text_file.h"
+#include "sync/item_reader.h"
 #include "sync/vdirsyncer_setup.h"
 
 namespace app {
@@ -21,8 +23,19 @@ constexpr const char* retry_suffix = " (tried again later; nothing is lost)";
 
 }  // namespace
 
+struct t_sync_runner::t_merge {
+    t_merge(const caldav_sync::t_sync_paths& p, int budget_ms) : paths(p), reader(platform::now(), budget_ms) {}
+    const caldav_sync::t_sync_paths paths;
+    caldav_sync::t_item_reader reader;
+    caldav_sync::t_local_messages local;  // the messages the merge works on
+    platform::t_date_time now = 0;
+    caldav_sync::t_in_plan plan;
+    std::optional<std::string> error;
+};
+
 t_sync_runner::t_sync_runner(QObject* parent, std::string program_folder, t_hooks hooks)
-    : QObject(parent), paths_{std::move(program_folder)}, hooks_(std::move(hooks))
+    : QObject(parent), paths_{std::move(program_folder)}, hooks_(std::move(hooks)),
+      recurrence_budget_ms_(caldav_sync::recurrence_budget_ms)
 {
     soon_ = new QTimer(this);
     soon_->setSingleShot(true);
@@ -101,6 +114,10 @@ void t_sync_runner::stop()
     stopped_ = true;
     soon_->stop();
     every_->stop();
+    // A merge under way ends by itself; what it found is dropped.
+    alive_.reset();
+    if (merge_)
+        merge_->reader.cancel();
     delete probe_;
     probe_ = nullptr;
     if (process_->state() != QProcess::NotRunning) {
@@ -120,14 +137,31 @@ void t_sync_runner::run_now()
     const messages::t_mess_list* list = hooks_.list();
     if (list == nullptr)
         return;
-    try {
-        caldav_sync::merge_out(paths_, *list, platform::now());
-    } catch (const platform::t_error& e) {
-        fail(e.what());
-        return;
-    }
     running_ = true;
     pushing_ = false;
+    merge_ = std::make_shared<t_merge>(paths_, recurrence_budget_ms_);
+    merge_->local = caldav_sync::messages_by_block(*list);
+    run_beside_window(
+        [merge = merge_] {
+            try {
+                caldav_sync::merge_out(merge->paths, merge->local, merge->reader);
+            } catch (const platform::t_error& e) {
+                merge->error = e.what();
+            }
+        },
+        [this] { merged_out(); }, alive_);
+}
+
+void t_sync_runner::merged_out()
+{
+    if (stopped_)
+        return;
+    if (merge_->error) {
+        running_ = false;
+        fail(*merge_->error);
+        finish_waiting();
+        return;
+    }
     start_vdirsyncer();
 }
 
@@ -170,13 +204,44 @@ void t_sync_runner::vdirsyncer_ended(const caldav_sync::t_run_end& end)
 
 void t_sync_runner::merge_in()
 {
+    const messages::t_mess_list* list = hooks_.list();
+    if (list == nullptr) {
+        running_ = false;
+        return;
+    }
+    merge_->local = caldav_sync::messages_by_block(*list);
+    merge_->now = platform::now();
+    merge_->error.reset();
+    run_beside_window(
+        [merge = merge_] {
+            try {
+                merge->plan = caldav_sync::plan_in(merge->paths, merge->local, merge->now, merge->reader);
+            } catch (const platform::t_error& e) {
+                merge->error = e.what();
+            }
+        },
+        [this] { planned_in(); }, alive_);
+}
+
+void t_sync_runner::planned_in()
+{
+    if (stopped_)
+        return;
     try {
+        if (merge_->error)
+            throw platform::t_error(*merge_->error);
         const messages::t_mess_list* list = hooks_.list();
         if (list == nullptr) {
             running_ = false;
             return;
         }
-        const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths_, *list, platform::now());
+        // The user changed a message while the merge ran: it is planned
+        // again on the messages as they are now (each item's reading kept).
+        if (caldav_sync::messages_by_block(*list) != merge_->local) {
+            merge_in();
+            return;
+        }
+        const caldav_sync::t_in_plan& plan = merge_->plan;
         // The state follows only a saved list, so that a failed save is merged again.
         if (!plan.changes.empty() && !hooks_.apply(plan.changes)) {
             running_ = false;

@@ -2,11 +2,13 @@
 // The window's sync: when a sync is set up for the program folder, vdirsyncer
 // runs as a child process once after the window is shown, a few seconds
 // after each change the user makes and every five minutes, never blocking
-// the window. The merge runs between events; what came in goes through the
-// message list and the normal save. vdirsyncer runs on its leash (memory,
+// the window. The merge (which expands the server's recurring events) runs
+// on a thread of its own on the messages as they were when it began; what
+// came in goes through the message list and the normal save. vdirsyncer runs on its leash (memory,
 // a minute without output, a total time); a failure is told once, as a
 // notice, in the words the probe of the server finds.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +49,7 @@ public:
     bool running() const { return running_; }
     // Other limits than the usual, for tests; before the first run.
     void set_leash(const caldav_sync::t_leash& leash, const caldav_sync::t_probe_limits& probe);
+    void set_recurrence_budget(int ms) { recurrence_budget_ms_ = ms; }
 
 private:
     void run_now();
@@ -55,7 +58,9 @@ private:
     void vdirsyncer_ended(const caldav_sync::t_run_end& end);
     void probe_then_fail(const caldav_sync::t_run_end& end);
     void finish_waiting();
+    void merged_out();
     void merge_in();
+    void planned_in();
     void finish();
     void fail(const std::string& why);
 
@@ -69,6 +74,12 @@ private:
     caldav_sync::t_server_probe* probe_ = nullptr;
     caldav_sync::t_leash leash_ = caldav_sync::vdirsyncer_leash;
     caldav_sync::t_probe_limits probe_limits_;
+    // The merge of the sync that runs: its reader, messages and results,
+    // shared with the thread that does it.
+    struct t_merge;
+    std::shared_ptr<t_merge> merge_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the runner
+    int recurrence_budget_ms_;
     QByteArray output_;
     std::optional<caldav_sync::t_run_end::t_how> stopped_how_;  // a limit of the leash ended the run
     bool running_ = false;

@@ -4,6 +4,7 @@
 
 #include "calendar/block_geometry.h"
 #include "calendar/block_time.h"
+#include "calendar/calendar_events_draw.h"
 #include "calendar/titles.h"
 #include "navigation/vis_block_processor.h"
 #include "platform/datetime.h"
@@ -24,6 +25,10 @@ const std::string& years_title()
     static const std::string s = "Years";
     return s;
 }
+
+// Between a block's message and the text of an occurrence on the same
+// block, as the import joins texts.
+constexpr const char* occurrence_after_message = "; ";
 
 const std::string& no_message()
 {
@@ -138,12 +143,33 @@ bool t_block::block_visible(double threshold) const
     return pass_.top_size_x >= threshold || pass_.top_size_y >= threshold;
 }
 
-void t_block::find_and_draw(const t_block_key& key, bool present, bool mark_inner)
+void t_block::find_and_draw(const t_block_key& key, bool present, bool mark_inner, int level)
 {
     bool has_inner = false;
     pass_.mess_list.find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, mess);
-    draw_block(pass_.target, pass_.title, mess, present, pos_x, pos_y, size_x, size_y,
-               mark_inner && has_inner);
+    const std::string* drawn = &mess;
+    if (pass_.occurrences) {
+        bool occurrence_inner = false;
+        std::string& both = pass_.both_texts;
+        both.clear();
+        pass_.occurrences->find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, occurrence_inner, both);
+        has_inner = has_inner || occurrence_inner;
+        if (!both.empty()) {
+            if (mess.empty())
+                mess = both;
+            else
+                both.insert(0, mess + occurrence_after_message);
+            drawn = &both;
+        }
+    }
+    const t_block_face face = draw_block(pass_.target, pass_.title, *drawn, present, pos_x, pos_y, size_x,
+                                         size_y, mark_inner && has_inner);
+    const calendars::t_shown_calendars& shown = pass_.shown_calendars();
+    if (shown.empty())
+        return;
+    const bool finest = level + 1 >= level_count || !(pass_.top_size_x >= pass_.threshold[level + 1] ||
+                                                      pass_.top_size_y >= pass_.threshold[level + 1]);
+    draw_calendar_events(pass_.target, shown, key, face, finest);
 }
 
 // ---- years ----
@@ -162,7 +188,7 @@ void t_yr_block::display_next()
     const t_block_key& now = pass_.now_key;
     set_decimal(pass_.title, yr);
     const t_block_key key{yr, unset, unset, unset, unset};
-    find_and_draw(key, yr == now.yr, true);
+    find_and_draw(key, yr == now.yr, true, level_year);
     pass_.vis_block_processor->set_yr(mess, key, centre_x(), centre_y());
 
     for (int32_t i = 0;; ++i) {
@@ -190,7 +216,7 @@ void t_mth_block::display_next()
     const t_block_key& now = pass_.now_key;
     pass_.title = pass_.month_name(mth);
     const t_block_key key{yr, mth, unset, unset, unset};
-    find_and_draw(key, yr == now.yr && mth == now.mth, true);
+    find_and_draw(key, yr == now.yr && mth == now.mth, true, level_month);
     pass_.vis_block_processor->set_mth(mess, key, centre_x(), centre_y());
 
     // The bounds of the month's days, computed by the first visible day cell.
@@ -235,7 +261,7 @@ void t_day_block::display_next(uint16_t& first, uint16_t& last)
     const auto r = std::to_chars(buf, buf + sizeof buf, day);
     pass_.title.append(buf, r.ptr);
     const t_block_key key{yr, mth, day, unset, unset};
-    find_and_draw(key, yr == now.yr && mth == now.mth && day == now.day, true);
+    find_and_draw(key, yr == now.yr && mth == now.mth && day == now.day, true, level_day);
     pass_.vis_block_processor->set_day(mess, key, centre_x(), centre_y());
 
     for (int32_t i = 0;; ++i) {
@@ -265,7 +291,7 @@ void t_hr_block::display_next()
     const t_block_key& now = pass_.now_key;
     pass_.title = hr_title(hr, pass_.use_24_hr_clock);
     const t_block_key key{yr, mth, day, hr, unset};
-    find_and_draw(key, yr == now.yr && mth == now.mth && day == now.day && hr == now.hr, true);
+    find_and_draw(key, yr == now.yr && mth == now.mth && day == now.day && hr == now.hr, true, level_hour);
     pass_.vis_block_processor->set_hr(mess, key, centre_x(), centre_y());
 
     for (int32_t i = 0;; ++i) {
@@ -299,7 +325,7 @@ void t_qtr_hr_block::display_next()
     pass_.title = qtr_hr_title(hr, qtr_hr, pass_.use_24_hr_clock);
     // Nothing lies inside a quarter-hour, so its title is never underlined.
     const t_block_key key{yr, mth, day, hr, qtr_hr};
-    find_and_draw(key, key == now, false);
+    find_and_draw(key, key == now, false, level_qtr_hour);
     pass_.vis_block_processor->set_qtr_hr(mess, key, centre_x(), centre_y());
 }
 

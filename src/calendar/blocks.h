@@ -12,6 +12,7 @@
 #include "calendar/draw_block.h"
 #include "calendar/level.h"
 #include "calendar/paint.h"
+#include "calendars/calendar_set.h"
 #include "messages/mess_list.h"
 #include "settings/settings.h"
 
@@ -29,6 +30,8 @@ public:
     t_draw_target target;
     const settings::t_settings& settings;
     const messages::t_mess_list& mess_list;
+    // The occurrences' texts by block, or null (see t_paint_inputs).
+    const messages::t_mess_list* occurrences = nullptr;
     int paint_w;
     int paint_h;
     bool use_24_hr_clock;
@@ -49,8 +52,17 @@ public:
     int blocks_alive = 0;
     int most_blocks_alive = 0;
 
+    // The other calendars drawn on the blocks; empty when none is shown.
+    const calendars::t_shown_calendars& shown_calendars() const { return *shown_; }
+    void set_shown_calendars(const calendars::t_shown_calendars* shown)
+    {
+        shown_ = shown != nullptr ? shown : &no_calendars_;
+    }
+
     // Reused for every block's title, so titles cost no allocation.
     std::string title;
+    // Reused for the text of a block with a message and an occurrence.
+    std::string both_texts;
 
     // The locale's short names, looked up at their first use in the pass.
     const std::string& month_name(int month);
@@ -61,6 +73,8 @@ private:
     std::array<std::string, 7> day_names_;
     bool month_names_read_ = false;
     bool day_names_read_ = false;
+    calendars::t_shown_calendars no_calendars_;
+    const calendars::t_shown_calendars* shown_ = &no_calendars_;
 };
 
 class t_top_level_block {
@@ -112,7 +126,10 @@ public:
 protected:
     // Looks up this block's message under key and draws the block with the
     // pass's title; inner messages are marked only where the level allows.
-    void find_and_draw(const t_block_key& key, bool present, bool mark_inner);
+    // Other calendars' events follow when no level below is drawn. An
+    // occurrence of a repeating message shows after the block's message;
+    // mess is what the edit line holds: the message, or else the occurrence's text.
+    void find_and_draw(const t_block_key& key, bool present, bool mark_inner, int level);
     double centre_x() const { return pos_x + size_x * 0.5; }
     double centre_y() const { return pos_y + size_y * 0.5; }
 };

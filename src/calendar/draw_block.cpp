@@ -44,11 +44,11 @@ void round_rect(canvas::t_canvas& c, int64_t x1, int64_t y1, int64_t x2, int64_t
 
 }  // namespace
 
-void draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
-                bool present, double x, double y, double w, double h, bool inner_messages)
+t_block_face draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
+                        bool present, double x, double y, double w, double h, bool inner_messages)
 {
     if (x < 0 && y < 0 && x + w > target.panel_w && y + h > target.panel_h)
-        return;
+        return {};
 
     canvas::t_canvas& c = target.canvas;
     const settings::t_settings& s = target.settings;
@@ -143,6 +143,7 @@ void draw_block(const t_draw_target& target, const std::string& title, const std
     c.font.color = present ? red : s.titles_font_colour;
     c.brush.style = t_brush_style::clear;
     c.text_out(sat(title_x), sat(title_y), title);
+    return {true, X, Y, W, H, title_x, title_y, TW, TH, M, LH, g};
 }
 
 }  // namespace calendar

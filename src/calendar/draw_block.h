@@ -2,6 +2,7 @@
 // The drawing of one calendar block: frame and body in the style of the
 // graphics level, the band across its top, its message line and its title,
 // sized with the block and marked for the present and for inner messages.
+#include <cstdint>
 #include <string>
 
 #include "canvas/canvas.h"
@@ -34,10 +35,20 @@ struct t_draw_target {
     int panel_h = 0;
 };
 
+// Where a drawn block put its title and message line, for what is drawn
+// over it afterwards (other calendars' marks and events).
+struct t_block_face {
+    bool drawn = false;  // false: the block reaches beyond all four edges and drew nothing
+    int64_t x = 0, y = 0, w = 0, h = 0;
+    int64_t title_x = 0, title_y = 0, title_w = 0, title_h = 0;
+    int64_t message_top = 0, line_height = 0;  // M and LH
+    int64_t shadow = 0;                        // g
+};
+
 // Leaves the canvas with a clear silver brush, a grey pen (white after a 3D
 // message edge), pen width 1 at 2D and 3D, and the title's font: the next
 // block's measurements and the crosshair rely on it.
-void draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
-                bool present, double x, double y, double w, double h, bool inner_messages);
+t_block_face draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
+                        bool present, double x, double y, double w, double h, bool inner_messages);
 
 }  // namespace calendar

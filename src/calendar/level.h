@@ -16,4 +16,16 @@ inline double display_threshold(int level, int messages_font_size)
     return level_size[level] * messages_font_size * (1.0 / 9.0);
 }
 
+// The finest level the display pass draws at a top-level block of this size
+// (a level is drawn once either side reaches its threshold); -1 below the years.
+inline int finest_level_drawn(double size_x, double size_y, int messages_font_size)
+{
+    int finest = -1;
+    for (int level = 0; level < level_count; ++level)
+        if (size_x >= display_threshold(level, messages_font_size) ||
+            size_y >= display_threshold(level, messages_font_size))
+            finest = level;
+    return finest;
+}
+
 }  // namespace calendar

@@ -48,6 +48,8 @@ t_paint_result paint_calendar(const t_paint_inputs& in, navigation::t_block_move
     {
         t_pass pass(in.canvas, in.settings, in.mess_list, in.paint_w, in.paint_h, in.panel_w,
                     in.panel_h, in.use_24_hr_clock);
+        pass.occurrences = in.occurrences;
+        pass.set_shown_calendars(in.calendars);
         t_top_level_block top(pass, block_mover.get_pos_x(), block_mover.get_pos_y(),
                               block_mover.get_size_x(), block_mover.get_size_y());
         top.display(result.centre);

@@ -7,6 +7,7 @@
 
 #include "calendar/block_key.h"
 #include "calendar/centre_view.h"
+#include "calendars/calendar_set.h"
 #include "messages/mess_list.h"
 #include "navigation/block_mover.h"
 #include "canvas/canvas.h"
@@ -36,6 +37,11 @@ struct t_paint_inputs {
     // A notice for the user, shown in the hint line's place (hints on or off)
     // while it is not empty.
     std::string notice = {};
+    // The other calendars to draw, prepared before the pass; none when null.
+    const calendars::t_shown_calendars* calendars = nullptr;
+    // The texts of the repeating messages' occurrences by block, made before
+    // the pass; null for none.
+    const messages::t_mess_list* occurrences = nullptr;
 };
 
 struct t_paint_result {

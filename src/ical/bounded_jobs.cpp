@@ -1,5 +1,6 @@
 #include "ical/bounded_jobs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,7 +87,8 @@ void end_child(pid_t child, bool kill)
 }  // namespace
 
 void run_bounded_jobs(size_t count, const std::function<std::string(size_t)>& job, int seconds_per_job,
-                      const std::function<bool(size_t, std::optional<std::string>)>& take)
+                      const std::function<bool(size_t, std::optional<std::string>)>& take,
+                      std::optional<t_clock::time_point> overall)
 {
     size_t next = 0;
     while (next < count) {
@@ -101,13 +104,17 @@ void run_bounded_jobs(size_t count, const std::function<std::string(size_t)>& jo
                                     ")");
         }
         if (child == 0) {
+            // Ended with the thread that waits for it, should that thread's
+            // program end first (a sync's expansion runs beside the window).
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::close(ends[0]);
             serve(ends[1], next, count, job);
         }
         ::close(ends[1]);
         bool child_alive = true;
         while (next < count) {
-            const auto deadline = t_clock::now() + std::chrono::seconds(seconds_per_job);
+            const auto deadline = std::min(t_clock::now() + std::chrono::seconds(seconds_per_job),
+                                           overall.value_or(t_clock::time_point::max()));
             uint64_t size = 0;
             std::string answer;
             bool answered = read_whole(ends[0], reinterpret_cast<char*>(&size), sizeof size, deadline);

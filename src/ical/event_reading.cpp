@@ -280,7 +280,7 @@ bool t_event_reader::keep_block(t_event_result& r, const t_block_key& key) const
         ++r.skip(t_skip_reason::out_of_range);  // a day 30 of February, a month 13
         return false;
     }
-    if (!(start > options_.now)) {
+    if (!options_.keep_begun && !(start > options_.now)) {
         ++r.skip(t_skip_reason::begun);
         return false;
     }

@@ -67,7 +67,7 @@ icalcomponent* event_of(const messages::t_list_itm& record, int ordinal, const i
 
 }  // namespace
 
-std::string ical_text(const messages::t_mess_list& list, platform::t_date_time now)
+std::string ical_text(const messages::t_mess_list& list, platform::t_date_time now, std::vector<t_component_ptr> more)
 {
     t_component_ptr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
@@ -77,6 +77,8 @@ std::string ical_text(const messages::t_mess_list& list, platform::t_date_time n
     const std::vector<int> ordinals = ordinals_of(list);
     for (int i = 0; i < list.count(); ++i)
         icalcomponent_add_component(calendar.get(), event_of(list[i], ordinals[static_cast<size_t>(i)], stamp));
+    for (t_component_ptr& event : more)
+        icalcomponent_add_component(calendar.get(), event.release());
     char* text = icalcomponent_as_ical_string_r(calendar.get());
     std::string out(text);
     icalmemory_free_buffer(text);

@@ -230,6 +230,8 @@ private:
             },
             options_.seconds_per_recurrence,
             [&](size_t j, std::optional<std::string> answer) {
+                if (!answer && past_deadline())
+                    return false;  // not run: counted in events_not_read
                 std::optional<t_event_result> r = answer ? decoded(*answer) : std::nullopt;
                 if (!r) {
                     r.emplace();
@@ -237,9 +239,15 @@ private:
                 }
                 recurring_adds += static_cast<long long>(r->adds());
                 results[j] = std::move(r);
-                return adds_before[j] + recurring_adds <= max_import_messages;
-            });
+                return adds_before[j] + recurring_adds <= max_import_messages && !past_deadline();
+            },
+            options_.deadline);
         return results;
+    }
+
+    bool past_deadline() const
+    {
+        return options_.deadline && !(std::chrono::steady_clock::now() < *options_.deadline);
     }
 
     // Second pass, in file order, up to max_import_messages: an event not

@@ -3,6 +3,7 @@
 // leaves out and why. Parsing, unescaping, time zones and the expansion of
 // recurrences are libical's; unfolding, zone names and bounds are ours.
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,12 @@ struct t_import_options {
     std::optional<platform::t_date_time> from;
     std::optional<platform::t_date_time> to_end;
     int seconds_per_recurrence = default_seconds_per_recurrence;
+    // Past this moment no recurrence is followed: the event being followed
+    // then and the events after it are counted in events_not_read.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    // Blocks that have begun are kept too: a calendar shown beside the
+    // messages shows this year whole, where an import adds only what is to come.
+    bool keep_begun = false;
 };
 
 // Reads the file's bytes. Recurring events give their occurrences within the
@@ -87,7 +94,7 @@ struct t_import_options {
 t_ical_reading read_ical(std::string_view bytes, const t_import_options& options);
 inline t_ical_reading read_ical(std::string_view bytes, platform::t_date_time now)
 {
-    return read_ical(bytes, t_import_options{now, std::nullopt, std::nullopt, default_seconds_per_recurrence});
+    return read_ical(bytes, t_import_options{now, std::nullopt, std::nullopt, default_seconds_per_recurrence, std::nullopt});
 }
 
 }  // namespace ical

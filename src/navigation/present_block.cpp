@@ -8,10 +8,11 @@
 
 namespace navigation {
 
-bool bring_present_to_middle(t_block_mover& mover, const calendar::t_block_key& centre_key,
-                             platform::t_date_time now)
+bool bring_present_to_middle(t_block_mover& mover, int messages_font_size, platform::t_date_time now)
 {
-    const int level = std::max<int>(calendar::level_of(centre_key), calendar::level_year);
+    const int level = std::max<int>(
+        calendar::finest_level_drawn(mover.get_size_x(), mover.get_size_y(), messages_font_size),
+        calendar::level_year);
     const calendar::t_block_key present = calendar::key_of_moment(now);
     // The top-level block's first year is the present one.
     const auto cell = calendar::block_cell(calendar::key_at_level(present, level), present.yr,

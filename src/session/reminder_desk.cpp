@@ -49,9 +49,17 @@ t_reminder_desk::~t_reminder_desk() { notifier_.on_show = nullptr; }
 void t_reminder_desk::open(const messages::t_mess_list& list, const settings::t_settings& s,
                            platform::t_date_time now)
 {
-    // The reminders follow the messages even when the file cannot be read.
+    // The reminders follow the messages even when the file cannot be read:
+    // a FIFO or a folder in its place is told once, and the reminders given
+    // from now on are remembered for this run.
     book_.follow(list, options_of(s));
-    book_.open();
+    try {
+        book_.open();
+    } catch (const platform::t_error& e) {
+        if (!std::exchange(told_unrecorded_, true) && hooks_.notice)
+            hooks_.notice(std::string("Reminders given cannot be read from or recorded in ") +
+                          reminders::given_file_name + ": " + e.what() + "; reminders go on for this run");
+    }
     check(now);
 }
 

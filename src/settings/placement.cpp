@@ -111,6 +111,50 @@ QRect fit_placement(int32_t left, int32_t top, int32_t outer_width, int32_t oute
     return QRect(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.w), static_cast<int>(w.h));
 }
 
+namespace {
+
+t_box area_of_owner(const t_box& owner, const std::vector<QRect>& screens)
+{
+    std::vector<t_box> areas;
+    for (const QRect& s : screens)
+        areas.push_back(box_of(s));
+    if (const t_box* area = holding_most(owner, areas))
+        return *area;
+    return areas.empty() ? t_box{0, 0, fallback_width, fallback_height} : areas.front();
+}
+
+}  // namespace
+
+QRect beside_placement(const QRect& owner, int menu_bottom, QSize wanted, QSize minimum,
+                       const std::vector<QRect>& screens)
+{
+    const t_box o = box_of(owner);
+    const t_box area = area_of_owner(o, screens);
+    const int64_t room_left = std::max<int64_t>(0, o.x - area.x);
+    const int64_t room_right = std::max<int64_t>(0, area.right() - o.right());
+    const bool right = room_right >= room_left;
+    const int64_t room = right ? room_right : room_left;
+    t_box w{0, 0, std::min<int64_t>(wanted.width(), area.w), std::min<int64_t>(wanted.height(), area.h)};
+    if (room >= minimum.width()) {
+        w.w = std::min(w.w, room);
+        w.x = right ? o.right() : o.x - w.w;
+        w.y = std::clamp(o.y, area.y, std::max(area.y, area.bottom() - w.h));
+    } else {
+        w.x = right ? area.right() - w.w : area.x;
+        const int64_t below_top = std::clamp<int64_t>(menu_bottom, area.y, area.bottom());
+        const int64_t below = area.bottom() - below_top;
+        const int64_t above = std::clamp<int64_t>(o.y - area.y, 0, area.h);
+        if (below >= above) {
+            w.y = below_top;
+            w.h = std::min(w.h, below);
+        } else {
+            w.h = std::min(w.h, above);
+            w.y = o.y - w.h;
+        }
+    }
+    return QRect(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.w), static_cast<int>(w.h));
+}
+
 QPoint centred_placement(const QRect& owner, QSize dialog, const std::vector<QRect>& screens)
 {
     const t_box o = box_of(owner);

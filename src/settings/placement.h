@@ -29,4 +29,13 @@ QRect fit_placement(int32_t left, int32_t top, int32_t outer_width, int32_t oute
 // kept on the screen when the dialog is larger than the area).
 QPoint centred_placement(const QRect& owner, QSize dialog, const std::vector<QRect>& screens);
 
+// Where a window to work beside the owner opens (the help): its outer bounds,
+// on the side of the owner with more room on the screen that holds most of
+// the owner, as wide as wanted or as that room is. Where that room is
+// narrower than minimum, it lies against that side's screen edge over the
+// owner, but below menu_bottom (the lower edge of the owner's menu bar) or
+// above the owner's top, whichever leaves it taller, so never over the menus.
+QRect beside_placement(const QRect& owner, int menu_bottom, QSize wanted, QSize minimum,
+                       const std::vector<QRect>& screens);
+
 }  // namespace settings

@@ -58,9 +58,14 @@ std::string summary_form(const std::string& text)
     return messages::one_line_text(out);
 }
 
-ical::t_ical_reading import_of(const std::string& bytes, platform::t_date_time now)
+using t_deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+ical::t_ical_reading import_of(const std::string& bytes, platform::t_date_time now, t_deadline deadline)
 {
-    return ical::read_ical(bytes, now);
+    ical::t_import_options options;
+    options.now = now;
+    options.deadline = deadline;
+    return ical::read_ical(bytes, options);
 }
 
 }  // namespace
@@ -85,7 +90,7 @@ std::string item_of_block(const t_block_key& key, const std::string& text, const
 }
 
 std::optional<t_item_reading> read_item_events(const std::string& bytes, platform::t_date_time now,
-                                               std::string& reason)
+                                               std::string& reason, t_deadline deadline)
 {
     if (bytes.find('\0') != std::string::npos) {
         reason = text_not_ical;
@@ -129,9 +134,13 @@ std::optional<t_item_reading> read_item_events(const std::string& bytes, platfor
         }
     }
     try {
-        out.skips = import_of(text_of(calendar.get()), now);
+        out.skips = import_of(text_of(calendar.get()), now, deadline);
+        if (out.skips.events_not_read > 0 && deadline && !(std::chrono::steady_clock::now() < *deadline)) {
+            reason = text_past_budget;
+            return std::nullopt;
+        }
         if (own_record && !out.series) {
-            const ical::t_ical_reading exact = import_of(bytes, now);
+            const ical::t_ical_reading exact = import_of(bytes, now, std::nullopt);
             if (exact.candidates.size() == 1 && out.skips.candidates.size() == 1 &&
                 exact.candidates[0].key == out.skips.candidates[0].key &&
                 summary_form(exact.candidates[0].text) == out.skips.candidates[0].text)

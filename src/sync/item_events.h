@@ -2,6 +2,7 @@
 // An item of the item folder as the merge sees it: the event a block's
 // message makes (the export's mapping, under the UID the sync keeps), and
 // the blocks and texts an item from the server gives (the import's rules).
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,9 +39,12 @@ struct t_item_reading {
     ical::t_ical_reading skips;               // what the import left out and why
 };
 
-// Nothing, with reason set, when the bytes are no iCalendar data or hold
-// more than max_events_per_item events.
+// Nothing, with reason set, when the bytes are no iCalendar data, hold
+// more than max_events_per_item events, or hold recurrences that were not
+// followed before the deadline.
 std::optional<t_item_reading> read_item_events(const std::string& bytes, platform::t_date_time now,
-                                               std::string& reason);
+                                               std::string& reason,
+                                               std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+inline constexpr const char* text_past_budget = "whose recurrences did not fit in the sync's time (read at a later sync)";
 
 }  // namespace caldav_sync

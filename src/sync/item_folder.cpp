@@ -85,27 +85,46 @@ t_item_listing list_items(const std::string& folder)
         return out;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.' || !ends_with(name, item_extension))
+        if (!ends_with(name, item_extension))
             continue;
         out.present.insert(name);
         std::string bytes;
         switch (read_item(folder + name, bytes)) {
         case t_read::ok: out.bytes.emplace(name, std::move(bytes)); break;
-        case t_read::too_large: ++out.too_large; break;
-        case t_read::not_plain: ++out.not_plain; break;
-        case t_read::unreadable: ++out.unreadable; break;
+        case t_read::too_large: out.too_large.push_back(name); break;
+        case t_read::not_plain: out.not_plain.push_back(name); break;
+        case t_read::unreadable: out.unreadable.push_back(name); break;
         }
     }
     ::closedir(dir);
     return out;
 }
 
+namespace {
+
+constexpr char digest_mark = 'u';
+constexpr size_t digest_length = 40;
+
+// Whether the UID reads as the name a digest gives, so that it could take
+// the name of another UID's item.
+bool digest_like(const std::string& uid)
+{
+    if (uid.size() != digest_length + 1 || uid[0] != digest_mark)
+        return false;
+    for (size_t i = 1; i < uid.size(); ++i)
+        if (!((uid[i] >= '0' && uid[i] <= '9') || (uid[i] >= 'a' && uid[i] <= 'f')))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 std::string item_file_name(const std::string& uid)
 {
-    bool plain = !uid.empty() && uid.size() <= max_plain_uid && uid[0] != '.';
+    bool plain = !uid.empty() && uid.size() <= max_plain_uid && uid[0] != '.' && !digest_like(uid);
     for (char c : uid)
         plain = plain && safe_uid_char(c);
-    return (plain ? uid : "u" + digest_of(uid).substr(0, 40)) + item_extension;
+    return (plain ? uid : digest_mark + digest_of(uid).substr(0, digest_length)) + item_extension;
 }
 
 void write_item(const std::string& folder, const std::string& name, const std::string& bytes)

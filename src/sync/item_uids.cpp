@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "sync/item_events.h"
+#include "sync/item_reader.h"
 
 namespace caldav_sync {
 
-t_uid_index items_by_uid(const t_item_listing& listing, const t_sync_state& state, platform::t_date_time now)
+t_uid_index items_by_uid(const t_item_listing& listing, const t_sync_state& state, t_item_reader& reader)
 {
     t_uid_index index;
     for (const auto& [href, bytes] : listing.bytes) {
@@ -15,7 +16,7 @@ t_uid_index items_by_uid(const t_item_listing& listing, const t_sync_state& stat
             continue;
         }
         std::string reason;
-        const std::optional<t_item_reading> reading = read_item_events(bytes, now, reason);
+        const std::optional<t_item_reading>& reading = reader.read(bytes, reason);
         if (!reading || reading->uid.empty())
             continue;
         index.hrefs[reading->uid].push_back(href);

@@ -38,7 +38,8 @@ struct t_uid_index {
     // found here after a second setup.
     std::map<std::pair<t_block_key, std::string>, t_single_event, t_key_text_less> singles;
 };
-t_uid_index items_by_uid(const t_item_listing& listing, const t_sync_state& state, platform::t_date_time now);
+class t_item_reader;
+t_uid_index items_by_uid(const t_item_listing& listing, const t_sync_state& state, t_item_reader& reader);
 
 // Where a UID's items include one under the name this program gives that
 // UID and one under another name (the server's copy as vdirsyncer brought

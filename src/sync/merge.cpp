@@ -8,7 +8,9 @@
 #include "platform/text_file.h"
 #include "sync/item_events.h"
 #include "sync/item_folder.h"
+#include "sync/item_reader.h"
 #include "sync/item_uids.h"
+#include "sync/odd_items.h"
 
 namespace caldav_sync {
 
@@ -42,19 +44,21 @@ bool unchanged(const t_sync_state& state, const t_item_listing& listing, const s
 
 class t_out {
 public:
-    t_out(const t_sync_paths& paths, platform::t_date_time now)
-        : paths_(paths), now_(now), state_(read_state(paths)), listing_(list_items(paths.items())),
-          uids_(items_by_uid(listing_, state_, now))
+    t_out(const t_sync_paths& paths, t_item_reader& reader)
+        : paths_(paths), now_(reader.now()), reader_(reader), state_(read_state(paths)),
+          listing_(list_items(paths.items())), set_aside_(set_aside_odd_items(paths, listing_)),
+          uids_(items_by_uid(listing_, state_, reader))
     {
+        for (const std::string& name : set_aside_)
+            summary_.skip(set_aside_reason, name);
     }
 
-    t_summary run(const messages::t_mess_list& list)
+    t_summary run(const t_local_messages& local)
     {
         if (const long long removed = remove_repeated_uids(paths_.items(), listing_, uids_, state_); removed > 0)
             summary_.notes.push_back(std::to_string(removed) +
                                      " items of this machine repeated the UID of an event the server already holds; "
                                      "they were removed from the item folder and the server's copies kept");
-        const auto local = messages_by_block(list);
         for (auto& [key, block] : state_.blocks)
             if (!block.expired && begun(key, now_))
                 block.expired = true;
@@ -106,7 +110,7 @@ private:
     bool says_only(const std::string& bytes, const t_block_key& key, const std::string& text) const
     {
         std::string reason;
-        const auto reading = read_item_events(bytes, now_, reason);
+        const auto& reading = reader_.read(bytes, reason);
         return reading && !reading->series && reading->blocks.size() == 1 && reading->blocks[0].key == key &&
                reading->blocks[0].text == text;
     }
@@ -176,8 +180,10 @@ private:
 
     const t_sync_paths& paths_;
     platform::t_date_time now_;
+    t_item_reader& reader_;
     t_sync_state state_;
     t_item_listing listing_;
+    std::vector<std::string> set_aside_;
     t_uid_index uids_;
     long long adopted_ = 0;
     t_summary summary_;
@@ -191,8 +197,8 @@ struct t_claim {
 
 class t_in {
 public:
-    t_in(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now)
-        : now_(now), old_(read_state(paths)), listing_(list_items(paths.items())), local_(messages_by_block(list))
+    t_in(const t_sync_paths& paths, const t_local_messages& local, platform::t_date_time now, t_item_reader& reader)
+        : now_(now), reader_(reader), old_(read_state(paths)), listing_(list_items(paths.items())), local_(local)
     {
         plan_.state = old_;
         count_unread_items();
@@ -227,13 +233,13 @@ public:
 private:
     void count_unread_items()
     {
-        auto& skipped = plan_.summary.skipped;
-        if (listing_.too_large > 0)
-            skipped["items larger than 1 MB"] += listing_.too_large;
-        if (listing_.not_plain > 0)
-            skipped["items that are not plain files"] += listing_.not_plain;
-        if (listing_.unreadable > 0)
-            skipped["items that could not be read"] += listing_.unreadable;
+        const std::pair<const char*, const std::vector<std::string>&> unread[] = {
+            {"items larger than 1 MB", listing_.too_large},
+            {"items that are not plain files", listing_.not_plain},
+            {"items that could not be read", listing_.unreadable}};
+        for (const auto& [reason, names] : unread)
+            for (const std::string& name : names)
+                plan_.summary.skip(reason, name);
     }
 
     void read_changed_items()
@@ -242,17 +248,17 @@ private:
             if (unchanged(old_, listing_, href))
                 continue;
             std::string reason;
-            std::optional<t_item_reading> reading = read_item_events(bytes, now_, reason);
+            const std::optional<t_item_reading>& reading = reader_.read(bytes, reason);
             if (!reading) {
-                ++plan_.summary.skipped["items " + reason];
+                plan_.summary.skip("items " + reason, href);
                 continue;
             }
             for (size_t r = 0; r < ical::skip_reason_count; ++r)
                 if (const long long n = reading->skips.skipped[r]; n > 0 && static_cast<ical::t_skip_reason>(r) != ical::t_skip_reason::begun)
-                    plan_.summary.skipped[std::string("events ") + ical::skip_reason_text(static_cast<ical::t_skip_reason>(r))] += n;
+                    plan_.summary.skip(std::string("events ") + ical::skip_reason_text(static_cast<ical::t_skip_reason>(r)), href, n);
             for (const ical::t_import_candidate& c : reading->blocks)
                 claims_[c.key].push_back({href, c.text, reading->modified});
-            changed_.emplace(href, std::move(*reading));
+            changed_.emplace(href, *reading);
         }
     }
 
@@ -260,7 +266,9 @@ private:
     {
         const auto bytes = listing_.bytes.find(href);
         std::string reason;
-        const auto reading = bytes == listing_.bytes.end() ? std::nullopt : read_item_events(bytes->second, now_, reason);
+        if (bytes == listing_.bytes.end())
+            return 0;
+        const auto& reading = reader_.read(bytes->second, reason);
         return reading ? reading->modified : 0;
     }
 
@@ -337,6 +345,7 @@ private:
     }
 
     platform::t_date_time now_;
+    t_item_reader& reader_;
     t_sync_state old_;
     t_item_listing listing_;
     std::map<t_block_key, std::string, t_key_less> local_;
@@ -364,9 +373,9 @@ t_block_outcome decide(const std::optional<std::string>& local, const std::optio
     return {t_kind::none, false, true};
 }
 
-std::map<t_block_key, std::string, t_key_less> messages_by_block(const messages::t_mess_list& list)
+t_local_messages messages_by_block(const messages::t_mess_list& list)
 {
-    std::map<t_block_key, std::string, t_key_less> out;
+    t_local_messages out;
     for (int i = 0; i < list.count(); ++i)
         out[list[i].key()] = list[i].mess;
     return out;
@@ -380,13 +389,26 @@ t_sync_state read_state(const t_sync_paths& paths)
 
 t_summary merge_out(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now)
 {
+    t_item_reader reader(now);
+    return merge_out(paths, messages_by_block(list), reader);
+}
+
+t_summary merge_out(const t_sync_paths& paths, const t_local_messages& local, t_item_reader& reader)
+{
     ::mkdir(paths.items().c_str(), 0700);
-    return t_out(paths, now).run(list);
+    return t_out(paths, reader).run(local);
 }
 
 t_in_plan plan_in(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now)
 {
-    return t_in(paths, list, now).run();
+    t_item_reader reader(now);
+    return plan_in(paths, messages_by_block(list), now, reader);
+}
+
+t_in_plan plan_in(const t_sync_paths& paths, const t_local_messages& local, platform::t_date_time now,
+                  t_item_reader& reader)
+{
+    return t_in(paths, local, now, reader).run();
 }
 
 bool commit_in(const t_sync_paths& paths, const t_in_plan& plan)

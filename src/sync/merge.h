@@ -28,6 +28,12 @@ struct t_summary {
     std::vector<std::string> conflicts;       // a block in words and what happened to it
     std::vector<std::string> notes;           // other blocks worth naming
     std::map<std::string, long long> skipped; // by reason
+    std::map<std::string, std::vector<std::string>> skipped_items;  // by reason: the file names
+    void skip(const std::string& reason, const std::string& item, long long n = 1)
+    {
+        skipped[reason] += n;
+        skipped_items[reason].push_back(item);
+    }
     bool nothing_sent() const { return sent_new + sent_changed + sent_deleted == 0; }
 };
 
@@ -43,10 +49,16 @@ t_block_outcome decide(const std::optional<std::string>& local, const std::optio
                        const std::optional<std::string>& incoming);
 
 // The newest record of each key, as the window shows it.
-std::map<t_block_key, std::string, t_key_less> messages_by_block(const messages::t_mess_list& list);
+using t_local_messages = std::map<t_block_key, std::string, t_key_less>;
+t_local_messages messages_by_block(const messages::t_mess_list& list);
+
+class t_item_reader;
 
 // Writes the items of new, changed and deleted messages and the state.
 t_summary merge_out(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now);
+// The same from the messages taken from the list, reading the items through
+// the sync's reader (at its now): what runs beside the window.
+t_summary merge_out(const t_sync_paths& paths, const t_local_messages& local, t_item_reader& reader);
 
 struct t_in_plan {
     std::vector<t_change> changes;         // for the message list, in this order
@@ -55,6 +67,8 @@ struct t_in_plan {
     t_summary summary;
 };
 t_in_plan plan_in(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now);
+t_in_plan plan_in(const t_sync_paths& paths, const t_local_messages& local, platform::t_date_time now,
+                  t_item_reader& reader);
 
 // After the changes are saved: removes the withdrawn items and writes the
 // state. True when an item was removed, so that vdirsyncer has it to send.

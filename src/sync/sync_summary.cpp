@@ -4,6 +4,32 @@
 
 namespace caldav_sync {
 
+namespace {
+
+// A line is enough to find them: the rest are counted.
+constexpr size_t most_names_told = 10;
+
+// The names as they are, but for bytes that would break the line.
+std::string name_in_words(const std::string& name)
+{
+    std::string out;
+    for (const unsigned char c : name)
+        out += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+    return out;
+}
+
+std::string names_in_words(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (size_t i = 0; i < names.size() && i < most_names_told; ++i)
+        out += (i > 0 ? ", " : "") + name_in_words(names[i]);
+    if (names.size() > most_names_told)
+        out += " and " + std::to_string(names.size() - most_names_told) + " more";
+    return out;
+}
+
+}  // namespace
+
 t_summary combined(const t_summary& out, const t_summary& in)
 {
     t_summary s = in;
@@ -14,6 +40,8 @@ t_summary combined(const t_summary& out, const t_summary& in)
     s.conflicts.insert(s.conflicts.begin(), out.conflicts.begin(), out.conflicts.end());
     for (const auto& [reason, n] : out.skipped)
         s.skipped[reason] += n;
+    for (const auto& [reason, names] : out.skipped_items)
+        s.skipped_items[reason].insert(s.skipped_items[reason].end(), names.begin(), names.end());
     return s;
 }
 
@@ -38,6 +66,9 @@ std::string summary_text(const t_summary& s)
         separator = ", ";
     }
     out << (skipped > 0 ? ").\n" : ".\n");
+    for (const auto& [reason, names] : s.skipped_items)
+        if (!names.empty())
+            out << "  " << reason << ": " << names_in_words(names) << "\n";
     return out.str();
 }
 

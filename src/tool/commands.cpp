@@ -22,9 +22,13 @@
 #include "platform/text_file.h"
 #include "settings/settings_file.h"
 #include "settings/version.h"
+#include "tool/add_command.h"
 #include "tool/block_words.h"
+#include "tool/calendar_choice.h"
+#include "tool/calendars_command.h"
 #include "tool/command_errors.h"
 #include "tool/due_command.h"
+#include "tool/series_listing.h"
 #include "tool/sync_command.h"
 
 namespace tool {
@@ -39,36 +43,51 @@ constexpr const char* overview_help =
     "this copy's folder (named below), or DIR.\n"
     "\n"
     "Commands:\n"
-    "  list [--from DATE] [--to DATE] [--format tsv]   the messages in time order\n"
-    "  find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
+    "  list [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
+    "                                                  the messages in time order\n"
+    "  find TEXT [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
+    "  list --series                                   the repeating messages and their rules\n"
     "                                                  the messages holding TEXT, ignoring case\n"
+    "  add WHEN TEXT [--repeat daily|weekly|monthly|yearly] ...\n"
+    "                                                  a message, or a repeating one\n"
     "  export FILE.ics                                 every message as an iCalendar event\n"
     "  import FILE.ics [--dry-run] [--from DATE] [--to DATE]\n"
     "                                                  the events of an iCalendar file as messages\n"
     "  sync [--setup URL ... | --off]                  two-way sync with a CalDAV server\n"
     "  due [--within MINUTES]                          the messages whose reminder falls due soon\n"
+    "  calendars [subscribe URL --name NAME | refresh | remove | show | hide | colour]\n"
+    "                                                  the calendars shown beside the messages\n"
     "\n"
     "'quillmere-messages COMMAND --help' tells more; --version shows the version.\n"
     "Exit status: 0 done, 1 error, 2 wrong usage.\n";
 
 constexpr const char* list_help =
     "Usage: quillmere-messages [--folder DIR] list [--from DATE] [--to DATE] [--format tsv]\n"
+    "                                              [--calendar NAME|all]\n"
     "\n"
     "Shows the messages in time order of their blocks' starts, one a line: the block\n"
     "in words (\"Tue 23 Mar 2027 10:00\", \"Mar 2027\", \"2027\") and the text.\n"
+    "Repeating messages show at each occurrence from now to the end of the third year\n"
+    "after this one, unless --from or --to say otherwise.\n"
     "\n"
     "  --from DATE    only blocks that end after the start of DATE (YYYY-MM-DD)\n"
     "  --to DATE      only blocks that begin before the end of DATE\n"
     "  --format tsv   tab-separated columns: year, month, day, hour, quarter-hour\n"
     "                 (the start minute) as in the message file, -1 for unset, then the text\n"
     "                 with its LF, TAB and backslash as \\n, \\t and \\\\\n"
+    "  --calendar NAME  the events of another calendar (quillmere-messages calendars\n"
+    "                 lists them) instead of the messages; all: the messages and every\n"
+    "                 calendar, each other calendar's text after its [name]\n"
+    "  --series       each repeating message instead: its first block and text, then its\n"
+    "                 rule in words (\"Every week on Monday and Thursday, until 30 Jun 2027\")\n"
     "\n"
     "While Quillmere runs on the folder, this shows the file as its last save left it.\n";
 
 constexpr const char* find_help =
     "Usage: quillmere-messages [--folder DIR] find TEXT [--from DATE] [--to DATE] [--format tsv]\n"
     "\n"
-    "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n";
+    "Shows, as list does, the messages whose text holds TEXT, ignoring case.\n"
+    "--calendar NAME or --calendar all searches other calendars as list reads them.\n";
 
 constexpr const char* export_help =
     "Usage: quillmere-messages [--folder DIR] export FILE.ics\n"
@@ -76,7 +95,9 @@ constexpr const char* export_help =
     "Writes every message, in the order of the message file, as a VEVENT: a year,\n"
     "month or day as an all-day event spanning it, an hour or quarter-hour as a timed\n"
     "event of that length in local time. An import of the file brings every message\n"
-    "back exactly, once.\n";
+    "back exactly, once. Each repeating message is one recurring event (RRULE), with\n"
+    "EXDATE for the occurrences left out and a RECURRENCE-ID event for each that has\n"
+    "a text of its own.\n";
 
 constexpr const char* import_help =
     "Usage: quillmere-messages [--folder DIR] import FILE.ics [--dry-run] [--from DATE] [--to DATE]\n"
@@ -110,7 +131,9 @@ struct t_options {
     std::optional<std::string> from;
     std::optional<std::string> to;
     std::optional<std::string> format;
+    std::optional<std::string> calendar;
     bool dry_run = false;
+    bool series = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> given;  // the command's options, as typed
@@ -122,8 +145,8 @@ struct t_command_options {
     std::vector<std::string> options;
 };
 const std::vector<t_command_options> command_options = {
-    {"list", {"--from", "--to", "--format"}},
-    {"find", {"--from", "--to", "--format"}},
+    {"list", {"--from", "--to", "--format", "--calendar", "--series"}},
+    {"find", {"--from", "--to", "--format", "--calendar"}},
     {"export", {}},
     {"import", {"--dry-run", "--from", "--to"}},
 };
@@ -172,8 +195,14 @@ t_options parse(const std::vector<std::string>& args)
         } else if (a == "--format") {
             o.format = value_of(i, a);
             o.given.push_back(a);
+        } else if (a == "--calendar") {
+            o.calendar = value_of(i, a);
+            o.given.push_back(a);
         } else if (a == "--dry-run") {
             o.dry_run = true;
+            o.given.push_back(a);
+        } else if (a == "--series") {
+            o.series = true;
             o.given.push_back(a);
         } else {
             throw t_usage_error{"unknown option " + a};
@@ -264,8 +293,17 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
     const bool tsv = o.format.has_value();
 
     const messages::t_folder_files files = folder_of(o);
-    const messages::t_folder_messages m = read_for_reading(files, err);
-    const messages::t_mess_list& list = m.reading.mess_list;
+    if (o.series) {
+        if (o.from || o.to || o.format || o.calendar)
+            throw t_usage_error{"--series takes no --from, --to, --format or --calendar"};
+        list_series(files.folder, out);
+        return exit_ok;
+    }
+    messages::t_folder_messages m = read_for_reading(files, err);
+    // The occurrences of the repeating messages are the own calendar's.
+    add_occurrences(files.folder, o.from ? std::optional(from) : std::nullopt,
+                    o.to ? std::optional(to_end) : std::nullopt, m.reading.mess_list);
+    const messages::t_mess_list list = chosen_records(files.folder, o.calendar, m.reading.mess_list, err);
     for (int i : time_order(list)) {
         const messages::t_list_itm& r = list[i];
         if (o.from && !(block_end_time(r.key()) > from))
@@ -326,12 +364,18 @@ int run_export(const t_options& o, std::ostream& out, std::ostream& err)
     const messages::t_folder_messages m = read_for_reading(files, err);
     const std::string& path = o.operands[0];
     refuse_own_file(files, path);
+    const platform::t_date_time now = platform::now();
+    size_t series_count = 0;
+    std::vector<ical::t_component_ptr> series = series_for_export(files.folder, now, series_count);
     try {
-        platform::write_file_atomically(path, ical::ical_text(m.reading.mess_list, platform::now()));
+        platform::write_file_atomically(path, ical::ical_text(m.reading.mess_list, now, std::move(series)));
     } catch (const platform::t_error& e) {
         throw platform::t_error(path + ": " + e.what());
     }
-    out << "Exported " << messages_count(static_cast<size_t>(m.reading.mess_list.count())) << " to " << path << ".\n";
+    out << "Exported " << messages_count(static_cast<size_t>(m.reading.mess_list.count()));
+    if (series_count > 0)
+        out << " and " << series_count << (series_count == 1 ? " repeating message" : " repeating messages");
+    out << " to " << path << ".\n";
     return exit_ok;
 }
 
@@ -477,7 +521,11 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
 {
     if (is_sync_command(args))
         return run_sync_tool(args, out, err);
+    if (is_calendars_command(args))
+        return run_calendars_tool(args, out, err);
     if (const std::optional<int> status = run_due_if_asked(args, out, err))
+        return *status;
+    if (const std::optional<int> status = run_add_if_asked(args, out, err))
         return *status;
     t_options o;
     return run_reporting_errors(o.command, err, [&] {

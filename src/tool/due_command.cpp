@@ -1,5 +1,6 @@
 #include "tool/due_command.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ical/text_forms.h"
@@ -10,6 +11,7 @@
 #include "reminders/reminder_rules.h"
 #include "settings/settings_file.h"
 #include "tool/block_words.h"
+#include "tool/calendar_choice.h"
 #include "tool/command_errors.h"
 #include "tool/commands.h"
 
@@ -30,12 +32,14 @@ constexpr const char* due_help =
     "begins; months and years have none. Whether reminders are on or off.\n"
     "\n"
     "  --within MINUTES   how far ahead to look, a whole number of minutes\n"
+    "  --calendar NAME    another calendar's events instead of the messages (all: both)\n"
     "\n"
     "While Quillmere runs on the folder, this shows the file as its last save left it.\n";
 
 struct t_due_options {
     std::string folder;
     long within = default_within;
+    std::optional<std::string> calendar;
     bool help = false;
 };
 
@@ -59,7 +63,7 @@ bool asks_for_due(const std::vector<std::string>& args)
 {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--folder" || args[i] == "--within" || args[i] == "--from" || args[i] == "--to" ||
-            args[i] == "--format")
+            args[i] == "--format" || args[i] == "--calendar")
             ++i;
         else if (args[i] == "--")
             return i + 1 < args.size() && args[i + 1] == "due";
@@ -88,6 +92,8 @@ t_due_options parse(const std::vector<std::string>& args)
             o.folder = value();
         else if (a == "--within")
             o.within = parse_minutes(value());
+        else if (a == "--calendar")
+            o.calendar = value();
         else if (a == "--")
             continue;
         else if (!a.empty() && a[0] == '-')
@@ -124,9 +130,14 @@ int run_due(const t_due_options& o, std::ostream& out, std::ostream& err)
 
     const platform::t_date_time now = platform::now();
     const platform::t_date_time until = now + static_cast<double>(o.within) / (24 * 60);
-    for (const reminders::t_reminder& r : reminders::reminders_of(m.reading.mess_list, s.reminder_minutes_before))
-        if (r.due >= now && r.due < until)
-            out << list_line(r.key, ical::utf8_or_latin1(r.text)) << "\n";
+    std::vector<reminders::t_reminder> due;
+    for (const messages::t_mess_list& list : chosen_lists(files.folder, o.calendar, m.reading.mess_list, err))
+        for (const reminders::t_reminder& r : reminders::reminders_of(list, s.reminder_minutes_before))
+            if (r.due >= now && r.due < until)
+                due.push_back(r);
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.due < b.due; });
+    for (const reminders::t_reminder& r : due)
+        out << list_line(r.key, ical::utf8_or_latin1(r.text)) << "\n";
     return exit_ok;
 }
 

@@ -17,12 +17,14 @@
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "sync/child_leash.h"
+#include "sync/item_reader.h"
 #include "sync/merge.h"
 #include "sync/server_probe.h"
 #include "sync/sync_summary.h"
 #include "sync/vdirsyncer_setup.h"
 #include "tool/command_errors.h"
 #include "tool/commands.h"
+#include "tool/sync_lock.h"
 
 namespace tool {
 
@@ -233,6 +235,7 @@ void apply_changes(const messages::t_folder_files& files, messages::t_folder_mes
 int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_paths& paths, std::ostream& out,
              std::ostream& err)
 {
+    const platform::t_folder_lock sync_lock = wait_for_sync(paths);
     const platform::t_folder_lock lock = lock_or_refuse(files);
     if (!paths.configured())
         throw platform::t_error(text_not_set_up);
@@ -240,14 +243,18 @@ int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_pa
     if (m.reading.error)
         throw platform::t_error(files.message_path() + " is damaged (" + *m.reading.error +
                                 "): nothing was synced");
-    const caldav_sync::t_summary sent = caldav_sync::merge_out(paths, m.reading.mess_list, platform::now());
+    // One reader for the sync: each item is read once, its recurrences within the sync's budget.
+    caldav_sync::t_item_reader reader(platform::now());
+    const caldav_sync::t_summary sent =
+        caldav_sync::merge_out(paths, caldav_sync::messages_by_block(m.reading.mess_list), reader);
     caldav_sync::t_leash leash = caldav_sync::vdirsyncer_leash;
     leash.total_ms = caldav_sync::command_time_limit_ms;
     const caldav_sync::t_run run = caldav_sync::run_vdirsyncer(paths, "sync", leash);
     if (!run.ok)
         throw platform::t_error("the sync failed: " + run.failure +
                                 ". Nothing is lost: the next sync tries again.");
-    const caldav_sync::t_in_plan plan = caldav_sync::plan_in(paths, m.reading.mess_list, platform::now());
+    const caldav_sync::t_in_plan plan =
+        caldav_sync::plan_in(paths, caldav_sync::messages_by_block(m.reading.mess_list), platform::now(), reader);
     apply_changes(files, m, plan.changes);
     if (caldav_sync::commit_in(paths, plan)) {
         const caldav_sync::t_run again = caldav_sync::run_vdirsyncer(paths, "sync");
@@ -284,10 +291,12 @@ int run_sync_tool(const std::vector<std::string>& args, std::ostream& out, std::
         const messages::t_folder_files files = folder_of(o);
         const caldav_sync::t_sync_paths paths{files.folder};
         if (o.off) {
+            const platform::t_folder_lock sync_lock = wait_for_sync(paths);
             const platform::t_folder_lock lock = lock_or_refuse(files);
             return run_off(paths, out);
         }
         if (o.setup) {
+            const platform::t_folder_lock sync_lock = wait_for_sync(paths);
             const platform::t_folder_lock lock = lock_or_refuse(files);
             return run_setup(o, paths, out);
         }

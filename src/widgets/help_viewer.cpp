@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -16,6 +17,8 @@
 #include <QWidget>
 
 #include "platform/error.h"
+#include "settings/placement.h"
+#include "widgets/dialog_place.h"
 #include "widgets/icon.h"
 #include "platform/text_file.h"
 
@@ -25,6 +28,10 @@ namespace {
 
 constexpr const char* contents_id = "contents";
 constexpr const char* window_title = "Quillmere Help";
+// The help window's inside: as designed, and the least beside the main window
+// that still reads well.
+constexpr QSize window_size(560, 480);
+constexpr QSize smallest_window_size(360, 240);
 
 // "Quillmere Help - Tutorial"; a topic whose title already names the help
 // ("Quillmere Help: Contents") shows its title once, alone.
@@ -143,7 +150,7 @@ struct t_help_viewer::t_impl {
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->setWindowTitle(QString::fromLatin1(window_title));
         w->setWindowIcon(quillmere_icon());
-        w->resize(560, 480);
+        w->resize(window_size);
         auto* buttons = new QHBoxLayout;
         contents_button = new QPushButton(QStringLiteral("&Contents"));
         back_button = new QPushButton(QStringLiteral("&Back"));
@@ -269,8 +276,33 @@ struct t_help_viewer::t_impl {
         forward_button->setEnabled(have && position + 1 < history.size());
     }
 
+    // Opened beside the owner's window, where the user can read while working
+    // in it; once open it stays where the user puts it.
+    void place_beside_owner()
+    {
+        if (!owner)
+            return;
+        const QWidget* main = owner->window();
+        // The help's frame is not known before it is first shown: the
+        // owner's, drawn by the same window manager, stands for it.
+        const QSize frame = main->frameGeometry().size() - main->size();
+        int menu_bottom = main->geometry().top();
+        if (const auto* main_window = qobject_cast<const QMainWindow*>(main); main_window && main_window->menuWidget())
+            menu_bottom = main_window->menuWidget()->mapToGlobal(QPoint(0, main_window->menuWidget()->height())).y();
+        const QRect outer = settings::beside_placement(main->frameGeometry(), menu_bottom, window_size + frame,
+                                                       smallest_window_size + frame, available_areas());
+        window->resize(outer.size() - frame);
+        // Until the window system has framed it once, a move places its
+        // inside, not its frame.
+        const bool framed = window->frameGeometry() != window->geometry();
+        const QPoint inside_offset = main->geometry().topLeft() - main->frameGeometry().topLeft();
+        window->move(framed ? outer.topLeft() : outer.topLeft() + inside_offset);
+    }
+
     void present()
     {
+        if (!window->isVisible())
+            place_beside_owner();
         window->show();
         window->raise();
         window->activateWindow();

@@ -64,6 +64,20 @@ protected:
         write_file("quillmer.ini", ini.str());
     }
 
+    // The middle of a 600 x 400 calendar a few pixels below the top edge of
+    // the block of key, on its title band.
+    void view_on_title(const calendar::t_block_key& key, double size)
+    {
+        const auto cell = calendar::block_cell(key, 2026, {0, 0, size, size});
+        ASSERT_TRUE(cell);
+        std::ostringstream ini;
+        ini.precision(17);
+        ini << "[Options]\r\nHints=0\r\n[Top Block]\r\nCentre X=300\r\nCentre Y=200\r\nPos X="
+            << 300 - cell->centre_x() << "\r\nPos Y=" << 200 - (cell->y + 4) << "\r\nSize X=" << size
+            << "\r\nSize Y=" << size << "\r\n";
+        write_file("quillmer.ini", ini.str());
+    }
+
     // Days at the middle, on a day of next year, where the edit line is offered.
     TMainForm& show_on_a_day()
     {
@@ -172,13 +186,14 @@ TEST_F(DesktopWindow, AFailingSaveAsksItsOwnQuestionAfterTheTypedText)
     EXPECT_NE(read("quillmer.dat").find(" kept through a failed save\r\n"), std::string::npos);
 }
 
-TEST_F(DesktopWindow, AQuietEndAsksNothingAndStoresNoTypedText)
+TEST_F(DesktopWindow, AQuietEndAsksNothingAndKeepsTheTypedTextApart)
 {
     show_on_a_day();
     type(QStringLiteral("typed when the signal came"));
     EXPECT_EQ(form_->end_session_quietly(), 0);
     EXPECT_TRUE(typed_text_questions_.empty());
     EXPECT_EQ(read("quillmer.dat"), "");
+    EXPECT_EQ(read("quillmer.drf"), "  2027   6  15  -1  -1 typed when the signal came\r\n") << "kept for the next start";
 }
 
 void wheel(QWidget* at, QPoint angle_delta, Qt::KeyboardModifiers mods = {})
@@ -272,6 +287,49 @@ TEST_F(DesktopWindow, ShiftHomeBringsTodayToTheMiddleAndStillReachesTheEditLine)
     EXPECT_EQ(form_->YearLabel->text(), QStringLiteral("2026"));
 }
 
+TEST_F(DesktopWindow, ShiftHomeReachesThePresentInOnePressAtEveryLevel)
+{
+    // The clock: 10:07 on Tue 22 Dec 2026, in the quarter-hour of 10:00. The
+    // middle on a block's title band, at a size that draws finer levels:
+    // no block of those lies near the middle, yet they are the level shown.
+    const struct {
+        const char* name;
+        calendar::t_block_key from;
+        int level;
+        bool on_title;
+        const char* hour, *day, *month;
+    } rows[] = {
+        {"years", {2028, -1, -1, -1, -1}, calendar::level_year, false, "", "", ""},
+        {"months", {2027, 6, -1, -1, -1}, calendar::level_month, false, "", "", "Dec"},
+        {"days", {2027, 6, 15, -1, -1}, calendar::level_day, false, "", "Tue 22", "Dec"},
+        {"hours", {2027, 6, 15, 14, -1}, calendar::level_hour, false, "10 am", "Tue 22", "Dec"},
+        {"quarter-hours", {2029, 11, 30, 23, 45}, calendar::level_qtr_hour, false, "10:00 am", "Tue 22", "Dec"},
+        {"hours, on a day's title", {2027, 6, 15, -1, -1}, calendar::level_hour, true, "10 am", "Tue 22", "Dec"},
+        {"quarter-hours, on a month's title", {2027, 6, -1, -1, -1}, calendar::level_qtr_hour, true, "10:00 am",
+         "Tue 22", "Dec"},
+        {"quarter-hours, on a day's title", {2028, 2, 29, -1, -1}, calendar::level_qtr_hour, true, "10:00 am",
+         "Tue 22", "Dec"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const double size = calendar::level_size[r.level];
+        if (r.on_title)
+            view_on_title(r.from, size);
+        else
+            view_on(r.from, size);
+        show(QSize(600, 400));
+        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : form_.get();
+        QTest::keyClick(keys, Qt::Key_Home, Qt::ShiftModifier);
+        form_->CalendarPaintBox->repaint();
+        EXPECT_EQ(form_->block_mover()->get_size_x(), size);
+        EXPECT_EQ(form_->HourLabel->text(), QString::fromLatin1(r.hour));
+        EXPECT_EQ(form_->DayLabel->text(), QString::fromLatin1(r.day));
+        EXPECT_EQ(form_->MonthLabel->text(), QString::fromLatin1(r.month));
+        EXPECT_EQ(form_->YearLabel->text(), QStringLiteral("2026"));
+        form_.reset();
+    }
+}
+
 TEST_F(DesktopWindow, EveryDialogOpensCentredOnTheWindowAndOnItsScreen)
 {
     // Resized once shown, so that the placement of the first showing is over
@@ -311,6 +369,60 @@ TEST_F(DesktopWindow, EveryDialogOpensCentredOnTheWindowAndOnItsScreen)
                 EXPECT_TRUE(shown.intersects(window)) << "over the window still";
             }
         }
+    }
+}
+
+// The help's window, once a command has opened it.
+QWidget* help_window()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Quillmere Help")))
+            return w;
+    return nullptr;
+}
+
+TEST_F(DesktopWindow, TheTutorialOpensBesideTheWindowOnTheWiderSideAndNeverOverItsMenus)
+{
+    show(QSize(300, 200));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Before the help is first shown its frame is taken to be the main
+    // window's: where the window system draws another, it may be off by that.
+    const int slack = (form_->frameGeometry().width() - form_->width()) / 2 + 1;
+    const struct {
+        const char* name;
+        QRect window;  // inside bounds
+        bool beside, right;
+    } rows[] = {
+        {"at the left: on the right", {screen.left(), screen.top() + 20, 410, 330}, true, true},
+        {"at the right: on the left", {screen.right() - 410, screen.top() + 40, 410, 330}, true, false},
+        {"filling the screen: over it, below the menus", screen, false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        form_->setGeometry(r.window);
+        QApplication::processEvents();
+        const QRect window = form_->frameGeometry();
+        form_->TutorialItm->trigger();
+        QApplication::processEvents();
+        QWidget* help = help_window();
+        ASSERT_NE(help, nullptr);
+        const QRect shown = help->frameGeometry();
+        EXPECT_TRUE(screen.adjusted(-slack, -slack, slack, slack).contains(shown)) << "on the screen";
+        const QWidget* menus = form_->menuWidget();
+        const QRect menu_bar(menus->mapToGlobal(QPoint(0, 0)), menus->size());
+        EXPECT_FALSE(shown.adjusted(slack, slack, -slack, -slack).intersects(menu_bar)) << "never over the menus";
+        if (r.beside) {
+            EXPECT_FALSE(shown.adjusted(slack, slack, -slack, -slack).intersects(window)) << "beside the window";
+            EXPECT_EQ(shown.center().x() > window.center().x(), r.right);
+        } else {
+            EXPECT_NEAR(shown.right(), screen.right(), slack) << "against the wider side's edge";
+        }
+        // Once open, another request leaves it where it is.
+        help->move(help->pos() + QPoint(0, 5));
+        const QPoint moved = help->pos();
+        form_->IndexItm->trigger();
+        EXPECT_EQ(help->pos(), moved);
+        help->close();
     }
 }
 

@@ -110,6 +110,7 @@ TEST_F(MainWindow, MenuHoldsEveryItemWithItsCaptionAndShortcut)
         {f.DayItm, "&Day", "Ctrl+D"},
         {f.HrItm, "&Hour", "Ctrl+H"},
         {f.QtrhrItm, "&Qtr. Hour", "Ctrl+Q"},
+        {f.RepeatItm, "&Repeat...", "Ctrl+R"},
         {f.HintItm, "&Hints", ""},
         {f.ZoomControlsItm, "&Zoom Controls...", "Ctrl+Z"},
         {f.TitlesFontItm, "&Titles (Font and Color only)...", "Ctrl+T"},
@@ -135,7 +136,7 @@ TEST_F(MainWindow, MenuHoldsEveryItemWithItsCaptionAndShortcut)
     std::vector<std::string> menus;
     for (QAction* menu : f.menuBar()->actions())
         menus.push_back(menu->text().toStdString());
-    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Level", "&Options", "&Help"}));
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Level", "&Message", "&Options", "&Help"}));
     EXPECT_EQ(f.SetFontsItm->title().toStdString(), "Set &Fonts...");
     EXPECT_EQ(f.SetColrsItm->title().toStdString(), "Set &Colors...");
     EXPECT_EQ(f.TitlesFontItm->parent(), f.SetFontsItm);

@@ -1,6 +1,6 @@
 // Window tests of the present moment: the calendar is drawn again when the
 // quarter-hour turns, without anything the user does, and such a repaint keeps
-// the text being typed for the block at the centre. Also the saved views that
+// the text being typed for the block at the centre (its draft). Also the saved views that
 // the window opens as the default view. The clock is the test clock; the
 // present timer is driven by calling its timeout handler.
 #include <filesystem>
@@ -103,7 +103,7 @@ TEST_F(ClockWindow, TheTimerIsArmedAtTheStartAndAgainAtEveryTimeout)
     EXPECT_EQ(f.PresentTimer->interval(), 250);
 }
 
-TEST_F(ClockWindow, APresentRepaintKeepsTheTextTypedForTheSameBlock)
+TEST_F(ClockWindow, APresentRepaintKeepsTheTextTypedForTheBlock)
 {
     platform::set_test_clock(moment(2026, 12, 22, 10, 14, 30));
     write_file("quillmer.dat", "  2026  12  22  10  15 stored\r\n");
@@ -120,9 +120,9 @@ TEST_F(ClockWindow, APresentRepaintKeepsTheTextTypedForTheSameBlock)
     EXPECT_EQ(edit_text(), "draft");
     EXPECT_TRUE(f.MessageEdit->isVisible());
 
-    // A repaint of any other cause still puts the stored message back.
+    // A repaint of any other cause keeps it as well: it is the block's draft.
     f.CalendarPaintBox->repaint();
-    EXPECT_EQ(edit_text(), "stored");
+    EXPECT_EQ(edit_text(), "draft");
 
     // Once the block has begun, the present repaint takes the line away.
     QTest::keyClicks(f.MessageEdit, " more");

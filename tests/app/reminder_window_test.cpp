@@ -4,11 +4,14 @@
 // brings the block to the middle; without a service the window says so in
 // the hint line and shows no box.
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +24,7 @@
 #include "session/reminder_desk.h"
 #include "app/window_fixture.h"
 #include "calendar/block_place.h"
+#include "calendar/level.h"
 #include "navigation/block_mover.h"
 #include "navigation/block_place.h"
 #include "platform/datetime.h"
@@ -239,22 +243,47 @@ TEST_F(ReminderWindow, AMessageEnteredLateIsRemindedAtOnceAndAChangeAgain)
     EXPECT_EQ(desktop_.calls.size(), 2u);
 }
 
-TEST_F(ReminderWindow, ShowBringsTheBlockToTheMiddleAtTheCurrentSize)
+TEST_F(ReminderWindow, ShowBringsTheBlockToTheMiddleAtItsOwnLevelWithItsText)
 {
-    write_messages();
-    settings("");
-    start_at(moment(2027, 3, 23, 9, 50));
-    ASSERT_EQ(given(), (std::vector<std::string>{"day", "hour"}));
-    navigation::t_block_mover& mover = *form_->block_mover();
-    const double size = mover.get_size_x();
-    desktop_.notifier->on_show(2);  // the id of the hour's notification
-    const auto middle = navigation::block_middle(mover, {2027, 3, 23, 10, -1}, 2027);
-    ASSERT_TRUE(middle);
-    EXPECT_NEAR(middle->first, mover.get_cen_x(), 1e-6);
-    EXPECT_NEAR(middle->second, mover.get_cen_y(), 1e-6);
-    EXPECT_EQ(mover.get_size_x(), size);
-    desktop_.notifier->on_show(99);  // not ours: nothing moves
-    EXPECT_NEAR(navigation::block_middle(mover, {2027, 3, 23, 10, -1}, 2027)->first, mover.get_cen_x(), 1e-6);
+    // From the first start's view, where no block can be read.
+    const struct {
+        const char* name;
+        uint32_t id;
+        calendar::t_block_key key;
+        int level;
+        const char* hour;
+        const char* text;
+        bool offered;  // the block has not begun: its text may be changed
+    } rows[] = {
+        {"the day's reminder", 1, {2027, 3, 23, -1, -1}, calendar::level_day, "", "day", false},
+        {"the hour's", 2, {2027, 3, 23, 10, -1}, calendar::level_hour, "10 am", "hour", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        desktop_.calls.clear();
+        fs::remove(folder_ / "quillmer.rem");
+        write_messages();
+        settings("");
+        start_at(moment(2027, 3, 23, 9, 50));
+        ASSERT_EQ(given(), (std::vector<std::string>{"day", "hour"}));
+        navigation::t_block_mover& mover = *form_->block_mover();
+        ASSERT_LT(mover.get_size_x(), calendar::level_size[calendar::level_year]);
+        desktop_.notifier->on_show(r.id);
+        form_->CalendarPaintBox->repaint();
+        const auto middle = navigation::block_middle(mover, r.key, 2027);
+        ASSERT_TRUE(middle);
+        EXPECT_NEAR(middle->first, mover.get_cen_x(), 1e-6);
+        EXPECT_NEAR(middle->second, mover.get_cen_y(), 1e-6);
+        EXPECT_EQ(mover.get_size_x(), calendar::level_size[r.level]);
+        EXPECT_EQ(form_->DayLabel->text(), QStringLiteral("Tue 23"));
+        EXPECT_EQ(form_->HourLabel->text(), QString::fromLatin1(r.hour));
+        EXPECT_EQ(form_->MessageEdit->isVisible(), r.offered);
+        EXPECT_EQ(form_->MessageEdit->text(), QString::fromLatin1(r.text)) << "the centre block's text";
+        desktop_.notifier->on_show(99);  // not ours: nothing moves
+        EXPECT_EQ(mover.get_size_x(), calendar::level_size[r.level]);
+        EXPECT_NEAR(navigation::block_middle(mover, r.key, 2027)->first, mover.get_cen_x(), 1e-6);
+        form_.reset();
+    }
 }
 
 TEST_F(ReminderWindow, WithoutAServiceTheHintLineSaysSoAndNoBoxShows)
@@ -311,6 +340,50 @@ TEST(ReminderDeskTimes, TheNextQuarterHourIsTheFirstBoundaryAfterNow)
     };
     for (const auto& c : cases)
         EXPECT_NEAR(session::next_quarter_hour(c.now), c.next, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// Something other than a file at quillmer.rem: refused with one notice, and
+// reminders go on, remembered for the run. A link is written through to its
+// target, as for every other file of the program.
+TEST_F(ReminderWindow, AFifoOrFolderAtTheGivenFileIsRefusedAndRemindersGoOn)
+{
+    const fs::path rem = folder_ / "quillmer.rem";
+    struct row {
+        const char* name;
+        std::function<void()> make;
+    };
+    const row rows[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(rem.c_str(), 0600), 0); }},
+        {"a folder", [&] { fs::create_directory(rem); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        form_.reset();
+        fs::remove_all(rem);
+        desktop_.calls.clear();
+        r.make();
+        write_messages();
+        settings("");
+        start_at(moment(2027, 3, 23, 9, 0));
+        present_timer_at(moment(2027, 3, 23, 9, 50));
+        present_timer_at(moment(2027, 3, 23, 9, 51));
+        EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour"})) << "each once";
+        EXPECT_NE(form_->notice().find("quillmer.rem"), std::string::npos) << form_->notice();
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(rem))) << "left as it is";
+    }
+    form_.reset();
+    fs::remove_all(rem);
+    const fs::path target = folder_ / "elsewhere.rem";
+    fs::create_symlink(target, rem);
+    desktop_.calls.clear();
+    start_at(moment(2027, 3, 23, 9, 50));
+    EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour"}));
+    EXPECT_TRUE(fs::is_symlink(rem));
+    EXPECT_TRUE(fs::is_regular_file(target));
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,42 @@ TEST_F(SyncWindow, WithoutVdirsyncerTheNoticeNamesThePackage)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form_->notice().empty(); }, 20'000));
     EXPECT_EQ(form_->notice(), "Sync failed: " + std::string(caldav_sync::vdirsyncer_missing) +
                                    " (tried again later; nothing is lost)");
+}
+
+
+// A server event whose rule libical follows for ever costs its whole limit
+// of time to expand: the merge does it on a thread of its own, and the
+// window goes on answering while it runs.
+TEST_F(SyncWindow, AHostileRecurrenceDoesNotHoldTheWindow)
+{
+    answer(synced);
+    const fs::path items = folder_ / caldav_sync::sync_folder_name / "items";
+    fs::create_directories(items);
+    std::ofstream(items / "hostile.ics")
+        << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:h\r\n"
+           "DTSTAMP:20300101T000000Z\r\nDTSTART:20310101T000000\r\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n"
+           "SUMMARY:never\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::ofstream(items / "fine.ics") << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                                         "UID:f\r\nDTSTAMP:20300101T000000Z\r\nDTSTART;VALUE=DATE:20990304\r\n"
+                                         "SUMMARY:from the server\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    show();
+    QElapsedTimer since_tick, clock;
+    qint64 longest_gap = 0;
+    QTimer tick;
+    since_tick.start();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest_gap = std::max(longest_gap, since_tick.restart());
+    });
+    tick.start(20);
+    clock.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs() >= 1; }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form_->sync_runner().running(); }, 20'000));
+    tick.stop();
+    EXPECT_GT(clock.elapsed(), 2'500) << "the rule took its time to expand";
+    EXPECT_LT(longest_gap, 1'000) << "the window's thread was held";
+    std::ifstream saved(folder_ / "quillmer.dat");
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("from the server"), std::string::npos) << text;
 }
 
 }  // namespace

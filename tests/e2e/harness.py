@@ -376,6 +376,7 @@ class Session:
         self.wid = None
         self.shots = 0
         self.extra_env = {}   # variables of the program's environment only (PATH for a stand-in editor)
+        self.unset_env = set()   # variables the program's environment goes without
 
     # -- context
     def __enter__(self):
@@ -438,6 +439,13 @@ class Session:
             env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.home, "no-session-bus")
         return env
 
+    def program_env(self):
+        """The program's environment: env() with extra_env, less unset_env."""
+        env = dict(self.env(), **self.extra_env)
+        for name in self.unset_env:
+            env.pop(name, None)
+        return env
+
     def start_x(self):
         if self.xvfb is not None:
             return
@@ -492,7 +500,7 @@ class Session:
         self.start_x()
         before = set(self.windows())
         out = open(os.path.join(self.artifacts, "program-output.txt"), "ab")
-        self.proc = subprocess.Popen([executable or self.path("quillmere")], cwd=self.root, env=dict(self.env(), **self.extra_env),
+        self.proc = subprocess.Popen([executable or self.path("quillmere")], cwd=self.root, env=self.program_env(),
                                      stdout=out, stderr=out, start_new_session=True,
                                      preexec_fn=_child_setup(limits))
         out.close()

@@ -4,7 +4,9 @@ notification service recording every Notify call. A message on an hour, with
 the minutes before set in the settings file so that its reminder falls due a
 minute or two after the start: the call arrives once, with the block in words
 and the text; a restart gives no second one; "Show" (ActionInvoked from the
-service) puts the block at the middle, as the saved view shows. Without a
+service) puts the block at the middle at its own level (the hour's size of
+the Level menu), so that its text can be read, as the saved view and a
+picture of the screen show. Runs under openbox, as a desktop would. Without a
 session bus the program runs as before and shows no box."""
 
 import datetime
@@ -82,7 +84,7 @@ def in_words(t):
 
 
 def main(program_dir):
-    with h.Session(program_dir, "reminders") as s, Bus(s.root) as bus:
+    with h.Session(program_dir, "reminders", window_manager=True) as s, Bus(s.root) as bus:
         now = datetime.datetime.now()
         hour, minutes = hour_ahead(now)
         key = (hour.year, hour.month, hour.day, hour.hour, -1)
@@ -113,8 +115,10 @@ def main(program_dir):
         time.sleep(3)
         h.check_equal(len(bus.calls()), 1, "still one call a while later")
 
+        s.screenshot("before-show")
         bus.invoke(call["id"])
         time.sleep(1.5)
+        s.screenshot("after-show")
         s.close()
         raw = s.read("quillmer.ini")
         ini = h.ini_dict(raw)
@@ -125,7 +129,8 @@ def main(program_dir):
         cx, cy = h.centre_of(rect)
         h.check_close(cx, top["Centre X"], "Show puts the block at the middle (x)", tol=1e-6)
         h.check_close(cy, top["Centre Y"], "Show puts the block at the middle (y)", tol=1e-6)
-        h.check_equal(top["Size X"], 100.0, "at the size it had")
+        h.check_equal(top["Size X"], 26600.0, "at the hour's size, as the Level menu's Hour gives it")
+        h.check_equal(top["Size Y"], 26600.0, "at the hour's size (y)")
         rem = s.read("quillmer.rem").decode("utf-8")
         h.check_equal(len(rem.splitlines()), 1, "one reminder recorded in quillmer.rem: %r" % rem)
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Text typed into the edit line and not entered, when the window closes under
+"""Text typed into the edit line and not entered (its block's draft), under
 openbox: Ctrl+X and the close box ask "Store the text you typed for ...?"
 first; Escape (Cancel) keeps the window, N (No) closes without the text,
-Enter (Yes) stores it as Enter would and closes. A signal ends the program
-without asking, and the typed text is not stored."""
+Enter (Yes) stores it as Enter would and closes. A click away and back keeps
+the draft. A signal ends the program without asking: the draft goes to
+quillmer.drf, not to the message file, and the next start offers it again
+(and asks about it at Ctrl+X)."""
 
 import os
 import signal
@@ -59,11 +61,28 @@ def main(program_dir):
 
         s.start()
         s.type(" and more")
+        # A click away and back: the draft stays its block's.
+        cx, cy = s.locate_calendar("before-the-click-away")["centre"]
+        s.click(cx + 150, cy)
         s.settle()
+        s.click(cx - 150, cy)
+        s.settle()
+        s.screenshot("back-at-the-block")
         os.kill(s.pid(), signal.SIGTERM)
         h.check_equal(s.wait_exit(), 0, "exit code after a signal")
         h.check_equal(s.boxes(), [], "no question at a signal")
-        h.check_equal(s.read("quillmer.dat"), both, "a signal stores no typed text")
+        h.check_equal(s.read("quillmer.dat"), both, "a signal stores no typed text in the message file")
+        draft = h.dat_line(key, "Dentist at nine and cleaning and more")
+        h.check_equal(s.read("quillmer.drf"), draft, "the draft kept in a file of its own")
+
+        s.start()
+        h.check(not s.exists("quillmer.drf"), "the next start takes the draft in and removes the file")
+        s.key("ctrl+x")
+        box = s.wait_box()
+        s.screenshot("asked-about-the-kept-draft")
+        s.key("Return", wid=box)
+        h.check_equal(s.wait_exit(), 0, "exit code after Yes")
+        h.check_equal(s.read("quillmer.dat"), both + draft, "the kept draft stored at its block")
 
 
 if __name__ == "__main__":

@@ -28,16 +28,18 @@ ALLOWED = {
     "settings": {"platform", "canvas"},
     "messages": {"platform", "calendar_model"},
     "ical": {"platform", "calendar_model", "messages"},
+    "series": {"platform", "calendar_model", "messages", "ical"},
     "navigation": {"platform", "calendar_model", "settings"},
-    "calendar": {"platform", "canvas", "calendar_model", "settings", "messages", "navigation"},
+    "calendars": {"platform", "calendar_model", "messages", "ical", "settings"},
+    "calendar": {"platform", "canvas", "calendar_model", "settings", "messages", "navigation", "calendars"},
     "reminders": {"platform", "calendar_model", "messages", "settings"},
     "sync": {"platform", "calendar_model", "messages", "ical"},
     "session": {"platform", "canvas", "calendar_model", "calendar", "messages", "settings", "navigation",
-                "reminders", "sync", "ical"},
+                "reminders", "sync", "ical", "calendars"},
     "widgets": {"platform", "canvas", "calendar_model", "settings"},
     "app": {"platform", "canvas", "calendar_model", "calendar", "messages", "settings", "navigation",
-            "reminders", "sync", "ical", "session", "widgets"},
-    "tool": {"platform", "calendar_model", "messages", "settings", "reminders", "sync", "ical"},
+            "reminders", "sync", "ical", "calendars", "series", "session", "widgets"},
+    "tool": {"platform", "calendar_model", "messages", "settings", "reminders", "sync", "ical", "calendars", "series"},
 }
 
 # The units of calendar/ that make up its block model.
@@ -130,6 +132,9 @@ PLANTED = [
     ("calendar/titles.cpp", '#include "calendar/paint.h"'),
     ("navigation/block_mover.cpp", '#include "calendar/blocks.h"'),
     ("ical/ical_parse.cpp", '#include "session/typed_text.h"'),
+    ("calendars/calendar_set.cpp", '#include "calendar/blocks.h"'),
+    ("calendars/calendar_copy.cpp", '#include "sync/merge.h"'),
+    ("ical/ical_import.cpp", '#include "calendars/calendar_set.h"'),
 ]
 
 

@@ -121,10 +121,27 @@ TEST(PresentBlock, ThePresentBlockAtTheMiddlesLevelComesToTheMiddleWithTheSizeKe
                                         size, size, paint_w / 2, paint_h / 2);
         const t_block_key before = at.paint(mover).centre.centre_blk_key;
         ASSERT_EQ(before, r.far_away);
-        EXPECT_TRUE(navigation::bring_present_to_middle(mover, before, now));
+        EXPECT_TRUE(navigation::bring_present_to_middle(mover, at.settings.messages_font_size, now));
         EXPECT_EQ(mover.get_size_x(), size);
         EXPECT_EQ(at.paint(mover).centre.centre_blk_key, r.present);
     }
+}
+
+TEST(PresentBlock, TheLevelIsTheFinestDrawnAtTheSizeAndTheFont)
+{
+    const struct {
+        double size_x, size_y;
+        int font;
+        int level;
+    } rows[] = {
+        {100, 100, 9, -1},        {175, 100, 9, calendar::level_year}, {499.9, 499.9, 9, calendar::level_year},
+        {100, 500, 9, calendar::level_month},   {95000, 95000, 9, calendar::level_qtr_hour},
+        {94999, 94999, 9, calendar::level_hour}, {95000, 95000, 18, calendar::level_hour},
+        {190000, 10, 18, calendar::level_qtr_hour},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(calendar::finest_level_drawn(r.size_x, r.size_y, r.font), r.level)
+            << r.size_x << " x " << r.size_y << " at font " << r.font;
 }
 
 TEST(PresentBlock, WithNoBlockAtTheMiddleThePresentYearComes)
@@ -133,7 +150,7 @@ TEST(PresentBlock, WithNoBlockAtTheMiddleThePresentYearComes)
     navigation::t_block_mover mover(at.settings, 5000, 5000, 500, 500, paint_w / 2, paint_h / 2);
     const t_block_key nothing = at.paint(mover).centre.centre_blk_key;
     ASSERT_EQ(calendar::level_of(nothing), -1);
-    EXPECT_TRUE(navigation::bring_present_to_middle(mover, nothing, platform::now()));
+    EXPECT_TRUE(navigation::bring_present_to_middle(mover, at.settings.messages_font_size, platform::now()));
     EXPECT_EQ(at.paint(mover).centre.centre_blk_key.yr, 2026);
 }
 

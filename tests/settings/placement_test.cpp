@@ -116,4 +116,35 @@ TEST(placement, a_dialog_opens_centred_on_its_owner_and_on_the_owners_screen)
     }
 }
 
+TEST(placement, the_help_opens_beside_its_owner_on_the_side_with_more_room_and_never_over_its_menus)
+{
+    const QSize wanted{600, 520}, minimum{360, 240};
+    const struct {
+        const char* name;
+        QRect owner;
+        int menu_bottom;
+        std::vector<QRect> screens;
+        QRect at;
+    } rows[] = {
+        {"room on the right", {100, 50, 800, 600}, 90, {full_hd}, {900, 50, 600, 520}},
+        {"more room on the left", {1000, 200, 800, 600}, 240, {full_hd}, {400, 200, 600, 520}},
+        {"narrower room: as wide as it is", {150, 30, 1300, 600}, 70, {full_hd}, {1450, 30, 470, 520}},
+        {"low on the screen: moved up to stay on it", {100, 700, 800, 370}, 740, {full_hd}, {900, 560, 600, 520}},
+        {"no room beside: over the window, below its menus", {0, 0, 1920, 1080}, 45, {full_hd},
+         {1320, 45, 600, 520}},
+        {"no room, the window low: above it", {100, 800, 1800, 280}, 840, {full_hd}, {0, 280, 600, 520}},
+        {"a short screen: no taller than the room below the menus", {0, 0, 1920, 500}, 45, {{0, 0, 1920, 500}},
+         {1320, 45, 600, 455}},
+        {"on the owner's screen of two, and on it", {2000, 100, 800, 600}, 140, {full_hd, second},
+         {2800, 200, 400, 520}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QRect at = settings::beside_placement(r.owner, r.menu_bottom, wanted, minimum, r.screens);
+        EXPECT_EQ(at, r.at);
+        // Never over the menu bar, whatever else.
+        EXPECT_FALSE(at.intersects(QRect(r.owner.x(), r.owner.y(), r.owner.width(), r.menu_bottom - r.owner.y())));
+    }
+}
+
 }  // namespace

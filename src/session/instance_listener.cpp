@@ -1,0 +1,94 @@
+#include "session/instance_listener.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include "session/instance_socket.h"
+
+namespace session {
+
+namespace {
+// A request is one short line; a peer that sends more is not a copy of ours.
+constexpr qint64 longest_request = 1024;
+}  // namespace
+
+t_instance_listener::t_instance_listener(t_limits limits) : limits_(limits) {}
+
+t_instance_listener::~t_instance_listener() = default;
+
+bool t_instance_listener::listening() const { return server_ && server_->isListening(); }
+
+bool t_instance_listener::listen(const std::string& socket_path, t_request on_request)
+{
+    const QString path = QString::fromStdString(socket_path);
+    struct stat st {};
+    if (::lstat(socket_path.c_str(), &st) == 0) {
+        if (!is_own_socket(socket_path))
+            return false;
+        QLocalServer::removeServer(path);
+    }
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    server_->setMaxPendingConnections(limits_.pending);
+    server_->setListenBacklogSize(limits_.backlog);
+    if (!server_->listen(path)) {
+        server_.reset();
+        return false;
+    }
+    on_request_ = std::move(on_request);
+    QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { take_pending(); });
+    return true;
+}
+
+// Qt stops accepting while its pending queue is full, so the peers beyond
+// the limit wait in the kernel's queue until a served one ends.
+void t_instance_listener::take_pending()
+{
+    while (peers_ < limits_.peers && server_->hasPendingConnections())
+        if (QLocalSocket* peer = server_->nextPendingConnection())
+            serve(peer);
+}
+
+void t_instance_listener::serve(QLocalSocket* peer)
+{
+    ++peers_;
+    QObject::connect(peer, &QObject::destroyed, server_.get(), [this] {
+        --peers_;
+        take_pending();
+    });
+    QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    auto* deadline = new QTimer(peer);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, peer, [peer] {
+        peer->abort();
+        peer->deleteLater();
+    });
+    deadline->start(limits_.read_ms);
+    QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
+        if (!peer->canReadLine()) {
+            if (peer->bytesAvailable() > longest_request) {
+                peer->abort();
+                peer->deleteLater();
+            }
+            return;
+        }
+        const auto token = token_of_request(peer->readLine(longest_request).toStdString());
+        if (!token) {
+            peer->abort();
+            peer->deleteLater();
+            return;
+        }
+        // Answered first: the second copy ends at once, whatever the
+        // window does next.
+        peer->write(forward_reply);
+        peer->flush();
+        peer->disconnectFromServer();
+        peer->deleteLater();
+        on_request_(*token);
+    });
+}
+
+}  // namespace session

@@ -1,0 +1,125 @@
+// The running copy's listener under a flood of idle connections: it never
+// takes more descriptors than its limits, drops idle peers after its read
+// time, keeps its socket and still answers a second start afterwards.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <chrono>
+#include <unistd.h>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "session/instance_listener.h"
+#include "session/instance_socket.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lets the listener run until done() or the time is up.
+template <class F>
+bool spin_until(F done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// An idle connection: connected (or queued) and never a byte sent. -1 when refused.
+int idle_connection(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(InstanceListener, SurvivesAFloodOfIdleConnections)
+{
+    const fs::path run = fs::temp_directory_path() / ("ql" + std::to_string(::getpid()));
+    fs::remove_all(run);
+    fs::create_directories(run);
+    ::chmod(run.c_str(), 0700);
+    const std::string path = (run / "quillmere-test.socket").string();
+    // Fewer descriptors than the flood has connections: a listener that
+    // accepted them all would run out and close.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const rlimit old = files;
+    constexpr int flood = 400;
+    const session::t_instance_listener::t_limits limits{4, 4, 8, 300};
+    session::t_instance_listener listener(limits);
+    std::vector<std::string> tokens;
+    ASSERT_TRUE(listener.listen(path, [&](const std::string& token) { tokens.push_back(token); }));
+    files.rlim_cur = 256;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    // Another process of the user's floods for a second and holds what it
+    // got until the test ends.
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t flooder = ::fork();
+    if (flooder == 0) {
+        ::close(hold[1]);
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        std::vector<int> idle;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (static_cast<int>(idle.size()) < flood && std::chrono::steady_clock::now() < until) {
+            if (const int fd = idle_connection(path); fd >= 0)
+                idle.push_back(fd);
+            else
+                ::usleep(1'000);
+        }
+        char c;
+        (void)::read(hold[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    int most_peers = 0;
+    spin_until([&] {
+        most_peers = std::max(most_peers, listener.peers());
+        return false;
+    }, 1'500);
+    EXPECT_LE(most_peers, limits.peers);
+    EXPECT_TRUE(listener.listening());
+    EXPECT_TRUE(session::is_own_socket(path)) << "the socket stays while its copy runs";
+
+    // The idle peers are dropped after their read time, and a second start is answered.
+    auto asked = std::async(std::launch::async, [&] {
+        for (int attempt = 0; attempt < 20; ++attempt)
+            if (session::ask_running_copy(path, "tok", 1'000))
+                return true;
+        return false;
+    });
+    EXPECT_TRUE(spin_until([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 25'000));
+    EXPECT_TRUE(asked.get());
+    EXPECT_EQ(tokens, std::vector<std::string>{"tok"});
+    ::close(hold[1]);
+    ::waitpid(flooder, nullptr, 0);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    fs::remove_all(run);
+}
+
+}  // namespace
