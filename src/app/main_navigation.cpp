@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include "app/calendars_runner.h"
 #include "calendar/paint.h"
 #include "canvas/qt_canvas.h"
 #include "navigation/block_mover.h"
@@ -42,8 +43,19 @@ void TMainForm::prepare_next_step()
         const int w = CalendarPaintBox->width(), h = CalendarPaintBox->height();
         paint_canvas_->prepare(h, [&](canvas::t_canvas& canvas) {
             // No hint rotator: the step's pass moves the hints on, not this.
-            const calendar::t_paint_inputs in{canvas, settings_, *session_->list(), w, h, w + 2, h + 2,
-                                              use_24_hr_clock_, ZoomTimer->isActive(), nullptr, notice_};
+            const calendar::t_paint_inputs in{canvas,
+                                              settings_,
+                                              *session_->list(),
+                                              w,
+                                              h,
+                                              w + 2,
+                                              h + 2,
+                                              use_24_hr_clock_,
+                                              ZoomTimer->isActive(),
+                                              nullptr,
+                                              notice_,
+                                              &calendars_runner_->shown(),
+                                              occurrence_texts()};
             calendar::paint_calendar(in, next);
         });
     });
