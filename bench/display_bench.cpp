@@ -606,6 +606,9 @@ std::string reference_of(const std::string& entry)
         row = name.substr(bracket);
         name.resize(bracket);
     }
+    // Through QPainter nothing is prepared ahead: no figure to divide by.
+    if (row.find("prepare") != std::string::npos)
+        return {};
     // Fixed iteration counts are part of the name: "/iterations:N" at its end.
     if (const auto at = name.find("/iterations:"); at != std::string::npos) {
         row = name.substr(at) + row;
