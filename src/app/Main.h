@@ -74,8 +74,15 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Repaints only when the focus outline is to appear or go: the focus
+    // passes between the edit line and here whenever the edit line shows or
+    // hides, which a zoom does on its own, and a repaint for nothing would
+    // draw the whole calendar again.
+    void outline_may_change();
+
     TMainForm* form_;
     bool chosen_ = false;
+    bool outline_drawn_ = false;
 };
 
 class TMainForm : public QMainWindow {
@@ -263,6 +270,10 @@ private:
     bool keep_drafts_quietly(std::string& report);
     void default_view_if_unusable();
     void start_zoom(bool zoom_in, bool level_jump);
+    // After a zoom step's pass, in the idle time before the next: the paint
+    // box prepares the texts of the step after (the same way on), so that
+    // its pass loads no font and lays out no text.
+    void prepare_next_step();
     void tell_if_folder_unwritable();
     void note_change(bool deletion);
     void arm_present_timer();
@@ -311,6 +322,8 @@ private:
     bool closed_ = false;
     bool asking_about_drafts_ = false;
     std::string notice_;
+    // A zoom step was taken since the last pass: the pass prepares the next.
+    bool zoom_stepped_ = false;
     QTimer* notice_timer_ = nullptr;
 
     std::unique_ptr<app::t_window_placement> placement_;
