@@ -11,6 +11,8 @@
 // - three shown calendars holding 20,000 events between them, at every
 //   level with 2,000 messages and with 20,000, the canvas alone and the
 //   window's way;
+// - 50 weekly and 20 daily repeating messages over the four years, their
+//   occurrences' texts looked up by block as the window hands them over;
 // - a held auto-zoom: every frame a new size, the window's way (on several
 //   threads and on one) and the buffered one, reported as its worst and its
 //   median frame, drawn again and again (warm) and, as users meet it, once
@@ -35,6 +37,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench_series.h"
 #include "bench_support.h"
 #include "calendar/blocks.h"
 #include "calendar/paint.h"
@@ -234,6 +237,10 @@ struct t_view_spec {
     std::optional<t_centre> centre = std::nullopt;
     bool long_message = false;
     int calendar_events = 0;  // in three shown calendars
+    // Repeating messages for ever from 1 January of this year: weekly ones
+    // on two working days each, daily ones at an hour or on the day.
+    int weekly_series = 0;
+    int daily_series = 0;
 };
 
 
@@ -253,8 +260,9 @@ bool default_settings(benchmark::State& state, settings::t_settings& s, int grap
 class t_view_painter {
 public:
     t_view_painter(const settings::t_settings& s, const messages::t_mess_list& list, t_screen screen, t_way way,
-                   const calendars::t_shown_calendars* shown = nullptr)
-        : s_(s), list_(list), shown_(shown), screen_(screen), way_(way),
+                   const calendars::t_shown_calendars* shown = nullptr,
+                   const messages::t_mess_list* occurrences = nullptr)
+        : s_(s), list_(list), shown_(shown), occurrences_(occurrences), screen_(screen), way_(way),
           image_(screen.w, screen.h, QImage::Format_ARGB32_Premultiplied),
           widget_(screen.w + window_margin, screen.h + window_top, QImage::Format_ARGB32_Premultiplied)
     {
@@ -288,17 +296,20 @@ public:
             target.translate(window_margin / 2, window_top - window_margin / 2);
             target.setClipRect(0, 0, w, h);
             box_.paint(target, w, h, scaled() ? 2.0 : 1.0, [&](canvas::t_canvas& canvas) {
-                const calendar::t_paint_inputs in{canvas, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_};
+                const calendar::t_paint_inputs in{canvas, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_,
+                                                  occurrences_};
                 blocks = calendar::paint_calendar(in, mover).blocks_built;
             });
             return blocks;
         }
         if (way_ == t_way::fresh_canvas) {
             canvas::t_qt_canvas fresh(painter_);
-            const calendar::t_paint_inputs in{fresh, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_};
+            const calendar::t_paint_inputs in{fresh, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_,
+                                              occurrences_};
             return calendar::paint_calendar(in, mover).blocks_built;
         }
-        const calendar::t_paint_inputs in{canvas_, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_};
+        const calendar::t_paint_inputs in{canvas_, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_,
+                                          occurrences_};
         return calendar::paint_calendar(in, mover).blocks_built;
     }
 
@@ -330,6 +341,7 @@ private:
     const settings::t_settings& s_;
     const messages::t_mess_list& list_;
     const calendars::t_shown_calendars* shown_;
+    const messages::t_mess_list* occurrences_;
     t_screen screen_;
     t_way way_;
     QImage image_, widget_;
@@ -357,8 +369,10 @@ void display(benchmark::State& state, const t_view_spec& v, const std::string& n
         return;
     const t_centre centre = v.centre.value_or(middle_of_day(mid_june_next_year()));
     auto mover = mover_on(s, v.screen, centre, v.size);
+    const bool series = v.weekly_series + v.daily_series > 0;
     t_view_painter view(s, spread_messages(v.messages, v.long_message), v.screen, v.way,
-                        &spread_calendars(v.calendar_events));
+                        &spread_calendars(v.calendar_events),
+                        series ? &bench::spread_occurrences(v.weekly_series, v.daily_series).texts() : nullptr);
     int blocks = 0;
     for (auto _ : state) {
         blocks = view.pass(*mover);
@@ -566,6 +580,9 @@ std::string view_name(const t_view_spec& v, const char* what = "")
         name.append("+1MB");
     if (v.calendar_events > 0)
         name.append("/calendars:3/events:").append(std::to_string(v.calendar_events));
+    if (v.weekly_series + v.daily_series > 0)
+        name.append("/series:").append(std::to_string(v.weekly_series)).append("w+").append(
+            std::to_string(v.daily_series)).append("d");
     name.append(way_name(v.way));
     return name;
 }
@@ -655,6 +672,14 @@ void register_all()
         for (double size : sizes)
             for (int messages : {2000, 20000})
                 add_view({size, level_3d, messages, way, full_hd, std::nullopt, false, 20000});
+    // 50 weekly and 20 daily repeating messages over the four years (about
+    // 40,000 occurrences), beside 2,000 messages: the canvas alone and the
+    // window's way, and the busiest views on one thread.
+    for (t_way way : {t_way::direct, t_way::window})
+        for (double size : sizes)
+            add_view({size, level_3d, 2000, way, full_hd, std::nullopt, false, 0, 50, 20});
+    for (double size : {4800.0, 26600.0})
+        add_view({size, level_3d, 2000, t_way::window_one_thread, full_hd, std::nullopt, false, 0, 50, 20});
     // The costs that grow with the whole list, not with what is drawn.
     for (double size : {4800.0, 26600.0})
         for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})

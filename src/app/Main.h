@@ -187,6 +187,9 @@ public:
     app::t_calendars_runner& calendars_runner() const { return *calendars_runner_; }
     // The command's sync, sent over the instance socket while the window runs.
     void sync_now_asked();
+    // The command's add, sent the same way: the line of the request, and the
+    // answer to send back (session/add_request.h).
+    std::string add_asked(const std::string& request_line);
     void SyncNowItmClick();
 
 protected:
