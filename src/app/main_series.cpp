@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "app/repeat_dialog.h"
+#include "app/sync_runner.h"
 #include "calendar/block_time.h"
 #include "messages/mess_list.h"
 #include "messages/message_entry.h"
@@ -103,6 +104,7 @@ bool TMainForm::enter_on_occurrence(const std::string& text, const calendar::t_b
     drafts_.drop(key);
     ViewItm->setEnabled(true);
     follow_reminders();
+    sync_runner_->user_changed();
     return true;
 }
 
@@ -133,6 +135,7 @@ void TMainForm::RepeatItmClick()
     series_->change([&](series::t_series_book& book) { s = series::put_series(book, *chosen); }, chosen->first,
                     series::log_text(series::t_change::made, chosen->text,
                                      series::rule_in_words(chosen->rule, chosen->first)));
+    sync_runner_->user_changed();
     drafts_.drop(key);
     ViewItm->setEnabled(true);
     // The block's message made into a repeating one does not show twice.
