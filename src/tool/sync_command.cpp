@@ -58,7 +58,9 @@ constexpr const char* sync_help =
     "  --off         removes the configuration and the sync's state; every message stays\n"
     "\n"
     "Plain sync sends this folder's new, changed and deleted messages, brings the server's\n"
-    "back as messages and tells what it did. While Quillmere runs on the folder it syncs\n"
+    "back as messages and tells what it did. Each repeating message is one recurring event\n"
+    "with its exceptions; a server's recurring event a repeating message can hold arrives\n"
+    "as one, any other as a message per occurrence. While Quillmere runs on the folder it syncs\n"
     "by itself, and plain sync asks it to sync now.\n";
 
 constexpr const char* text_running =
