@@ -395,7 +395,7 @@ void TMainForm::CalendarPaintBoxPaint()
         calendar::t_paint_result result;
         // A message entered or expired while the find line is open is found
         // (or no longer) before the pass lights the blocks.
-        if (find_open() && find_->follow(*session_->list(), platform::now()))
+        if (find_open() && find_->follow(find_places(), platform::now()))
             find_shown();
         if (frame_probe_)
             frame_probe_->pass_begins();

@@ -38,6 +38,7 @@ class t_calendars_runner;
 namespace session {
 class t_notifier;
 class t_find_session;
+struct t_find_places;
 class t_reminder_desk;
 class t_frame_probe;
 }  // namespace session
@@ -176,6 +177,7 @@ public:
     void show_notice(const std::string& text);
     const std::string& notice() const { return notice_; }
     app::t_sync_runner& sync_runner() const { return *sync_runner_; }
+    const app::t_calendars_runner& calendars_runner() const { return *calendars_runner_; }
     // The command's sync, sent over the instance socket while the window runs.
     void sync_now_asked();
     void SyncNowItmClick();
@@ -194,6 +196,8 @@ private:
     void build_message_edit();
     void build_menu();
     void build_find_line();
+    // What find searches: the messages, the occurrences, the shown calendars.
+    session::t_find_places find_places() const;
     void find_typed(const QString& text);
     void find_step(bool forward);
     void close_find();
