@@ -130,6 +130,7 @@ void TMainForm::build_controls()
     YearLabel->resize(38, 16);
     accessibility_ = std::make_unique<app::t_window_accessibility>(CalendarPaintBox, MessageEdit, DateTimePanel);
     build_find_line();
+    build_import();
 
     setCentralWidget(central);
 

@@ -12,7 +12,7 @@ namespace session {
 
 namespace {
 // A request is one short line; a peer that sends more is not a copy of ours.
-constexpr qint64 longest_request = 1024;
+constexpr qint64 longest_request = 4200;  // an import's path of PATH_MAX and its verb
 }  // namespace
 
 t_instance_listener::t_instance_listener(t_limits limits) : limits_(limits) {}
@@ -21,7 +21,8 @@ t_instance_listener::~t_instance_listener() = default;
 
 bool t_instance_listener::listening() const { return server_ && server_->isListening(); }
 
-bool t_instance_listener::listen(const std::string& socket_path, t_request on_request, t_sync_request on_sync)
+bool t_instance_listener::listen(const std::string& socket_path, t_request on_request, t_sync_request on_sync,
+                                 t_import_request on_import)
 {
     const QString path = QString::fromStdString(socket_path);
     struct stat st {};
@@ -40,6 +41,7 @@ bool t_instance_listener::listen(const std::string& socket_path, t_request on_re
     }
     on_request_ = std::move(on_request);
     on_sync_ = std::move(on_sync);
+    on_import_ = std::move(on_import);
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { take_pending(); });
     return true;
 }
@@ -77,7 +79,8 @@ void t_instance_listener::serve(QLocalSocket* peer)
             return;
         }
         const auto request = parse_request(peer->readLine(longest_request).toStdString());
-        if (!request || (request->kind == t_instance_request::t_kind::sync_now && !on_sync_)) {
+        if (!request || (request->kind == t_instance_request::t_kind::sync_now && !on_sync_) ||
+            (request->kind == t_instance_request::t_kind::import_file && !on_import_)) {
             peer->abort();
             peer->deleteLater();
             return;
@@ -90,6 +93,8 @@ void t_instance_listener::serve(QLocalSocket* peer)
         peer->deleteLater();
         if (request->kind == t_instance_request::t_kind::sync_now)
             on_sync_();
+        else if (request->kind == t_instance_request::t_kind::import_file)
+            on_import_(request->path);
         else
             on_request_(request->token);
     });

@@ -1,7 +1,7 @@
 #pragma once
 // The running copy's side of a second start: it listens on the folder's
-// instance socket and, asked, hands the request's token on (raise) or asks
-// for a sync now (sync). Any process of
+// instance socket and, asked, hands the request's token on (raise), asks
+// for a sync now (sync) or hands an .ics file's path on (import). Any process of
 // the user's may connect, so a peer is held to a short time and a few peers
 // at once: a flood of idle connections waits in the kernel's queue or is
 // refused there, and never takes the descriptors the program needs. (An
@@ -20,6 +20,7 @@ class t_instance_listener {
 public:
     using t_request = std::function<void(const std::string& token)>;
     using t_sync_request = std::function<void()>;
+    using t_import_request = std::function<void(const std::string& path)>;
     struct t_limits {
         int peers = 16;         // connections served at once
         int pending = 8;        // accepted, not yet served
@@ -37,7 +38,8 @@ public:
     // there is a dead copy's and is replaced; anything else there is left
     // alone and nothing listens. Call only while holding the folder's lock:
     // the socket is this copy's until it ends, and removed only then.
-    bool listen(const std::string& socket_path, t_request on_request, t_sync_request on_sync = {});
+    bool listen(const std::string& socket_path, t_request on_request, t_sync_request on_sync = {},
+                t_import_request on_import = {});
     bool listening() const;
     int peers() const { return peers_; }
 
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<QLocalServer> server_;
     t_request on_request_;
     t_sync_request on_sync_;
+    t_import_request on_import_;
     int peers_ = 0;
 };
 

@@ -22,7 +22,8 @@ bool is_own_socket(const std::string& path);
 
 // The requests are single lines of plain words, a verb first, and every one
 // is answered "ok\n" once it is taken: "raise [TOKEN]" brings the window
-// forward, "sync" syncs now. A verb the running copy does not know is no
+// forward, "sync" syncs now, "import PATH" asks whether to import the .ics
+// file at the absolute PATH (the rest of the line). A verb the running copy does not know is no
 // request of a copy of the same build, and the connection is closed.
 //
 // The request a second copy sends, carrying the activation token the desktop
@@ -33,9 +34,14 @@ std::optional<std::string> token_of_request(const std::string& request);
 inline constexpr const char* forward_reply = "ok\n";
 inline constexpr const char* sync_now_request = "sync\n";
 
+// The import request for an absolute path; none for a path that cannot be
+// one line of the protocol (relative, a control character, too long).
+std::optional<std::string> import_request(const std::string& path);
+
 struct t_instance_request {
-    enum class t_kind { raise, sync_now } kind = t_kind::raise;
+    enum class t_kind { raise, sync_now, import_file } kind = t_kind::raise;
     std::string token;  // raise's activation token, empty for none
+    std::string path;   // import's file
 };
 // Any request of the protocol; none for a line that is none.
 std::optional<t_instance_request> parse_request(const std::string& request);
