@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -440,7 +441,10 @@ void TMainForm::CalendarPaintBoxPaint()
         // The find line keeps the keyboard while it is open.
         if (result.edit_visible && !CalendarPaintBox->chosen() && !find_open())
             MessageEdit->setFocus();
-        accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive());
+        accessibility_->centre_shown(centre_blk_key_, shown_message_, ZoomTimer->isActive(),
+                                     calendars_runner_->shown());
         find_shown();
     });
+    if (std::exchange(zoom_stepped_, false))
+        QTimer::singleShot(0, this, [this] { prepare_next_step(); });
 }

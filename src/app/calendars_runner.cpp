@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "app/calendar_command.h"
 #include "platform/datetime.h"
 
 namespace app {
@@ -43,6 +44,7 @@ t_calendars_runner::t_calendars_runner(QObject* parent, std::string program_fold
     // The command says what failed in quillmer.cal too; its output is not needed.
     connect(refresh_, &QProcess::readyRead, this, [this] { refresh_->readAll(); });
     connect(refresh_, &QProcess::finished, this, [this] { reload(); });
+    command_ = new t_calendar_command(this, tool_path_, paths_.folder);
 }
 
 t_calendars_runner::~t_calendars_runner()
@@ -65,6 +67,7 @@ void t_calendars_runner::stop()
 {
     stopped_ = true;
     every_->stop();
+    command_->stop();
     if (refresh_->state() != QProcess::NotRunning) {
         refresh_->kill();
         refresh_->waitForFinished(2'000);
@@ -130,11 +133,19 @@ void t_calendars_runner::load_done(std::shared_ptr<const calendars::t_calendar_s
         shown_ = set_->shown();
         if (hooks_.changed)
             hooks_.changed();
+        if (listener_)
+            listener_();
     }
     if (load_again_) {
         load_again_ = false;
         reload();
     }
+}
+
+void t_calendars_runner::tell(const std::string& notice) const
+{
+    if (hooks_.notice)
+        hooks_.notice(notice);
 }
 
 void t_calendars_runner::tell_failures(const calendars::t_calendar_set& loaded)

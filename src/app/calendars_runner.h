@@ -23,6 +23,8 @@ class QTimer;
 
 namespace app {
 
+class t_calendar_command;
+
 inline constexpr int feeds_refresh_interval_ms = 60 * 60 * 1000;
 
 class t_calendars_runner : public QObject {
@@ -45,6 +47,12 @@ public:
     bool refreshing() const;
     const calendars::t_calendar_paths& paths() const { return paths_; }
 
+    // The Calendars dialog's subscribes and refreshes, run beside the hourly one.
+    t_calendar_command& command() const { return *command_; }
+    // Called after each load besides the changed hook (the dialog's rows); nullptr to stop.
+    void listen(std::function<void()> listener) { listener_ = std::move(listener); }
+    void tell(const std::string& notice) const;
+
 private:
     void load_done(std::shared_ptr<const calendars::t_calendar_set> loaded);
     void watch();
@@ -63,6 +71,8 @@ private:
     QTimer* every_ = nullptr;
     QTimer* settle_ = nullptr;
     QProcess* refresh_ = nullptr;
+    t_calendar_command* command_ = nullptr;
+    std::function<void()> listener_;
     std::set<std::string> failing_;  // feeds whose failure was told, until they refresh again
 };
 

@@ -137,7 +137,9 @@ int main(int argc, char** argv)
     if (lock.held() && socket_path)
         listener.listen(
             *socket_path, [&form](const std::string& token) { app::bring_forward(form, token); },
-            [&form] { form.sync_now_asked(); }, [&form](const std::string& path) { form.import_asked(path); });
+            [&form] { form.sync_now_asked(); },
+            [&form](const std::string& line) { return form.add_asked(line); },
+            [&form](const std::string& path) { form.import_asked(path); });
     form.show();
     if (!leftover.ics_file.empty())
         QTimer::singleShot(0, &form, [&form, path = leftover.ics_file] { form.import_asked(path); });

@@ -101,6 +101,7 @@ void TMainForm::build_menu()
     ExpiryDays =
         add_item(options_menu, "&Expiry Days...", QKeySequence(Qt::CTRL | Qt::Key_E), &TMainForm::ExpiryDaysClick);
     RemindersItm = add_item(options_menu, "&Reminders...", {}, &TMainForm::RemindersItmClick);
+    CalendarsItm = add_item(options_menu, "Ca&lendars...", {}, &TMainForm::CalendarsItmClick);
 
     QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     TutorialItm = add_item(help_menu, "&Tutorial...", {}, &TMainForm::TutorialItmClick);

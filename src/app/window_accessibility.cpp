@@ -67,17 +67,22 @@ t_window_accessibility::t_window_accessibility(QWidget* calendar, QLineEdit* mes
     message_edit_->setAccessibleName(QString::fromStdString(session::message_edit_name({})));
 }
 
-void t_window_accessibility::centre_shown(const calendar::t_block_key& key, const std::string& message, bool zooming)
+void t_window_accessibility::centre_shown(const calendar::t_block_key& key, const std::string& message, bool zooming,
+                                          const calendars::t_shown_calendars& others)
 {
-    if (zooming || (told_ && key == told_key_ && message == told_message_))
+    if (zooming)
+        return;
+    const std::string description =
+        session::calendar_description(key, message, session::other_events_on(others, key));
+    if (told_ && key == told_key_ && description == told_description_)
         return;
     const bool moved = !told_ || !(key == told_key_);
     told_ = true;
     told_key_ = key;
-    told_message_ = message;
+    told_description_ = description;
     // The setters announce their own change; the panel's text is read from
     // its labels, so its change is announced here.
-    calendar_->setAccessibleDescription(QString::fromStdString(session::calendar_description(key, message)));
+    calendar_->setAccessibleDescription(QString::fromStdString(description));
     if (moved) {
         message_edit_->setAccessibleName(QString::fromStdString(session::message_edit_name(key)));
         tell(panel_, QAccessible::NameChanged);

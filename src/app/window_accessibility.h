@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calendar/block_key.h"
+#include "calendars/calendar_set.h"
 
 class QFrame;
 class QLineEdit;
@@ -18,15 +19,17 @@ public:
     // Names the parts and makes the panel one text without children.
     t_window_accessibility(QWidget* calendar, QLineEdit* message_edit, QFrame* date_time_panel);
 
-    // After each paint: the block at the middle and its message.
-    void centre_shown(const calendar::t_block_key& key, const std::string& message, bool zooming);
+    // After each paint: the block at the middle, its message and the shown
+    // calendars' events on it.
+    void centre_shown(const calendar::t_block_key& key, const std::string& message, bool zooming,
+                      const calendars::t_shown_calendars& others = {});
 
 private:
     QWidget* calendar_;
     QLineEdit* message_edit_;
     QFrame* panel_;
     calendar::t_block_key told_key_{};
-    std::string told_message_;
+    std::string told_description_;
     bool told_ = false;
 };
 

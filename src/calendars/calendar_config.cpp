@@ -99,6 +99,16 @@ void add_read(t_calendar_config& config, t_calendar_entry c)
 
 const char* kind_word(t_kind kind) { return kind == t_kind::server ? "server" : "subscription"; }
 
+std::string refresh_words(const t_calendar_entry& c)
+{
+    if (c.kind == t_kind::server)
+        return "brought by the sync";
+    if (c.refreshed.empty())
+        return "never refreshed";
+    return "refreshed " + c.refreshed + ": " +
+           (c.refresh_ok ? std::string("ok") : "failed (" + c.refresh_error + "), the last copy is shown");
+}
+
 t_calendar_entry* t_calendar_config::find(std::string_view name)
 {
     for (t_calendar_entry& c : calendars)

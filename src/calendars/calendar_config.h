@@ -34,6 +34,9 @@ struct t_calendar_entry {
     long long events = 0;
 };
 
+// The last refresh in words, as the listing and the Calendars dialog say it.
+std::string refresh_words(const t_calendar_entry& entry);
+
 struct t_calendar_config {
     std::vector<t_calendar_entry> calendars;
 

@@ -27,6 +27,9 @@ public:
     // The messages or the options changed: the reminders follow them, so a
     // deleted or changed message no longer gives its old reminder.
     void follow(const messages::t_mess_list& list, const t_reminder_options& options);
+    // The other calendars' reminders (those whose reminders are on), in due
+    // order; they stand beside the messages' and are not subject to options.on.
+    void follow_others(std::vector<t_reminder> others);
 
     // The reminders of use at now and not yet given, in due order.
     std::vector<t_reminder> due(t_date_time now) const;
@@ -44,6 +47,7 @@ private:
     std::string given_path_;
     t_given_reminders given_;
     std::vector<t_reminder> reminders_;
+    std::vector<t_reminder> others_;
 };
 
 }  // namespace reminders

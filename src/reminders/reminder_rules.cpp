@@ -25,6 +25,11 @@ bool shown_by_calendar(const t_block_key& key, int level)
 }
 }  // namespace
 
+std::string given_text(const t_reminder& reminder)
+{
+    return reminder.calendar.empty() ? reminder.text : "[" + reminder.calendar + "] " + reminder.text;
+}
+
 std::optional<t_reminder> reminder_of(const t_block_key& key, const std::string& text, int32_t minutes_before)
 {
     const int level = calendar::level_of(key);

@@ -30,7 +30,14 @@ struct t_reminder {
     t_date_time start = 0;  // the block's
     t_date_time end = 0;    // the moment after the block's last
     bool whole_day = false;
+    // The other calendar the reminder is of; empty for the own messages.
+    std::string calendar;
 };
+
+// The text by which a reminder given is remembered in quillmer.rem: an
+// other calendar's with its name in front ("[Holidays] Christmas"), so that
+// an event and a message of the same text on one block are two reminders.
+std::string given_text(const t_reminder& reminder);
 
 // The reminder of a message on this block, or none for a month, a year or a
 // key that is no calendar moment. minutes_before is used clamped to

@@ -1,5 +1,7 @@
 #include "session/accessible_texts.h"
 
+#include <algorithm>
+
 #include "calendar/block_time.h"
 #include "platform/error.h"
 
@@ -21,12 +23,33 @@ std::string words_of(const calendar::t_block_key& key)
 
 }  // namespace
 
-std::string calendar_description(const calendar::t_block_key& key, const std::string& message)
+t_other_events other_events_on(const calendars::t_shown_calendars& shown, const calendar::t_block_key& key)
+{
+    t_other_events out;
+    if (calendar::level_of(key) < 0)
+        return out;
+    for (const calendars::t_shown_calendar& c : shown) {
+        const auto events = c.events->in_block(key);
+        const size_t take = std::min(events.size(), most_named_events - out.named.size());
+        for (size_t i = 0; i < take; ++i)
+            out.named.push_back(c.name + ": " + events[i].text);
+        out.more += events.size() - take;
+    }
+    return out;
+}
+
+std::string calendar_description(const calendar::t_block_key& key, const std::string& message,
+                                 const t_other_events& others)
 {
     const std::string words = words_of(key);
     if (words.empty())
         return "No block at the middle";
-    return words + ": " + (message.empty() ? std::string("no message") : message);
+    std::string text = words + ": " + (message.empty() ? std::string("no message") : message);
+    for (const std::string& event : others.named)
+        text += "; " + event;
+    if (others.more > 0)
+        text += "; and " + std::to_string(others.more) + (others.more == 1 ? " more event" : " more events");
+    return text;
 }
 
 std::string message_edit_name(const calendar::t_block_key& key)

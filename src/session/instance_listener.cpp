@@ -6,13 +6,16 @@
 
 #include <sys/stat.h>
 
+#include "session/add_request.h"
 #include "session/instance_socket.h"
 
 namespace session {
 
 namespace {
-// A request is one short line; a peer that sends more is not a copy of ours.
-constexpr qint64 longest_request = 4200;  // an import's path of PATH_MAX and its verb
+// A request is one line, an add's text the longest; a peer that sends more
+// is not a copy of ours.
+constexpr qint64 longest_request = qint64(longest_add_request);
+static_assert(longest_add_request > longest_import_request, "an import's line fits the longest request");
 }  // namespace
 
 t_instance_listener::t_instance_listener(t_limits limits) : limits_(limits) {}
@@ -22,7 +25,7 @@ t_instance_listener::~t_instance_listener() = default;
 bool t_instance_listener::listening() const { return server_ && server_->isListening(); }
 
 bool t_instance_listener::listen(const std::string& socket_path, t_request on_request, t_sync_request on_sync,
-                                 t_import_request on_import)
+                                 t_add_request on_add, t_import_request on_import)
 {
     const QString path = QString::fromStdString(socket_path);
     struct stat st {};
@@ -42,6 +45,7 @@ bool t_instance_listener::listen(const std::string& socket_path, t_request on_re
     on_request_ = std::move(on_request);
     on_sync_ = std::move(on_sync);
     on_import_ = std::move(on_import);
+    on_add_ = std::move(on_add);
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { take_pending(); });
     return true;
 }
@@ -78,10 +82,19 @@ void t_instance_listener::serve(QLocalSocket* peer)
             }
             return;
         }
-        const auto request = parse_request(peer->readLine(longest_request).toStdString());
+        const auto request = parse_request(peer->readLine(longest_request + 1).toStdString());
         if (!request || (request->kind == t_instance_request::t_kind::sync_now && !on_sync_) ||
+            (request->kind == t_instance_request::t_kind::add && !on_add_) ||
             (request->kind == t_instance_request::t_kind::import_file && !on_import_)) {
             peer->abort();
+            peer->deleteLater();
+            return;
+        }
+        if (request->kind == t_instance_request::t_kind::add) {
+            // Answered once done: the command tells what the window did.
+            peer->write(QByteArray::fromStdString(on_add_(request->token)));
+            peer->flush();
+            peer->disconnectFromServer();
             peer->deleteLater();
             return;
         }

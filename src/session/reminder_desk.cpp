@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "calendar/block_time.h"
+#include "session/calendar_reminders.h"
 #include "platform/error.h"
 
 namespace session {
@@ -27,6 +28,11 @@ reminders::t_reminder_options options_of(const settings::t_settings& s)
 platform::t_date_time next_quarter_hour(platform::t_date_time now)
 {
     return (std::floor(now * qtr_hrs_per_day + 1e-9) + 1) / qtr_hrs_per_day;
+}
+
+std::string reminder_title_of(const reminders::t_reminder& reminder)
+{
+    return reminder.calendar.empty() ? std::string(reminder_title) : std::string(reminder_title) + ": " + reminder.calendar;
 }
 
 std::string reminder_body(const reminders::t_reminder& reminder)
@@ -67,7 +73,25 @@ void t_reminder_desk::follow(const messages::t_mess_list& list, const settings::
                              platform::t_date_time now)
 {
     book_.follow(list, options_of(s));
+    // The minutes may have changed: the calendars' reminders follow them.
+    if (calendars_ && calendars_minutes_ != s.reminder_minutes_before)
+        follow_others(s, now);
     check(now);
+}
+
+void t_reminder_desk::follow_calendars(std::shared_ptr<const calendars::t_calendar_set> set,
+                                       const settings::t_settings& s, platform::t_date_time now)
+{
+    calendars_ = std::move(set);
+    follow_others(s, now);
+    check(now);
+}
+
+void t_reminder_desk::follow_others(const settings::t_settings& s, platform::t_date_time now)
+{
+    calendars_minutes_ = s.reminder_minutes_before;
+    book_.follow_others(calendars_ ? calendar_reminders(*calendars_, calendars_minutes_, now)
+                                   : std::vector<reminders::t_reminder>{});
 }
 
 void t_reminder_desk::check(platform::t_date_time now)
@@ -85,14 +109,15 @@ void t_reminder_desk::check(platform::t_date_time now)
 bool t_reminder_desk::asking(const reminders::t_reminder& reminder) const
 {
     return std::any_of(asking_.begin(), asking_.end(), [&](const reminders::t_reminder& r) {
-        return r.key == reminder.key && r.text == reminder.text && r.due == reminder.due;
+        return r.key == reminder.key && r.text == reminder.text && r.due == reminder.due &&
+               r.calendar == reminder.calendar;
     });
 }
 
 void t_reminder_desk::give(const reminders::t_reminder& reminder)
 {
     asking_.push_back(reminder);
-    notifier_.notify(reminder_title, reminder_body(reminder),
+    notifier_.notify(reminder_title_of(reminder), reminder_body(reminder),
                      [this, alive = std::weak_ptr<bool>(alive_), reminder](const t_notify_answer& answer) {
                          if (!alive.expired())
                              answered(reminder, answer);
@@ -102,7 +127,8 @@ void t_reminder_desk::give(const reminders::t_reminder& reminder)
 void t_reminder_desk::answered(const reminders::t_reminder& reminder, const t_notify_answer& answer)
 {
     std::erase_if(asking_, [&](const reminders::t_reminder& r) {
-        return r.key == reminder.key && r.text == reminder.text && r.due == reminder.due;
+        return r.key == reminder.key && r.text == reminder.text && r.due == reminder.due &&
+               r.calendar == reminder.calendar;
     });
     const platform::t_date_time now = platform::now();
     if (!answer.id) {

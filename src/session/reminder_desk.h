@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "calendars/calendar_set.h"
 #include "session/notifier.h"
 #include "reminders/reminder_book.h"
 #include "settings/settings.h"
@@ -37,6 +38,10 @@ public:
     void open(const messages::t_mess_list& list, const settings::t_settings& s, platform::t_date_time now);
     // After an entry, a deletion or a change of the options.
     void follow(const messages::t_mess_list& list, const settings::t_settings& s, platform::t_date_time now);
+    // The other calendars were read again (or the options changed): the
+    // reminders of those whose reminders are on follow them.
+    void follow_calendars(std::shared_ptr<const calendars::t_calendar_set> set, const settings::t_settings& s,
+                          platform::t_date_time now);
     // Gives what is due at now.
     void check(platform::t_date_time now);
     // Milliseconds to the next reminder due, at least 1; none when no
@@ -48,6 +53,7 @@ public:
     std::optional<platform::t_date_time> unreachable_until() const { return unreachable_until_; }
 
 private:
+    void follow_others(const settings::t_settings& s, platform::t_date_time now);
     void give(const reminders::t_reminder& reminder);
     void answered(const reminders::t_reminder& reminder, const t_notify_answer& answer);
     bool asking(const reminders::t_reminder& reminder) const;
@@ -62,6 +68,9 @@ private:
     std::optional<platform::t_date_time> unreachable_until_;
     // Answers that come after the desk went are dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The calendars' reminders follow the set the window read and the minutes.
+    std::shared_ptr<const calendars::t_calendar_set> calendars_;
+    int32_t calendars_minutes_ = -1;
     bool told_no_service_ = false;
     bool told_unrecorded_ = false;
 };
@@ -69,6 +78,9 @@ private:
 // The first quarter-hour boundary after now.
 platform::t_date_time next_quarter_hour(platform::t_date_time now);
 
+// The title of a reminder's notification: the program's name, and an other
+// calendar's after it ("Quillmere: Holidays").
+std::string reminder_title_of(const reminders::t_reminder& reminder);
 // The body of a reminder's notification: the block in words, then the text.
 std::string reminder_body(const reminders::t_reminder& reminder);
 

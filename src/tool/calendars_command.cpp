@@ -107,16 +107,6 @@ void expect_words(const t_calendars_options& o, size_t count, const char* usage)
         throw t_usage_error{std::string("calendars ") + usage};
 }
 
-std::string refresh_words(const t_calendar_entry& c)
-{
-    if (c.kind == calendars::t_kind::server)
-        return "brought by the sync";
-    if (c.refreshed.empty())
-        return "never refreshed";
-    return "refreshed " + c.refreshed + ": " +
-           (c.refresh_ok ? std::string("ok") : "failed (" + c.refresh_error + "), the last copy is shown");
-}
-
 int run_list(const t_calendar_paths& paths, std::ostream& out)
 {
     const messages::t_folder_messages own = messages::read_folder_messages({paths.folder});
@@ -126,7 +116,7 @@ int run_list(const t_calendar_paths& paths, std::ostream& out)
     for (const t_calendar_entry& c : calendars::load_config(paths).calendars)
         out << c.name << "\t" << calendars::kind_word(c.kind) << "\t" << calendars::colour_text(c.rgb) << "\t"
             << (c.shown ? "shown" : "hidden") << "\t" << c.events << (c.events == 1 ? " event" : " events") << "\t"
-            << refresh_words(c) << "\n";
+            << calendars::refresh_words(c) << "\n";
     return exit_ok;
 }
 

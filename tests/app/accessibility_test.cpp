@@ -26,6 +26,8 @@
 #include "app/Main.h"
 #include "app/window_fixture.h"
 #include "calendar/block_place.h"
+#include "calendars/calendar_store.h"
+#include "calendars/calendars_world.h"
 #include "navigation/block_mover.h"
 #include "platform/datetime.h"
 
@@ -109,6 +111,35 @@ TEST_F(Accessible, TheCalendarIsNamedAndTellsTheBlockAtItsMiddleWithItsMessage)
     f.CalendarPaintBox->repaint();
     EXPECT_EQ(description(), "Tue 22 Dec 2026: no message");
     EXPECT_EQ(edit_name(), "Message for Tue 22 Dec 2026");
+}
+
+// The shown calendars' events on the middle block are told after its
+// message; a hidden calendar's are not.
+TEST_F(Accessible, TheMiddleBlockTellsTheOtherCalendarsEventsOnIt)
+{
+    const calendars::t_calendar_paths paths{folder_.string() + "/"};
+    calendars::t_calendar_config config;
+    for (const bool shown : {true, false}) {
+        calendars::t_calendar_entry e;
+        e.name = shown ? "Holidays" : "Hidden";
+        e.folder = shown ? "holidays" : "hidden";
+        e.rgb = 0x1E6B3A;
+        e.shown = shown;
+        config.calendars.push_back(e);
+        test_support::put_item(paths.copy(e), "a.ics",
+                               test_support::feed_of(test_support::all_day_event(e.folder, "20261222", e.name + " day")));
+    }
+    platform::write_file_atomically(paths.config(), calendars::config_text(config));
+    write_file("quillmer.dat", "  2026  12  22  -1  -1 Party\r\n");
+    save_view_on({2026, 12, 22, -1, -1}, 9000);
+    TMainForm& f = show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            f.CalendarPaintBox->repaint();
+            return description() != "Tue 22 Dec 2026: Party";
+        },
+        10'000));
+    EXPECT_EQ(description(), "Tue 22 Dec 2026: Party; Holidays: Holidays day");
 }
 
 TEST_F(Accessible, AHeldZoomTellsTheBlockOnceWhenItRestsNotAtEveryFrame)

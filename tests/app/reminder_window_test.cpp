@@ -3,6 +3,7 @@
 // midnight and over a suspend; a second start gives none again; "Show"
 // brings the block to the middle; without a service the window says so in
 // the hint line and shows no box.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -27,6 +28,8 @@
 #include "calendar/level.h"
 #include "navigation/block_mover.h"
 #include "navigation/block_place.h"
+#include "calendars/calendar_store.h"
+#include "calendars/calendars_world.h"
 #include "platform/datetime.h"
 
 namespace fs = std::filesystem;
@@ -384,6 +387,65 @@ TEST_F(ReminderWindow, AFifoOrFolderAtTheGivenFileIsRefusedAndRemindersGoOn)
     EXPECT_EQ(given(), (std::vector<std::string>{"day", "hour"}));
     EXPECT_TRUE(fs::is_symlink(rem));
     EXPECT_TRUE(fs::is_regular_file(target));
+}
+
+// Two other calendars, each with the day's event and the ten o'clock hour:
+// only the one whose reminders are on is reminded, with its name in the
+// notification's title, beside a message of the same text on the same
+// block, whether the messages' own reminders are on or off; a second start
+// gives none again.
+TEST_F(ReminderWindow, AnOtherCalendarIsRemindedOnlyWhenTurnedOnForIt)
+{
+    const calendars::t_calendar_paths paths{folder_.string() + "/"};
+    calendars::t_calendar_config config;
+    for (const bool on : {true, false}) {
+        calendars::t_calendar_entry e;
+        e.name = on ? "Club" : "Holidays";
+        e.folder = on ? "club" : "holidays";
+        e.rgb = 0x204080;
+        e.reminders = on;
+        config.calendars.push_back(e);
+        test_support::put_item(
+            paths.copy(e), "a.ics",
+            test_support::feed_of(test_support::all_day_event(e.folder + "1", "20270323", e.name + " day") +
+                                  "BEGIN:VEVENT\r\nUID:" + e.folder + "2\r\nDTSTAMP:20261201T000000Z\r\n"
+                                  "DTSTART:20270323T100000\r\nDTEND:20270323T110000\r\nSUMMARY:Match\r\n"
+                                  "END:VEVENT\r\n"));
+    }
+    platform::write_file_atomically(paths.config(), calendars::config_text(config));
+    write_file("quillmer.dat", "  2027   3  23  10  -1 Match\r\n");
+
+    struct row {
+        const char* messages_on;
+        std::vector<std::string> hour_titles;
+    };
+    for (const row& r : {row{"1", {"Quillmere", "Quillmere: Club"}}, row{"0", {"Quillmere: Club"}}}) {
+        SCOPED_TRACE(r.messages_on);
+        form_.reset();
+        desktop_.calls.clear();
+        fs::remove(folder_ / "quillmer.rem");
+        settings(std::string("[Reminders]\r\nOn=") + r.messages_on + "\r\nMinutes Before=10\r\n");
+        start_at(moment(2027, 3, 23, 9, 0));
+        // The calendars are read off the window's thread; the day's reminder comes then.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop_.calls.size() == 1; }, 10'000));
+        EXPECT_EQ(desktop_.calls[0].title, "Quillmere: Club");
+        EXPECT_EQ(desktop_.calls[0].body, "Tue 23 Mar 2027\nClub day");
+        present_timer_at(moment(2027, 3, 23, 9, 50));
+        std::vector<std::string> titles;
+        for (size_t i = 1; i < desktop_.calls.size(); ++i) {
+            titles.push_back(desktop_.calls[i].title);
+            EXPECT_EQ(desktop_.calls[i].body, "Tue 23 Mar 2027 10:00\nMatch");
+        }
+        std::sort(titles.begin(), titles.end());
+        EXPECT_EQ(titles, r.hour_titles);
+    }
+
+    form_.reset();
+    desktop_.calls.clear();
+    start_at(moment(2027, 3, 23, 9, 55));
+    QTest::qWait(500);
+    present_timer_at(moment(2027, 3, 23, 9, 56));
+    EXPECT_TRUE(desktop_.calls.empty());
 }
 
 }  // namespace

@@ -150,6 +150,39 @@ TEST_F(reminder_book, gives_each_reminder_once_and_follows_changes)
     EXPECT_TRUE(due_texts(next_run, at(2027, 3, 23, 9, 58)).empty());
 }
 
+// An other calendar's reminders stand beside the messages': merged in due
+// order, the earlier of the two next, and remembered apart (by the name in
+// front of the text), so that a message of the same text is its own reminder.
+TEST_F(reminder_book, an_other_calendars_reminders_stand_beside_the_messages)
+{
+    messages::t_mess_list list;
+    const t_block_key ten{2027, 3, 23, 10, unset};
+    add(list, ten, "Match");
+    reminders::t_reminder_book book(path_);
+    book.open();
+    book.follow(list, {true, 10});
+    std::vector<reminders::t_reminder> others;
+    for (const t_block_key& key : {t_block_key{2027, 3, 23, 9, 45}, ten}) {
+        others.push_back(*reminders::reminder_of(key, "Match", 10));
+        others.back().calendar = "Club";
+    }
+    book.follow_others(others);
+
+    EXPECT_NEAR(*book.next_due(at(2027, 3, 23, 9, 0)), at(2027, 3, 23, 9, 35), 1e-9);
+    EXPECT_EQ(due_texts(book, at(2027, 3, 23, 9, 50)), (std::vector<std::string>{"Match", "Match", "Match"}));
+    const std::vector<reminders::t_reminder> due = book.due(at(2027, 3, 23, 9, 50));
+    EXPECT_EQ(due[0].calendar, "Club");  // 9:45, due at 9:35
+    book.given(due[1], at(2027, 3, 23, 9, 50));
+    EXPECT_EQ(due_texts(book, at(2027, 3, 23, 9, 51)).size(), 2u);
+    EXPECT_EQ(reminders::given_text(due[0]), "[Club] Match");
+
+    // The messages' switch leaves the calendar's reminders as they are.
+    book.follow(list, {false, 10});
+    EXPECT_FALSE(due_texts(book, at(2027, 3, 23, 9, 51)).empty());
+    book.follow_others({});
+    EXPECT_TRUE(due_texts(book, at(2027, 3, 23, 9, 51)).empty());
+}
+
 TEST(block_place, the_middle_is_where_the_display_pass_draws_the_block)
 {
     settings::t_settings s;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,43 @@ TEST(SpokenTexts, TheBlockAtTheMiddleInWords)
     EXPECT_EQ(session::message_edit_name(none), "Message");
     // A key that is no calendar moment reads as no block, not as an error.
     EXPECT_EQ(session::message_edit_name({2027, 2, 30, -1, -1}), "Message");
+}
+
+// The other calendars' events after the message: the first few named in
+// the calendars' order, then how many more; a block of none reads as before.
+TEST(SpokenTexts, TheOtherCalendarsEventsOnTheBlock)
+{
+    const auto calendar_of = [](const char* name, std::vector<calendars::t_event> events) {
+        return calendars::t_shown_calendar{std::make_shared<const calendars::t_calendar_events>(std::move(events)),
+                                           0x204080, name};
+    };
+    const calendar::t_block_key day{2027, 12, 25, -1, -1};
+    const calendar::t_block_key hour{2027, 12, 25, 15, -1};
+    const calendars::t_shown_calendars shown{
+        calendar_of("Holidays", {{day, 0, "Christmas Day"}}),
+        calendar_of("Club", {{hour, 1, "Match"}, {{2027, 12, 26, -1, -1}, 2, "Boxing Day walk"}}),
+        calendar_of("Busy", {{{2027, 12, 25, 9, -1}, 0, "a"},
+                             {{2027, 12, 25, 10, -1}, 0, "b"},
+                             {{2027, 12, 25, 11, -1}, 0, "c"},
+                             {{2027, 12, 25, 12, -1}, 0, "d"},
+                             {{2027, 12, 25, 13, -1}, 0, "e"}})};
+    struct row {
+        calendar::t_block_key key;
+        calendars::t_shown_calendars shown;
+        std::string text;
+    };
+    const row rows[] = {
+        {day, {}, "Sat 25 Dec 2027: no message"},
+        {day, {shown[0]}, "Sat 25 Dec 2027: no message; Holidays: Christmas Day"},
+        {hour, shown, "Sat 25 Dec 2027 15:00: no message; Club: Match"},
+        {day, shown,
+         "Sat 25 Dec 2027: no message; Holidays: Christmas Day; Club: Match; Busy: a; Busy: b; Busy: c; and 2 more "
+         "events"},
+        {{2027, 12, 24, -1, -1}, shown, "Fri 24 Dec 2027: no message"},
+        {{-1, -1, -1, -1, -1}, shown, "No block at the middle"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(session::calendar_description(r.key, "", session::other_events_on(r.shown, r.key)), r.text);
 }
 
 TEST(SpokenTexts, ThePanelIsOneText)
