@@ -182,7 +182,7 @@ TEST(InstanceListener, HandsAnImportsPathOn)
         session::t_instance_listener listener;
         std::string got;
         ASSERT_TRUE(listener.listen(
-            path, [](const std::string&) {}, [] {},
+            path, [](const std::string&) {}, [] {}, {},
             takes_import ? session::t_instance_listener::t_import_request([&](const std::string& p) { got = p; })
                          : session::t_instance_listener::t_import_request()));
         auto sent = std::async(std::launch::async, [&] {
