@@ -140,7 +140,11 @@ std::optional<std::vector<t_dav_resource>> parse_multistatus(const std::string& 
 
 std::string resolved_url(const std::string& base, const std::string& href)
 {
-    return QUrl(QString::fromStdString(base)).resolved(QUrl(QString::fromStdString(href))).toString().toStdString();
+    // Encoded as the server gave it: a decoded blank or '%' would name another collection.
+    return QUrl(QString::fromStdString(base))
+        .resolved(QUrl(QString::fromStdString(href)))
+        .toString(QUrl::FullyEncoded)
+        .toStdString();
 }
 
 std::string calendar_segment(const std::string& href)
