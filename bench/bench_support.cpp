@@ -42,6 +42,8 @@ double median_of(std::vector<double> v)
 // the aggregates only.
 class t_ratio_reporter : public benchmark::ConsoleReporter {
 public:
+    explicit t_ratio_reporter(const t_reference& reference) : reference_(reference) {}
+
     bool ReportContext(const Context& context) override
     {
         load_at_start_ = load_average();
@@ -105,8 +107,13 @@ public:
         }
         std::printf("CPU: the median CPU time of the entry's repetitions (of all the process's threads\n"
                     "where the entry measures them: the display passes), divided by the same fill median.\n");
-        std::printf("\n%-72s %5s %10s %8s %15s %8s\n", "entry", "reps", "median us", "x fill", "spread x fill",
-                    "CPU x");
+        const bool referenced = bool(reference_.of);
+        if (referenced)
+            std::printf("%s: the median divided by the median of the same view drawn through QPainter on one\n"
+                        "thread in this run (the entry named with through_qpainter for its way).\n",
+                        reference_.column);
+        std::printf("\n%-72s %5s %10s %8s %15s %8s %10s\n", "entry", "reps", "median us", "x fill", "spread x fill",
+                    "CPU x", referenced ? reference_.column : "");
         // In the order of registration, whatever order the repetitions ran in.
         std::vector<std::pair<t_place, std::string>> rows;
         for (const auto& [name, place] : places_)
@@ -134,7 +141,15 @@ public:
                     std::snprintf(cpu, sizeof cpu, cpu_median < fill ? "%.2f" : "%.1f", cpu_median / fill);
                 }
             }
-            std::printf("%-72s %5zu %10.1f %8s %15s %8s\n", name.c_str(), v.size(), median, ratio, spread, cpu);
+            char by_reference[32] = "";
+            if (reference_.of) {
+                const std::string other = reference_.of(name);
+                const auto r = other.empty() || other == name ? times_.end() : times_.find(other);
+                if (r != times_.end() && !r->second.empty())
+                    std::snprintf(by_reference, sizeof by_reference, "%.3f", median / median_of(r->second));
+            }
+            std::printf("%-72s %5zu %10.1f %8s %15s %8s %10s\n", name.c_str(), v.size(), median, ratio, spread, cpu,
+                        by_reference);
         }
         std::fflush(stdout);
     }
@@ -159,6 +174,7 @@ private:
         return 1;
     }
 
+    t_reference reference_;
     std::string load_at_start_;
     std::map<std::string, std::vector<double>> times_, cpu_times_;
     std::map<std::string, std::string> errors_;
@@ -196,7 +212,9 @@ void register_fill()
     })->Unit(benchmark::kMicrosecond);
 }
 
-int run_with_ratios(int argc, char** argv)
+int run_with_ratios(int argc, char** argv) { return run_with_ratios(argc, argv, {}); }
+
+int run_with_ratios(int argc, char** argv, const t_reference& reference)
 {
     // Repetitions in random order, so that a change of the machine's load
     // during the run falls on the baseline as on the views.
@@ -221,7 +239,7 @@ int run_with_ratios(int argc, char** argv)
     benchmark::Initialize(&count, pointers.data());
     if (benchmark::ReportUnrecognizedArguments(count, pointers.data()))
         return 1;
-    t_ratio_reporter reporter;
+    t_ratio_reporter reporter(reference);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // Qt's fonts must go before the statics they use are destroyed.

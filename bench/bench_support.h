@@ -3,6 +3,9 @@
 // platform, the baseline every figure is compared with, and the table that
 // gives each benchmark as a multiple of that baseline. README.md beside this
 // file defines the baseline and the figures.
+#include <functional>
+#include <string>
+
 #include <benchmark/benchmark.h>
 
 class QImage;
@@ -31,5 +34,14 @@ void register_fill();
 // Counters whose name ends in "_us" are times (a frame of a sequence, say)
 // and get rows of their own in the table.
 int run_with_ratios(int argc, char** argv);
+
+// A second yardstick beside the fill: of names the entry (or counter row)
+// that an entry is also divided by, or "" for none; column heads the
+// column of those multiples.
+struct t_reference {
+    std::function<std::string(const std::string&)> of;
+    const char* column = "x ref";
+};
+int run_with_ratios(int argc, char** argv, const t_reference& reference);
 
 }  // namespace bench

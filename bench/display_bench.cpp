@@ -11,6 +11,8 @@
 // - three shown calendars holding 20,000 events between them, at every
 //   level with 2,000 messages and with 20,000, the canvas alone and the
 //   window's way;
+// - 50 weekly and 20 daily repeating messages over the four years, their
+//   occurrences' texts looked up by block as the window hands them over;
 // - a held auto-zoom: every frame a new size, the window's way (on several
 //   threads and on one) and the buffered one, reported as its worst and its
 //   median frame, drawn again and again (warm) and, as users meet it, once
@@ -23,16 +25,20 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <time.h>
+#include <cstdio>
 
 #include <QDate>
 #include <QImage>
 #include <QPainter>
 
+#include "bench_series.h"
+#include "bench_messages.h"
 #include "bench_support.h"
 #include "calendar/blocks.h"
 #include "calendar/paint.h"
@@ -138,30 +144,7 @@ const messages::t_mess_list& spread_messages(int count, bool long_message = fals
         text.resize(long_message_bytes);
         list.add(std::make_unique<messages::t_list_itm>(text, d.year(), d.month(), d.day(), -1, -1));
     }
-    const QDate first(QDate::currentDate().year(), 1, 1);
-    const int span = int(first.daysTo(first.addYears(4)));
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7FFF;
-    };
-    for (int i = 0; i < count; ++i) {
-        const QDate d = first.addDays(int(int64_t(i) * span / count));
-        const int kind = i % 20;
-        const int hr = int(next() % 24), qtr = int(next() % 4) * 15;
-        std::string text = "Message " + std::to_string(i) + ": dentist at the corner surgery";
-        using messages::t_list_itm;
-        if (kind == 0)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), -1, -1, -1, -1));
-        else if (kind == 1)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), -1, -1, -1));
-        else if (kind < 12)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), d.day(), -1, -1));
-        else if (kind < 17)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), d.day(), hr, -1));
-        else
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), d.day(), hr, qtr));
-    }
+    bench::add_spread_messages(list, count);
     return list;
 }
 
@@ -232,6 +215,10 @@ struct t_view_spec {
     std::optional<t_centre> centre = std::nullopt;
     bool long_message = false;
     int calendar_events = 0;  // in three shown calendars
+    // Repeating messages for ever from 1 January of this year: weekly ones
+    // on two working days each, daily ones at an hour or on the day.
+    int weekly_series = 0;
+    int daily_series = 0;
 };
 
 
@@ -251,8 +238,9 @@ bool default_settings(benchmark::State& state, settings::t_settings& s, int grap
 class t_view_painter {
 public:
     t_view_painter(const settings::t_settings& s, const messages::t_mess_list& list, t_screen screen, t_way way,
-                   const calendars::t_shown_calendars* shown = nullptr)
-        : s_(s), list_(list), shown_(shown), screen_(screen), way_(way),
+                   const calendars::t_shown_calendars* shown = nullptr,
+                   const messages::t_mess_list* occurrences = nullptr)
+        : s_(s), list_(list), shown_(shown), occurrences_(occurrences), screen_(screen), way_(way),
           image_(screen.w, screen.h, QImage::Format_ARGB32_Premultiplied),
           widget_(screen.w + window_margin, screen.h + window_top, QImage::Format_ARGB32_Premultiplied)
     {
@@ -286,18 +274,36 @@ public:
             target.translate(window_margin / 2, window_top - window_margin / 2);
             target.setClipRect(0, 0, w, h);
             box_.paint(target, w, h, scaled() ? 2.0 : 1.0, [&](canvas::t_canvas& canvas) {
-                const calendar::t_paint_inputs in{canvas, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_};
+                const calendar::t_paint_inputs in{canvas, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_,
+                                                  occurrences_};
                 blocks = calendar::paint_calendar(in, mover).blocks_built;
             });
             return blocks;
         }
         if (way_ == t_way::fresh_canvas) {
             canvas::t_qt_canvas fresh(painter_);
-            const calendar::t_paint_inputs in{fresh, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_};
+            const calendar::t_paint_inputs in{fresh, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_,
+                                              occurrences_};
             return calendar::paint_calendar(in, mover).blocks_built;
         }
-        const calendar::t_paint_inputs in{canvas_, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_};
+        const calendar::t_paint_inputs in{canvas_, s_, list_, w, h, pw, ph, true, false, nullptr, {}, shown_,
+                                          occurrences_};
         return calendar::paint_calendar(in, mover).blocks_built;
+    }
+
+    // What the window does in the idle time before a pass it knows is coming
+    // (a zoom's next step): the box prepares the texts of that pass. Only the
+    // window's ways have a box.
+    void prepare(const navigation::t_block_mover& next)
+    {
+        if (way_ != t_way::window && way_ != t_way::window_one_thread)
+            return;
+        navigation::t_block_mover mover = next;
+        const int w = screen_.w, h = screen_.h, pw = w + 2 * bevel, ph = h + 2 * bevel;
+        box_.prepare(h, [&](canvas::t_canvas& canvas) {
+            const calendar::t_paint_inputs in{canvas, s_, list_, w, h, pw, ph, true, false, nullptr};
+            calendar::paint_calendar(in, mover);
+        });
     }
 
     // The last pass's pixels, for a look at what a view shows.
@@ -313,6 +319,7 @@ private:
     const settings::t_settings& s_;
     const messages::t_mess_list& list_;
     const calendars::t_shown_calendars* shown_;
+    const messages::t_mess_list* occurrences_;
     t_screen screen_;
     t_way way_;
     QImage image_, widget_;
@@ -340,8 +347,10 @@ void display(benchmark::State& state, const t_view_spec& v, const std::string& n
         return;
     const t_centre centre = v.centre.value_or(middle_of_day(mid_june_next_year()));
     auto mover = mover_on(s, v.screen, centre, v.size);
+    const bool series = v.weekly_series + v.daily_series > 0;
     t_view_painter view(s, spread_messages(v.messages, v.long_message), v.screen, v.way,
-                        &spread_calendars(v.calendar_events));
+                        &spread_calendars(v.calendar_events),
+                        series ? &bench::spread_occurrences(v.weekly_series, v.daily_series).texts() : nullptr);
     int blocks = 0;
     for (auto _ : state) {
         blocks = view.pass(*mover);
@@ -364,16 +373,39 @@ double process_cpu_us()
 
 struct t_frame_time {
     double wall_us = 0, cpu_us = 0;
+    // When the pass began, in seconds of CLOCK_MONOTONIC (perf's -k CLOCK_MONOTONIC).
+    double start_s = 0;
 };
+
+double monotonic_s()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 t_frame_time time_pass(t_view_painter& view, navigation::t_block_mover& mover)
 {
     const double cpu = process_cpu_us();
+    const double start_s = monotonic_s();
     const auto start = std::chrono::steady_clock::now();
     view.pass(mover);
     benchmark::ClobberMemory();
     const double wall = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    return {wall, process_cpu_us() - cpu};
+    return {wall, process_cpu_us() - cpu, start_s};
+}
+
+// With QUILL_BENCH_FRAME_CLOCK set, a cold sequence tells on stderr when its
+// worst frame ran, so that a profile of the whole run can be cut down to it:
+//   perf record -k CLOCK_MONOTONIC ...; perf report --time START,END
+void tell_worst_frame(const std::string& name, const std::vector<t_frame_time>& frames, double size)
+{
+    if (qEnvironmentVariableIsEmpty("QUILL_BENCH_FRAME_CLOCK") || frames.empty())
+        return;
+    const auto worst = std::max_element(frames.begin(), frames.end(),
+                                        [](const t_frame_time& a, const t_frame_time& b) { return a.wall_us < b.wall_us; });
+    std::fprintf(stderr, "%s: worst frame %.0f us at size %.0f, monotonic %.6f,%.6f\n", name.c_str(), worst->wall_us,
+                 size, worst->start_s, worst->start_s + worst->wall_us * 1e-6);
 }
 
 double median(std::vector<double> v)
@@ -477,24 +509,40 @@ void cold_zoom(benchmark::State& state, int message_count, t_way way, t_frames (
         return;
     const t_frames frames = make_frames(s);
     const messages::t_mess_list& list = spread_messages(message_count);
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, ahead_cpu;
     for (auto _ : state) {
+        std::vector<t_frame_time> times;
         std::thread fresh([&] {
             t_view_painter view(s, list, full_hd, way);
             if (opening) {
                 navigation::t_block_mover first = opening_view(s);
                 view.pass(first);
             }
-            for (const auto& m : frames) {
-                const t_frame_time t = time_pass(view, *m);
+            for (size_t i = 0; i < frames.size(); ++i) {
+                const t_frame_time t = time_pass(view, *frames[i]);
+                times.push_back(t);
                 wall.push_back(t.wall_us);
                 cpu.push_back(t.cpu_us);
+                // The idle time between steps, as the window spends it.
+                if (i + 1 < frames.size()) {
+                    const double before = process_cpu_us();
+                    view.prepare(*frames[i + 1]);
+                    ahead_cpu.push_back(process_cpu_us() - before);
+                }
             }
         });
         fresh.join();
+        const auto worst = std::max_element(times.begin(), times.end(), [](const auto& a, const auto& b) {
+            return a.wall_us < b.wall_us;
+        });
+        const std::string label = std::string(opening ? "key_zoom" : "auto_zoom") + "/messages:" +
+                                  std::to_string(message_count) + way_name(way) + "_cold";
+        tell_worst_frame(label, times, frames[size_t(worst - times.begin())]->get_size_x());
     }
     // One sequence per repetition: the frames of all iterations together.
     report_frames(state, wall, cpu, frames);
+    if (!ahead_cpu.empty())
+        state.counters["median_prepare_cpu_us"] = median(ahead_cpu);
 }
 
 std::string view_name(const t_view_spec& v, const char* what = "")
@@ -510,17 +558,73 @@ std::string view_name(const t_view_spec& v, const char* what = "")
         name.append("+1MB");
     if (v.calendar_events > 0)
         name.append("/calendars:3/events:").append(std::to_string(v.calendar_events));
+    if (v.weekly_series + v.daily_series > 0)
+        name.append("/series:").append(std::to_string(v.weekly_series)).append("w+").append(
+            std::to_string(v.daily_series)).append("d");
     name.append(way_name(v.way));
     return name;
 }
 
-void add_view(const t_view_spec& v, const char* what = "")
+void register_view(const t_view_spec& v, const char* what)
 {
     const std::string name = view_name(v, what);
     benchmark::RegisterBenchmark(name.c_str(), [v, name](benchmark::State& st) { display(st, v, name); })
         ->Unit(benchmark::kMicrosecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
+}
+
+// Every view is also drawn the plain way, everything through QPainter on one
+// thread (as a program would draw it with no canvas of its own), registered
+// beside the first entry of the view: the table gives each entry as a
+// multiple of that too (reference_of()).
+void add_view(const t_view_spec& v, const char* what = "")
+{
+    static std::set<std::string> plain_registered;
+    t_view_spec plain = v;
+    plain.way = t_way::qpainter;
+    const bool plain_new = plain_registered.insert(view_name(plain, what)).second;
+    if (v.way != t_way::qpainter)
+        register_view(v, what);
+    if (plain_new)
+        register_view(plain, what);
+}
+
+// The entry of the same view (or sequence) drawn through QPainter on one
+// thread: the name with its way replaced by through_qpainter, the row of a
+// frame counter kept.
+std::string reference_of(const std::string& entry)
+{
+    const std::string plain = way_name(t_way::qpainter);
+    std::string name = entry, row;
+    if (const auto bracket = name.find(" ["); bracket != std::string::npos) {
+        row = name.substr(bracket);
+        name.resize(bracket);
+    }
+    // Through QPainter nothing is prepared ahead: no figure to divide by.
+    if (row.find("prepare") != std::string::npos)
+        return {};
+    // Fixed iteration counts are part of the name: "/iterations:N" at its end.
+    if (const auto at = name.find("/iterations:"); at != std::string::npos) {
+        row = name.substr(at) + row;
+        name.resize(at);
+    }
+    if (name.starts_with("auto_zoom/") || name.starts_with("key_zoom/")) {
+        // ".../messages:N/<way>_cold" and "_warm".
+        const auto slash = name.rfind('/'), underscore = name.rfind('_');
+        if (slash == std::string::npos || underscore == std::string::npos || underscore < slash)
+            return {};
+        return name.substr(0, slash) + plain + name.substr(underscore) + row;
+    }
+    if (!name.starts_with("display"))
+        return {};
+    for (const t_way way : {t_way::window_one_thread, t_way::window, t_way::fresh_canvas, t_way::buffered,
+                            t_way::ratio_2_one_thread, t_way::ratio_2, t_way::qpainter})
+        if (name.ends_with(way_name(way))) {
+            name.resize(name.size() - std::string(way_name(way)).size());
+            break;
+        }
+    return name + plain + row;
 }
 
 void register_all()
@@ -538,18 +642,30 @@ void register_all()
     // the caches are worth; the window's way on one thread, through the
     // box's image, and on a scaled screen.
     for (double size : {4800.0, 26600.0})
-        for (t_way way : {t_way::qpainter, t_way::fresh_canvas, t_way::window_one_thread, t_way::buffered,
-                          t_way::ratio_2, t_way::ratio_2_one_thread})
+        for (t_way way : {t_way::fresh_canvas, t_way::window_one_thread, t_way::buffered, t_way::ratio_2,
+                          t_way::ratio_2_one_thread})
             add_view({size, level_3d, 2000, way});
     // Three shown calendars of 20,000 events between them, beside the messages.
     for (t_way way : {t_way::direct, t_way::window})
         for (double size : sizes)
             for (int messages : {2000, 20000})
                 add_view({size, level_3d, messages, way, full_hd, std::nullopt, false, 20000});
+    // 50 weekly and 20 daily repeating messages over the four years (about
+    // 40,000 occurrences), beside 2,000 messages: the canvas alone and the
+    // window's way, and the busiest views on one thread.
+    for (t_way way : {t_way::direct, t_way::window})
+        for (double size : sizes)
+            add_view({size, level_3d, 2000, way, full_hd, std::nullopt, false, 0, 50, 20});
+    for (double size : {4800.0, 26600.0})
+        add_view({size, level_3d, 2000, t_way::window_one_thread, full_hd, std::nullopt, false, 0, 50, 20});
     // The costs that grow with the whole list, not with what is drawn.
     for (double size : {4800.0, 26600.0})
         for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})
             add_view({size, level_3d, 20000, way});
+    // Every level's busiest view at 200,000 messages, to set beside the same
+    // at 2,000: what is drawn is the same, only the list is larger.
+    for (double size : sizes)
+        add_view({size, level_3d, 200000, t_way::window});
     // Today's day grid, where the present blocks are drawn.
     const QDate today = QDate::currentDate();
     for (t_way way : {t_way::direct, t_way::window, t_way::window_one_thread, t_way::buffered})
@@ -582,22 +698,26 @@ void register_all()
     // A held auto-zoom, a few sequences per repetition.
     constexpr int sequences = 3;
     for (int messages : {2000, 20000})
-        for (t_way way : {t_way::window, t_way::window_one_thread, t_way::buffered}) {
+        for (t_way way : {t_way::window, t_way::window_one_thread, t_way::buffered, t_way::qpainter}) {
             const std::string name = "auto_zoom/3D/messages:" + std::to_string(messages) + way_name(way) + "_warm";
             benchmark::RegisterBenchmark(name.c_str(), [messages, way](benchmark::State& st) {
                 auto_zoom(st, level_3d, messages, way);
             })->Unit(benchmark::kMillisecond)->Iterations(sequences)->MeasureProcessCPUTime()->UseRealTime();
         }
     // The same from a fresh start, each size drawn once, and key zooms.
-    for (t_way way : {t_way::window, t_way::window_one_thread}) {
-        const std::string suffix = std::string("/messages:2000") + way_name(way) + "_cold";
-        benchmark::RegisterBenchmark(("auto_zoom/3D" + suffix).c_str(), [way](benchmark::State& st) {
-            cold_zoom(st, 2000, way, auto_zoom_frames, false);
-        })->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-        benchmark::RegisterBenchmark(("key_zoom/3D" + suffix).c_str(), [way](benchmark::State& st) {
-            cold_zoom(st, 2000, way, key_zoom_frames, true);
-        })->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-    }
+    // At 200,000 messages the window's way only, beside the same at 2,000.
+    for (int messages : {2000, 200000})
+        for (t_way way : {t_way::window, t_way::window_one_thread, t_way::qpainter}) {
+            if (messages != 2000 && way != t_way::window)
+                continue;
+            const std::string suffix = "/messages:" + std::to_string(messages) + way_name(way) + "_cold";
+            benchmark::RegisterBenchmark(("auto_zoom/3D" + suffix).c_str(), [way, messages](benchmark::State& st) {
+                cold_zoom(st, messages, way, auto_zoom_frames, false);
+            })->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+            benchmark::RegisterBenchmark(("key_zoom/3D" + suffix).c_str(), [way, messages](benchmark::State& st) {
+                cold_zoom(st, messages, way, key_zoom_frames, true);
+            })->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+        }
 }
 
 }  // namespace
@@ -606,5 +726,5 @@ int main(int argc, char** argv)
 {
     bench::start_gui(argc, argv);
     register_all();
-    return bench::run_with_ratios(argc, argv);
+    return bench::run_with_ratios(argc, argv, {reference_of, "x qpainter"});
 }

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench_messages.h"
 #include "bench_support.h"
 #include "calendar/paint.h"
 #include "canvas/qt_canvas.h"
@@ -37,30 +38,7 @@ const messages::t_mess_list& spread_messages()
     static messages::t_mess_list list;
     if (list.count() > 0)
         return list;
-    const QDate first(QDate::currentDate().year(), 1, 1);
-    const int span = int(first.daysTo(first.addYears(4)));
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7FFF;
-    };
-    for (int i = 0; i < message_count; ++i) {
-        const QDate d = first.addDays(int(int64_t(i) * span / message_count));
-        const int kind = i % 20;
-        const int hr = int(next() % 24), qtr = int(next() % 4) * 15;
-        std::string text = "Message " + std::to_string(i) + ": dentist at the corner surgery";
-        using messages::t_list_itm;
-        if (kind == 0)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), -1, -1, -1, -1));
-        else if (kind == 1)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), -1, -1, -1));
-        else if (kind < 12)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), d.day(), -1, -1));
-        else if (kind < 17)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), d.day(), hr, -1));
-        else
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), d.day(), hr, qtr));
-    }
+    bench::add_spread_messages(list, message_count);
     return list;
 }
 

@@ -8,7 +8,13 @@ limit, then the right button until it passes the lower one. The window's
 frame probe (QUILLMERE_FRAME_TIMES) gives each display pass's wall time and
 the CPU time of all the program's threads during it.
 
-Usage: bench/held_zoom.py --build DIR [--repeat K] [--cpus N] [--no-wm] [--fresh-view]
+The floor: in the same run, on the same display, a bare widget filling
+itself (bench/floor_widget, built with the benchmarks) laid out as the
+paint box, repainted as many times at the same interval and timed the same
+way. Every figure of the window is also given as a multiple of the floor's
+of the same run, which does not depend on how fast the machine fills.
+
+Usage: bench/held_zoom.py --build DIR [--repeat K] [--cpus N] [--no-wm] [--fresh-view] [--messages N]
 
 Per hold ("in", "out") and over both ("both"), over the passes drawn while the
 zoom timer ran:
@@ -24,6 +30,11 @@ zoom timer ran:
               /proc/PID/stat, 10 ms ticks), in ms: what the zoom costs the
               machine, the passes and everything between them
   proc/frame  proc cpu divided by the hold's frames
+  floor       the bare widget's frames: wall med/worst, cpu med/worst and
+              proc/frame as above
+and, in a second table, each figure of the window divided by the floor's
+of the same run (wall and cpu by the floor's medians, proc/frame by its
+proc/frame).
 With --repeat K each figure is the median of the K runs, followed by the
 smallest and the largest. --keep DIR leaves each run's frame file there.
 --cpus N runs the program on the first N CPUs this
@@ -187,6 +198,38 @@ def figures(passes, proc_ms):
     }
 
 
+def floor_program(build):
+    path = os.path.join(build, "bench", "floor_widget")
+    if not os.path.isfile(path):
+        raise SystemExit("no %s: configure the build with -DQUILLMERE_BENCH=ON and build the target floor_widget"
+                         % path)
+    return path
+
+
+def floor_run(s, program, frames, args, folder):
+    """The bare widget on the session's display: as many repaints as the
+    holds drew, at the zoom's interval, on the same CPUs."""
+    path = os.path.join(folder, "floor-frames.txt")
+    limits = None
+    if args.cpus:
+        cpus = sorted(os.sched_getaffinity(0))[:args.cpus]
+        limits = lambda: os.sched_setaffinity(0, cpus)   # noqa: E731
+    subprocess.run([program, "--out", path, "--frames", str(frames), "--interval-ms", str(int(INTERVAL * 1000))],
+                   env=s.env(), cwd=folder, check=True, timeout=60 + frames * INTERVAL * 3,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=limits)
+    with open(path) as f:
+        lines = f.read().splitlines()
+    summary = [l for l in lines if l.startswith("#")]
+    body = [l for l in lines[1:] if not l.startswith("#")]
+    if not summary or not body:
+        raise SystemExit("the floor widget wrote no frames (%s)" % path)
+    fields = summary[-1].split()
+    proc_ms = int(fields[2]) / 1000.0
+    size = fields[6]
+    passes = [(int(a), int(b), c == "1", float(d)) for a, b, c, d in (l.split() for l in body)]
+    return figures(passes, proc_ms), size
+
+
 def one_run(program_dir, args, run):
     cwd = os.getcwd()
     work = tempfile.mkdtemp(prefix="quill-held-zoom-")
@@ -195,7 +238,7 @@ def one_run(program_dir, args, run):
         h.SCREEN = SCREEN
         with h.Session(program_dir, "held_zoom_%d" % run, window_manager=not args.no_wm) as s:
             s.write("quillmer.ini", h.make_ini(settings(not args.no_wm, args.fresh_view)))
-            s.write("quillmer.dat", spread_messages(MESSAGES, datetime.date.today()))
+            s.write("quillmer.dat", spread_messages(args.messages, datetime.date.today()))
             frames_path = os.path.join(s.root, "frames.txt")
             s.extra_env = {"QUILLMERE_FRAME_TIMES": frames_path}
             limits = None
@@ -212,6 +255,7 @@ def one_run(program_dir, args, run):
             n_out = steps_out(top)
             out_passes, out_cpu = hold(s, centre, 3, (n_out - 1) * INTERVAL + MARGIN, frames_path)
             s.close()
+            floor, floor_size = floor_run(s, args.floor, max(len(in_passes) + len(out_passes), 20), args, s.root)
             if args.keep:
                 os.makedirs(args.keep, exist_ok=True)
                 subprocess.run(["cp", frames_path, os.path.join(args.keep, "frames-%d.txt" % (run + 1))], check=True)
@@ -223,7 +267,8 @@ def one_run(program_dir, args, run):
         "in": figures(in_passes, in_cpu),
         "out": figures(out_passes, out_cpu),
         "both": figures(in_passes + out_passes, in_cpu + out_cpu),
-    }, geometry, sizes
+        "floor": floor,
+    }, geometry, sizes, floor_size
 
 
 # ----------------------------------------------------------------- the table
@@ -240,10 +285,50 @@ def cell(values, form, spread):
     return text
 
 
+# What each figure is divided by in the table of multiples: the floor's
+# figure of the same run.
+FLOOR_OF = {"wall med": "wall med", "wall worst": "wall med", "cpu med": "cpu med", "cpu worst": "cpu med",
+            "proc/frame": "proc/frame"}
+
+
+def over_floor(run):
+    floor = run["floor"]
+    out = {}
+    for phase in ("in", "out", "both"):
+        got = run[phase]
+        if got is None or floor is None:
+            out[phase] = None
+            continue
+        out[phase] = {name: got[name] / floor[by] if floor[by] > 0 else float("nan")
+                      for name, by in FLOOR_OF.items()}
+    return out
+
+
+def print_multiples(runs):
+    spread = len(runs) > 1
+    multiples = [over_floor(r) for r in runs]
+    columns = [(name, "%.1f") for name in FLOOR_OF]
+    rows = []
+    for phase in ("in", "out", "both"):
+        got = [m[phase] for m in multiples if m[phase] is not None]
+        if not got:
+            rows.append([phase] + ["-"] * len(columns))
+            continue
+        rows.append([phase] + [cell([g[name] for g in got], form, spread) for name, form in columns])
+    head = ["hold"] + ["%s x floor" % name for name, _ in columns]
+    widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+    line = lambda r: "  ".join(c.rjust(w) for c, w in zip(r, widths))   # noqa: E731
+    print(line(head))
+    for r in rows:
+        print(line(r))
+    print("(each figure divided by the floor's of the same run: wall and cpu by its medians, proc/frame by its "
+          "proc/frame%s)" % ("; median [smallest-largest] of %d runs" % len(runs) if spread else ""))
+
+
 def print_table(runs):
     spread = len(runs) > 1
     rows = []
-    for phase in ("in", "out", "both"):
+    for phase in ("in", "out", "both", "floor"):
         got = [r[phase] for r in runs if r[phase] is not None]
         if not got:
             rows.append([phase] + ["-"] * len(COLUMNS))
@@ -278,8 +363,10 @@ def main():
     ap.add_argument("--no-wm", action="store_true", help="no window manager: the window at 0,0 at the screen's size")
     ap.add_argument("--fresh-view", action="store_true",
                     help="open on a fresh start's view (the middle of the top block) instead of 15 June next year")
+    ap.add_argument("--messages", type=int, default=MESSAGES, help="how many messages (2,000 unless told)")
     ap.add_argument("--keep", metavar="DIR", help="copy each run's frame file there (frames-K.txt)")
     args = ap.parse_args()
+    args.floor = floor_program(os.path.abspath(args.build))
     program_dir = os.path.join(os.path.abspath(args.build), "quillmere")
     if not os.path.isfile(os.path.join(program_dir, "quillmere")):
         raise SystemExit("no program at %s/quillmere" % program_dir)
@@ -289,16 +376,19 @@ def main():
                              capture_output=True, text=True).stdout.strip()
     print("program: %s (%s%s)" % (program_dir, head or "no git", " + local changes" if changed else ""))
     print("cpus: %s of %d; window manager: %s; %d messages, 3D, frame rate 9" % (
-        args.cpus or "all", len(os.sched_getaffinity(0)), "none" if args.no_wm else "openbox", MESSAGES))
+        args.cpus or "all", len(os.sched_getaffinity(0)), "none" if args.no_wm else "openbox", args.messages))
     machine("start")
     runs = []
     for k in range(args.repeat):
-        result, geometry, sizes = one_run(program_dir, args, k)
+        result, geometry, sizes, floor_size = one_run(program_dir, args, k)
         runs.append(result)
-        print("run %d: window inside %dx%d at %d,%d; sizes reached %.6g, %.6g" % (
-            k + 1, geometry[2], geometry[3], geometry[0], geometry[1], sizes[0] or 0, sizes[1] or 0), flush=True)
+        print("run %d: window inside %dx%d at %d,%d; sizes reached %.6g, %.6g; floor widget %s" % (
+            k + 1, geometry[2], geometry[3], geometry[0], geometry[1], sizes[0] or 0, sizes[1] or 0, floor_size),
+            flush=True)
     machine("end")
     print_table(runs)
+    print()
+    print_multiples(runs)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -443,4 +444,6 @@ void TMainForm::CalendarPaintBoxPaint()
                                      calendars_runner_->shown());
         find_shown();
     });
+    if (std::exchange(zoom_stepped_, false))
+        QTimer::singleShot(0, this, [this] { prepare_next_step(); });
 }

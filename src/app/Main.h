@@ -74,8 +74,15 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Repaints only when the focus outline is to appear or go: the focus
+    // passes between the edit line and here whenever the edit line shows or
+    // hides, which a zoom does on its own, and a repaint for nothing would
+    // draw the whole calendar again.
+    void outline_may_change();
+
     TMainForm* form_;
     bool chosen_ = false;
+    bool outline_drawn_ = false;
 };
 
 class TMainForm : public QMainWindow {
@@ -180,6 +187,9 @@ public:
     app::t_calendars_runner& calendars_runner() const { return *calendars_runner_; }
     // The command's sync, sent over the instance socket while the window runs.
     void sync_now_asked();
+    // The command's add, sent the same way: the line of the request, and the
+    // answer to send back (session/add_request.h).
+    std::string add_asked(const std::string& request_line);
     void SyncNowItmClick();
 
 protected:
@@ -260,6 +270,10 @@ private:
     bool keep_drafts_quietly(std::string& report);
     void default_view_if_unusable();
     void start_zoom(bool zoom_in, bool level_jump);
+    // After a zoom step's pass, in the idle time before the next: the paint
+    // box prepares the texts of the step after (the same way on), so that
+    // its pass loads no font and lays out no text.
+    void prepare_next_step();
     void tell_if_folder_unwritable();
     void note_change(bool deletion);
     void arm_present_timer();
@@ -308,6 +322,8 @@ private:
     bool closed_ = false;
     bool asking_about_drafts_ = false;
     std::string notice_;
+    // A zoom step was taken since the last pass: the pass prepares the next.
+    bool zoom_stepped_ = false;
     QTimer* notice_timer_ = nullptr;
 
     std::unique_ptr<app::t_window_placement> placement_;

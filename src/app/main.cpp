@@ -129,7 +129,8 @@ int main(int argc, char** argv)
     if (lock.held() && socket_path)
         listener.listen(
             *socket_path, [&form](const std::string& token) { app::bring_forward(form, token); },
-            [&form] { form.sync_now_asked(); });
+            [&form] { form.sync_now_asked(); },
+            [&form](const std::string& line) { return form.add_asked(line); });
     form.show();
     const int status = app.exec();
     running_form = nullptr;

@@ -7,7 +7,9 @@
 
 #include <QTimer>
 
+#include "app/calendars_runner.h"
 #include "calendar/paint.h"
+#include "canvas/qt_canvas.h"
 #include "navigation/block_mover.h"
 #include "navigation/present_block.h"
 #include "platform/datetime.h"
@@ -26,6 +28,37 @@ void TMainForm::start_zoom(bool zoom_in, bool level_jump)
         block_mover_->step_magnify();
     else
         navigation::zoom_step(*block_mover_);
+    zoom_stepped_ = true;
+}
+
+void TMainForm::prepare_next_step()
+{
+    widgets::guard(this, [&] {
+        if (!block_mover_ || !session_->list() || CalendarPaintBox->devicePixelRatioF() != 1.0)
+            return;  // on a scaled screen QPainter draws the texts: no masks to make
+        navigation::t_block_mover next = *block_mover_;
+        navigation::zoom_step(next);
+        if (next.get_size_x() == block_mover_->get_size_x() && next.get_pos_x() == block_mover_->get_pos_x())
+            return;
+        const int w = CalendarPaintBox->width(), h = CalendarPaintBox->height();
+        paint_canvas_->prepare(h, [&](canvas::t_canvas& canvas) {
+            // No hint rotator: the step's pass moves the hints on, not this.
+            const calendar::t_paint_inputs in{canvas,
+                                              settings_,
+                                              *session_->list(),
+                                              w,
+                                              h,
+                                              w + 2,
+                                              h + 2,
+                                              use_24_hr_clock_,
+                                              ZoomTimer->isActive(),
+                                              nullptr,
+                                              notice_,
+                                              &calendars_runner_->shown(),
+                                              occurrence_texts()};
+            calendar::paint_calendar(in, next);
+        });
+    });
 }
 
 void TMainForm::CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int x, int y)
@@ -80,8 +113,15 @@ void TMainForm::ZoomTimerTimer()
     widgets::guard(this, [&] {
         if (!block_mover_)
             return;
+        const double x = block_mover_->get_pos_x(), y = block_mover_->get_pos_y();
+        const double w = block_mover_->get_size_x(), h = block_mover_->get_size_y();
         navigation::zoom_step(*block_mover_);
-        CalendarPaintBox->update();
+        // At a size limit the step changes nothing: the calendar shown stays.
+        if (block_mover_->get_pos_x() != x || block_mover_->get_pos_y() != y || block_mover_->get_size_x() != w ||
+            block_mover_->get_size_y() != h) {
+            zoom_stepped_ = true;
+            CalendarPaintBox->update();
+        }
     });
 }
 

@@ -25,6 +25,7 @@ TCalendarPaintBox::TCalendarPaintBox(TMainForm* form, QWidget* parent) : QWidget
 void TCalendarPaintBox::paintEvent(QPaintEvent*)
 {
     form_->CalendarPaintBoxPaint();
+    outline_drawn_ = chosen();
     // Shown when the user put the keyboard here, not when it only fell here
     // as the edit line hid or the window opened. An outline only: a style's
     // focus frame may tint the whole area.
@@ -37,9 +38,10 @@ void TCalendarPaintBox::paintEvent(QPaintEvent*)
     }
 }
 
+// QWidget's own focus handlers only repaint the widget, which would draw the
+// whole calendar again: the outline decides instead.
 void TCalendarPaintBox::focusInEvent(QFocusEvent* event)
 {
-    QWidget::focusInEvent(event);
     // Tab chooses the calendar while the edit line is there; when the edit
     // line hides with the focus, the focus falls here by Tab as well, but the
     // line is invisible by then. The window's activation and a closed menu
@@ -49,16 +51,21 @@ void TCalendarPaintBox::focusInEvent(QFocusEvent* event)
         chosen_ = form_->MessageEdit && form_->MessageEdit->isVisible();
     else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         chosen_ = false;
-    update();
+    outline_may_change();
 }
 
 void TCalendarPaintBox::focusOutEvent(QFocusEvent* event)
 {
-    QWidget::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         chosen_ = false;
-    update();
+    outline_may_change();
+}
+
+void TCalendarPaintBox::outline_may_change()
+{
+    if (chosen() != outline_drawn_)
+        update();
 }
 
 void TCalendarPaintBox::mousePressEvent(QMouseEvent* event)

@@ -6,12 +6,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include <QPainter>
 
 namespace canvas {
 
 namespace {
+
+// What a band's own drawing costs whatever it draws, measured: its painter
+// begun and ended, every operation looked at, its held tiles written.
+constexpr double band_own_us = 40;
 
 // Thinner bands would cost more in the work each band repeats than they
 // save: a small box is drawn in fewer bands.
@@ -40,7 +46,9 @@ int whole_pixel_rows(double ratio)
 }  // namespace
 
 t_qt_buffered_canvas::t_qt_buffered_canvas()
-    : bands_(t_band_workers::default_bands()), list_(std::make_unique<t_drawing_list>(canvas_, &t_qt_canvas::line_bound))
+    : bands_(t_band_workers::default_bands()),
+      list_(std::make_unique<t_drawing_list>(canvas_, &t_qt_canvas::line_bound)),
+      ahead_(std::make_unique<t_drawing_list>(canvas_, &t_qt_canvas::line_bound))
 {
 }
 
@@ -104,6 +112,17 @@ t_canvas& t_qt_buffered_canvas::canvas_or_list(const t_qt_canvas::t_direct_surfa
     row_step_ = whole_pixel_rows(surface.image->devicePixelRatio());
     if (bands_ == 1 || reach.height() < 2 * min_band_rows || row_step_ == 0)
         return canvas_;
+    // A view too light for two bands by the last pass is drawn at once, not
+    // written down first: writing down and drawing from the list cost more
+    // than a band could save. It still draws its texts from the masks made
+    // ahead, and is timed, so that a heavier view goes back to the bands.
+    if (bands_by_work_ && band_work_us_ > 0 && last_work_us_ > 0 && last_operations_ == 0 &&
+        last_work_us_ < 2 * band_work_us_ && canvas_.writes_directly()) {
+        canvas_.share_masks(&shared_masks_);
+        direct_start_ = std::chrono::steady_clock::now();
+        timing_direct_ = true;
+        return canvas_;
+    }
     surface_ = surface;
     reach_ = reach;
     // Texts come from masks only where the canvas writes the pixels itself.
@@ -116,9 +135,33 @@ t_canvas& t_qt_buffered_canvas::canvas_or_list(const t_qt_canvas::t_direct_surfa
     return *list_;
 }
 
+void t_qt_buffered_canvas::have_bands(int n)
+{
+    if (n > 1 && (!workers_ || workers_->bands() != bands_))
+        workers_ = std::make_unique<t_band_workers>(bands_);
+    while (int(band_canvases_.size()) < n - 1)
+        band_canvases_.push_back(std::make_unique<t_qt_canvas>());
+}
+
+void t_qt_buffered_canvas::prepare_ahead(int h)
+{
+    // As many bands as the pass will be drawn in, at most: each makes the
+    // masks of the fonts it keeps, while this thread makes its own share.
+    // The bands' threads are idle between passes, and the pass then finds
+    // every text in the store whether it is drawn in bands or on one thread.
+    const int n = std::clamp(h / min_band_rows, 1, bands_);
+    have_bands(n);
+    prepare_new_texts(*ahead_, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), n);
+    ahead_->clear();
+}
+
 void t_qt_buffered_canvas::finish()
 {
     canvas_.end();
+    if (std::exchange(timing_direct_, false)) {
+        canvas_.share_masks(nullptr);
+        gather_made_masks(1);
+    }
     if (painter_) {
         painter_->end();
         painter_.reset();
@@ -131,6 +174,11 @@ void t_qt_buffered_canvas::end()
 {
     if (listing_)
         draw_bands();
+    if (timing_direct_) {
+        canvas_.flush();
+        last_work_us_ = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - direct_start_).count();
+        last_operations_ = 0;
+    }
     QPainter* target = target_;
     const bool copy = buffered_;
     finish();
@@ -149,8 +197,23 @@ void t_qt_buffered_canvas::end()
 void t_qt_buffered_canvas::draw_bands()
 {
     int n = std::clamp(reach_.height() / min_band_rows, 1, bands_);
-    if (bands_by_work_)
+    if (bands_by_work_) {
         n = bands_worth(n, list_->operations());
+        // A band's own cost, whatever it draws (its thread woken and put to
+        // sleep, its painter begun, every operation looked at, its held
+        // tiles), was measured at 50 to 60 us a pass: with a quarter of a
+        // millisecond of drawing or more each, the bands' CPU time stays
+        // within about a quarter more than one thread's.
+        // The pass's drawing is guessed from its operations at the last
+        // pass's time per operation: the steps of a zoom differ in how much
+        // they draw, but hardly in what an operation costs.
+        if (last_work_us_ > 0 && band_work_us_ > 0) {
+            const double work_us = last_operations_ > 0
+                                       ? last_work_us_ / double(last_operations_) * double(list_->operations())
+                                       : last_work_us_;
+            n = std::clamp(int(work_us / band_work_us_), 1, n);
+        }
+    }
     // Every step of a zoom shows texts at sizes never drawn before. In bands
     // each such text first needs a mask, made on the thread its font lives
     // on, where one thread draws a text seen once straight through QPainter:
@@ -164,14 +227,17 @@ void t_qt_buffered_canvas::draw_bands()
     if (n == 1) {
         // Cut nowhere: the cuts the bands have settled on stay for their
         // next pass.
+        const auto start = std::chrono::steady_clock::now();
         draw_band(0, reach_.top(), reach_.top() + reach_.height(), false);
+        last_work_us_ = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        // Drawn on one thread: the next pass, if as light, is drawn at once.
+        last_operations_ = 0;
         gather_made_masks(1);
         bands_drawn_ = 1;
         return;
     }
-    while (int(band_canvases_.size()) < n - 1)
-        band_canvases_.push_back(std::make_unique<t_qt_canvas>());
-    prepare_new_texts(n);
+    have_bands(n);
+    prepare_new_texts(*list_, reach_.top(), reach_.bottom(), n);
     // A scaled surface's reach starts at its row 0, so cuts a multiple of
     // row_step_ into the reach begin whole pixel rows.
     const std::vector<int> cuts = cuts_.cuts(n, reach_.height(), row_step_);
@@ -185,6 +251,13 @@ void t_qt_buffered_canvas::draw_bands()
     // the store the next pass looks in.
     gather_made_masks(n);
     cuts_.took(times);
+    // What the pass's drawing cost, all bands together, less what each band
+    // costs whatever it draws: counted in, more bands would make the next
+    // pass look heavier and take more bands still.
+    last_work_us_ = 0;
+    for (const double t : times)
+        last_work_us_ += std::max(t * 1e6 - band_own_us, 0.0);
+    last_operations_ = list_->operations();
     bands_drawn_ = n;
 }
 
@@ -205,7 +278,7 @@ bool t_qt_buffered_canvas::meets_new_texts()
     return any;
 }
 
-void t_qt_buffered_canvas::prepare_new_texts(int n)
+void t_qt_buffered_canvas::prepare_new_texts(const t_drawing_list& list, int64_t top, int64_t bottom, int n)
 {
     // A zoom meets new sizes at every step: were each band to draw the texts
     // new to the pass, each would load their fonts, lay them out and make
@@ -219,7 +292,7 @@ void t_qt_buffered_canvas::prepare_new_texts(int n)
     if (font_band_.size() > max_fonts_placed)
         font_band_.clear();
     bool any = false;
-    list_->for_each_text(reach_.top(), reach_.bottom(), [&](const t_font& font, const std::string& text) {
+    list.for_each_text(top, bottom, [&](const t_font& font, const std::string& text) {
         // Each band lays out only the start of a long text that it shows.
         if (text.size() > t_qt_canvas::long_text_bytes)
             return;
@@ -239,11 +312,15 @@ void t_qt_buffered_canvas::prepare_new_texts(int n)
     });
     if (!any)
         return;
-    workers_->run(n, [&](int band) {
+    const auto prepare_band = [&](int band) {
         t_qt_canvas& canvas = band_canvas(band);
         for (const t_text_ref& t : to_prepare_[std::size_t(band)])
             canvas.prepare_mask(*t.font, *t.text);
-    });
+    };
+    if (n == 1)
+        prepare_band(0);
+    else
+        workers_->run(n, prepare_band);
     gather_made_masks(n);
 }
 

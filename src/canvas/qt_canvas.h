@@ -41,6 +41,7 @@
 // that is an image it can write (t_qt_buffered_canvas decides, and takes an
 // image of the box's own otherwise): several times faster than QPainter.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -374,6 +375,26 @@ public:
         }
     }
 
+    // Draws nothing: writes down the pass draw gives for a box of h rows and
+    // makes ahead what its texts will need, so that when the pass comes its
+    // text costs nothing new: each font is loaded and each text measured on
+    // the box's canvas (this thread), the texts' masks (or outlines) made on
+    // the bands' threads, each font on one of them. Meant for the idle time
+    // before a pass that is known in advance, such as a zoom's next step.
+    // Not while a pass is open. If draw throws, the exception goes on.
+    template <class F>
+    void prepare(int h, F&& draw)
+    {
+        ahead_->clear();
+        try {
+            draw(static_cast<t_canvas&>(*ahead_));
+        } catch (...) {
+            ahead_->clear();
+            throw;
+        }
+        prepare_ahead(h);
+    }
+
     // Off, every pass goes through the image, as on a scaled screen; takes
     // effect at the next pass.
     void set_direct_onto_target(bool allowed) { direct_onto_target_ = allowed; }
@@ -387,6 +408,12 @@ public:
     // meets texts it has not drawn before on one thread (draw_bands()).
     void set_bands(int bands);
     int bands() const { return bands_; }
+    // How much drawing, by the last pass's time, each band of a box left to
+    // choose its bands must have (default_band_work_us): a band's own cost
+    // (its thread woken, its painter begun, every operation looked at) is
+    // paid whatever it draws. 0: as many bands as the operations allow.
+    static constexpr double default_band_work_us = 240;
+    void set_band_work_us(double us) { band_work_us_ = us; }
     // How many bands the last pass was drawn in: 0 when it was not written
     // down (through the image, or too small a box for bands).
     int bands_drawn() const { return bands_drawn_; }
@@ -412,7 +439,11 @@ private:
     // Makes, on the bands' threads, the masks of the texts of the pass that
     // the shared store lacks: each font on one thread only, so that no font
     // is loaded and no text laid out once per band.
-    void prepare_new_texts(int n);
+    void prepare_new_texts(const t_drawing_list& list, int64_t top, int64_t bottom, int n);
+    // The masks of the pass written down by prepare() made ahead of it.
+    void prepare_ahead(int h);
+    // The bands' threads and canvases for n bands.
+    void have_bands(int n);
     // Moves the masks the first n bands' canvases made into the shared store.
     void gather_made_masks(int n);
     // Whether a text of the pass lacks a mask the bands would have to make.
@@ -432,8 +463,19 @@ private:
     t_qt_canvas canvas_;
     int bands_ = 1;
     bool bands_by_work_ = true;
+    // The drawing time of the last pass drawn from its list, all bands
+    // together, in microseconds, and its operations: how many bands the
+    // next is worth.
+    double last_work_us_ = 0;
+    std::size_t last_operations_ = 0;
+    double band_work_us_ = default_band_work_us;
+    // A light pass drawn at once by canvas_, timed from its start.
+    bool timing_direct_ = false;
+    std::chrono::steady_clock::time_point direct_start_;
     int bands_drawn_ = 0;
     std::unique_ptr<t_drawing_list> list_;
+    // A pass written down ahead of its time by prepare().
+    std::unique_ptr<t_drawing_list> ahead_;
     bool listing_ = false;
     t_qt_canvas::t_direct_surface surface_;
     QRect reach_;

@@ -374,7 +374,8 @@ void t_qt_canvas::draw_text(const t_text_to_draw& d, int64_t x, int64_t y, const
     // Qt draws the decorations of a QStaticText off their place on a moved
     // painter, and plain drawing puts them a pixel apart from a mask's:
     // decorated texts come from their mask at once wherever one can be used.
-    if (pixels_ && (t.draws >= 2 || masks_at_once_ || (f.decorated && painter_moved_))) {
+    // A text whose mask was made ahead (for the shared store) is drawn from it.
+    if (pixels_ && (t.draws >= 2 || masks_at_once_ || t.has_sprite || (f.decorated && painter_moved_))) {
         if (!t.sprite_tried)
             make_sprite(f, t, d.key);
         if (t.has_sprite) {

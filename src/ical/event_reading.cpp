@@ -19,7 +19,9 @@ constexpr int years_shown = 4;
 constexpr int minutes_per_quarter = 15;
 constexpr int noon = 12;
 
-std::optional<t_block_key> key_of(const icaltimetype& occurrence, int all_day_days)
+}  // namespace
+
+std::optional<t_block_key> occurrence_block(const icaltimetype& occurrence, int days)
 {
     const auto local = local_moment(occurrence);
     if (!local)
@@ -27,9 +29,9 @@ std::optional<t_block_key> key_of(const icaltimetype& occurrence, int all_day_da
     const t_local_moment& m = *local;
     if (occurrence.is_date) {
         const int year_days = platform::is_leap_year(m.year) ? 366 : 365;
-        if (m.month == 1 && m.day == 1 && all_day_days == year_days)
+        if (m.month == 1 && m.day == 1 && days == year_days)
             return t_block_key{m.year, -1, -1, -1, -1};
-        if (m.day == 1 && all_day_days == platform::days_in_month(m.year, m.month))
+        if (m.day == 1 && days == platform::days_in_month(m.year, m.month))
             return t_block_key{m.year, m.month, -1, -1, -1};
         return t_block_key{m.year, m.month, m.day, -1, -1};
     }
@@ -38,7 +40,6 @@ std::optional<t_block_key> key_of(const icaltimetype& occurrence, int all_day_da
     return t_block_key{m.year, m.month, m.day, m.hour, m.minute / minutes_per_quarter * minutes_per_quarter};
 }
 
-// How many days an all-day event spans: DTEND, else DURATION, else one day.
 int all_day_days(icalcomponent* event, const icaltimetype& start)
 {
     icaltimetype end = icaltime_null_time();
@@ -60,6 +61,8 @@ int all_day_days(icalcomponent* event, const icaltimetype& start)
         return 1;
     return static_cast<int>(*to - *from);
 }
+
+namespace {
 
 // Two occurrences are one when their instants are; a date stands for its
 // day as its own zone's clock shows it, so a date against a time compares
@@ -217,9 +220,13 @@ bool t_event_reader::readable(icalcomponent* event, t_event_result& r, std::stri
     return true;
 }
 
-// DTSTART with its zone; nothing (and a skip) when there is none to use.
 std::optional<icaltimetype> t_event_reader::start_of(icalcomponent* event, t_event_times& times,
                                                      t_event_result& r) const
+{
+    return event_start(event, times, r);
+}
+
+std::optional<icaltimetype> event_start(icalcomponent* event, t_event_times& times, t_event_result& r)
 {
     icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     icaltimetype start = icalproperty_get_dtstart(p);
@@ -260,7 +267,7 @@ t_event_result t_event_reader::read_recurring(icalcomponent* event, t_event_time
 
 void t_event_reader::add_occurrence(t_event_result& r, const icaltimetype& occurrence, int days) const
 {
-    const std::optional<t_block_key> key = key_of(occurrence, days);
+    const std::optional<t_block_key> key = occurrence_block(occurrence, days);
     if (!key) {
         ++r.skip(t_skip_reason::out_of_range);
         return;

@@ -33,6 +33,16 @@ struct t_event_result {
     size_t adds() const { return own ? 1 : occurrences.size(); }
 };
 
+// The block of an occurrence on the local clock: an all-day one of
+// days days on its day, or on its month or year when it spans exactly
+// that; a timed one on its hour, or its quarter-hour off the hour.
+std::optional<t_block_key> occurrence_block(const icaltimetype& occurrence, int days);
+// How many days an all-day event spans: DTEND, else DURATION, else one day.
+int all_day_days(icalcomponent* event, const icaltimetype& start);
+
+// DTSTART with its zone; nothing (and a skip in r) when there is none to use.
+std::optional<icaltimetype> event_start(icalcomponent* event, t_event_times& times, t_event_result& r);
+
 // The bytes a child process hands back for a recurring event, and back.
 std::string encoded(const t_event_result& r);
 std::optional<t_event_result> decoded(const std::string& bytes);

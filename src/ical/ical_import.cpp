@@ -13,6 +13,7 @@
 #include "ical/event_times.h"
 #include "ical/ical_parse.h"
 #include "ical/quiet_stderr.h"
+#include "ical/recurring_events.h"
 #include "ical/text_encoding.h"
 #include "platform/error.h"
 
@@ -280,7 +281,27 @@ private:
             } else {
                 r = *events_.read_at_once(e.get(), times_of(entry), text);
             }
+            const size_t before = out_.candidates.size();
             take(r, text);
+            if (options_.describe_recurring)
+                describe(e.get(), entry, ran != nullptr, r, text, before);
+        }
+    }
+
+    void describe(icalcomponent* event, const t_entry& entry, bool recurring, const t_event_result& r,
+                  const std::string& text, size_t before)
+    {
+        const size_t given = out_.candidates.size() - before;
+        if (recurring) {
+            t_recurring_event d = describe_recurring(event, times_of(entry), text_.substr(entry.span.begin,
+                                                     entry.span.length), text, r);
+            d.first_candidate = before;
+            d.candidate_count = given;
+            out_.recurring.push_back(std::move(d));
+        } else if (std::optional<t_override_event> o = describe_override(event, times_of(entry), text, r)) {
+            if (given == 1)
+                o->candidate = before;
+            out_.overrides.push_back(std::move(*o));
         }
     }
 

@@ -58,8 +58,40 @@ struct t_import_candidate {
     platform::t_date_time start = 0;
 };
 
+// A recurring event as the import of repeating messages reads it: its one
+// rule, its times on the local clock, and the candidates it gave, so that a
+// series made of it can take their place.
+struct t_recurring_event {
+    std::string uid;
+    std::string text;
+    std::string rrule;         // its RRULE as text; empty when it has none or more than one
+    bool other_dates = false;  // RDATE or EXRULE besides the rule
+    std::optional<t_block_key> first;  // the block of its DTSTART on the local clock
+    bool floating = false;             // DTSTART a date or a floating time
+    std::optional<platform::t_date_time> until;  // UNTIL on the local clock
+    std::vector<platform::t_date_time> exdates;  // on the local clock
+    std::string bytes;                           // the event as the file has it
+    std::array<long long, skip_reason_count> skipped{};
+    size_t first_candidate = 0;
+    size_t candidate_count = 0;
+};
+
+// An event that replaces one occurrence of a recurring event (RECURRENCE-ID).
+struct t_override_event {
+    std::string uid;
+    std::optional<platform::t_date_time> replaces;  // RECURRENCE-ID on the local clock
+    bool cancelled = false;
+    std::string text;
+    std::optional<size_t> candidate;  // the candidate it gave, if any
+    std::array<long long, skip_reason_count> skipped{};
+};
+
 struct t_ical_reading {
     std::vector<t_import_candidate> candidates;  // in file order, occurrences in time order
+    // With t_import_options::describe_recurring: the recurring events read
+    // and the events that replace their occurrences, in file order.
+    std::vector<t_recurring_event> recurring;
+    std::vector<t_override_event> overrides;
     std::array<long long, skip_reason_count> skipped{};
     // Some event's recurrence was not followed to its end (max_recurrence_steps),
     // so the over_limit count is a lower bound.
@@ -86,6 +118,9 @@ struct t_import_options {
     // Blocks that have begun are kept too: a calendar shown beside the
     // messages shows this year whole, where an import adds only what is to come.
     bool keep_begun = false;
+    // The reading describes its recurring events and their overrides (the
+    // import that makes repeating messages of them).
+    bool describe_recurring = false;
 };
 
 // Reads the file's bytes. Recurring events give their occurrences within the

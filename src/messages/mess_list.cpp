@@ -135,17 +135,22 @@ void t_mess_list::remove_at(int index)
     forget_if_unused(key);
 }
 
+void t_mess_list::make_index() const
+{
+    if (indexed_)
+        return;
+    index_.reserve(items_.size());
+    for (const auto& item : items_)
+        index_record(*item);
+    indexed_ = true;
+}
+
 void t_mess_list::find_mess(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr,
                             bool& has_inner, std::string& mess) const
 {
     mess.clear();
     has_inner = false;
-    if (!indexed_) {
-        index_.reserve(items_.size());
-        for (const auto& item : items_)
-            index_record(*item);
-        indexed_ = true;
-    }
+    make_index();
     const auto found = index_.find({yr, mth, day, hr, qtr_hr});
     if (found == index_.end())
         return;

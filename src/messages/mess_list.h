@@ -58,6 +58,10 @@ public:
     void find_mess(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr,
                    bool& has_inner, std::string& mess) const;
 
+    // Makes the index now, if it is not made yet: a window does at load, so
+    // that its first display pass does not pay for a large list's index.
+    void make_index() const;
+
 private:
     // What the index holds for one key: the records with exactly this key
     // (how many, and the newest), and how many records lie strictly inside

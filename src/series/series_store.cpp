@@ -2,6 +2,7 @@
 
 #include "messages/activity_log.h"
 #include "messages/message_entry.h"
+#include "platform/datetime.h"
 #include "platform/error.h"
 #include "platform/text_file.h"
 #include "series/series_expand.h"
@@ -74,6 +75,12 @@ void t_series_store::open(int32_t expiry_days, platform::t_date_time now)
 void t_series_store::change(const std::function<void(t_series_book&)>& edit, const t_block_key& log_key,
                             const std::string& log_line_text)
 {
+    change(edit, std::vector<t_log_entry>{{log_key, log_line_text}});
+}
+
+void t_series_store::change(const std::function<void(t_series_book&)>& edit,
+                            const std::vector<t_log_entry>& log_entries)
+{
     if (unreadable_)
         throw platform::t_error(std::string(series_file_name) +
                                 " could not be read at the start: repeating messages cannot be changed until "
@@ -83,7 +90,16 @@ void t_series_store::change(const std::function<void(t_series_book&)>& edit, con
     save_series(path(), changed, platform::now(), messages::message_file_bits(path()));
     book_ = std::move(changed);
     rebuild_index();
-    messages::log_message(log_path(), log_key, log_line_text);
+    if (log_entries.size() == 1) {
+        messages::log_message(log_path(), log_entries.front().key, log_entries.front().text);
+        return;
+    }
+    const std::string moment = platform::date_time_to_str(platform::now());
+    std::string lines;
+    for (const t_log_entry& e : log_entries)
+        lines += messages::log_line(moment, e.key, e.text);
+    if (!lines.empty())
+        platform::append_to_file(log_path(), lines, messages::message_file_bits(log_path()));
 }
 
 void t_series_store::follow_time(platform::t_date_time now)

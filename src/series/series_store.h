@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "series/occurrence_index.h"
 #include "series/series.h"
@@ -36,6 +37,13 @@ public:
     // everything as it was, but for a log line that could not be written.
     void change(const std::function<void(t_series_book&)>& edit, const t_block_key& log_key,
                 const std::string& log_line_text);
+    // The same for a change that the log tells in several lines (an import's
+    // series), written in one append.
+    struct t_log_entry {
+        t_block_key key;
+        std::string text;
+    };
+    void change(const std::function<void(t_series_book&)>& edit, const std::vector<t_log_entry>& log_entries);
 
     // The occurrences over the view's span at now: made again when the span
     // has moved on (a new year) or the series changed.

@@ -6,13 +6,15 @@
 
 #include <sys/stat.h>
 
+#include "session/add_request.h"
 #include "session/instance_socket.h"
 
 namespace session {
 
 namespace {
-// A request is one short line; a peer that sends more is not a copy of ours.
-constexpr qint64 longest_request = 1024;
+// A request is one line, an add's text the longest; a peer that sends more
+// is not a copy of ours.
+constexpr qint64 longest_request = qint64(longest_add_request);
 }  // namespace
 
 t_instance_listener::t_instance_listener(t_limits limits) : limits_(limits) {}
@@ -21,7 +23,8 @@ t_instance_listener::~t_instance_listener() = default;
 
 bool t_instance_listener::listening() const { return server_ && server_->isListening(); }
 
-bool t_instance_listener::listen(const std::string& socket_path, t_request on_request, t_sync_request on_sync)
+bool t_instance_listener::listen(const std::string& socket_path, t_request on_request, t_sync_request on_sync,
+                                 t_add_request on_add)
 {
     const QString path = QString::fromStdString(socket_path);
     struct stat st {};
@@ -40,6 +43,7 @@ bool t_instance_listener::listen(const std::string& socket_path, t_request on_re
     }
     on_request_ = std::move(on_request);
     on_sync_ = std::move(on_sync);
+    on_add_ = std::move(on_add);
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { take_pending(); });
     return true;
 }
@@ -76,9 +80,18 @@ void t_instance_listener::serve(QLocalSocket* peer)
             }
             return;
         }
-        const auto request = parse_request(peer->readLine(longest_request).toStdString());
-        if (!request || (request->kind == t_instance_request::t_kind::sync_now && !on_sync_)) {
+        const auto request = parse_request(peer->readLine(longest_request + 1).toStdString());
+        if (!request || (request->kind == t_instance_request::t_kind::sync_now && !on_sync_) ||
+            (request->kind == t_instance_request::t_kind::add && !on_add_)) {
             peer->abort();
+            peer->deleteLater();
+            return;
+        }
+        if (request->kind == t_instance_request::t_kind::add) {
+            // Answered once done: the command tells what the window did.
+            peer->write(QByteArray::fromStdString(on_add_(request->token)));
+            peer->flush();
+            peer->disconnectFromServer();
             peer->deleteLater();
             return;
         }

@@ -1,5 +1,6 @@
 #include "session/instance_socket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -120,6 +121,8 @@ std::optional<t_instance_request> parse_request(const std::string& request)
 {
     if (request == sync_now_request)
         return t_instance_request{t_instance_request::t_kind::sync_now, {}};
+    if (request.rfind(add_request_word, 0) == 0 && request.back() == '\n')
+        return t_instance_request{t_instance_request::t_kind::add, request};
     if (const auto token = token_of_request(request))
         return t_instance_request{t_instance_request::t_kind::raise, *token};
     return std::nullopt;
@@ -132,46 +135,54 @@ bool ask_running_copy(const std::string& socket_path, const std::string& token, 
 
 bool send_request(const std::string& socket_path, const std::string& request, int timeout_ms)
 {
+    const std::string expected = forward_reply;
+    const std::optional<std::string> reply = exchange(socket_path, request, timeout_ms, expected.size());
+    return reply && reply->compare(0, expected.size(), expected) == 0;
+}
+
+std::optional<std::string> exchange(const std::string& socket_path, const std::string& request, int timeout_ms,
+                                    size_t longest_reply)
+{
     if (!is_own_socket(socket_path))
-        return false;
+        return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     t_fd s{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
     if (s.fd < 0)
-        return false;
+        return std::nullopt;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
     // A copy that stopped listening refuses at once; one whose queue is full
     // is as good as silent.
     if (::connect(s.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)
-        return false;
+        return std::nullopt;
     size_t sent = 0;
     while (sent < request.size()) {
         if (!wait_for(s.fd, POLLOUT, deadline))
-            return false;
+            return std::nullopt;
         const ssize_t n = ::send(s.fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return false;
+            return std::nullopt;
         if (n > 0)
             sent += size_t(n);
     }
     std::string reply;
-    const std::string expected = forward_reply;
-    while (reply.size() < expected.size()) {
+    while (reply.size() < longest_reply && (reply.empty() || reply.back() != '\n')) {
         if (!wait_for(s.fd, POLLIN, deadline))
-            return false;
-        char buffer[16];
-        const ssize_t n = ::recv(s.fd, buffer, sizeof buffer, 0);
+            return std::nullopt;
+        char buffer[256];
+        const size_t want = std::min(sizeof buffer, longest_reply - reply.size());
+        const ssize_t n = ::recv(s.fd, buffer, want, 0);
         if (n == 0)
-            return false;
+            return std::nullopt;
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
-            return false;
+            return std::nullopt;
         }
         reply.append(buffer, size_t(n));
     }
-    return reply.compare(0, expected.size(), expected) == 0;
+    return reply;
 }
 
 }  // namespace session

@@ -4,6 +4,7 @@
 // command asks it to sync now. It lives in the user's
 // runtime folder, named for the program folder, and is used only when it is
 // a socket of this user's in a folder nobody else can enter.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -22,7 +23,9 @@ bool is_own_socket(const std::string& path);
 
 // The requests are single lines of plain words, a verb first, and every one
 // is answered "ok\n" once it is taken: "raise [TOKEN]" brings the window
-// forward, "sync" syncs now. A verb the running copy does not know is no
+// forward, "sync" syncs now; "add ..." (session/add_request.h) adds a message
+// or a repeating message and is answered once it is done, "ok\n" or
+// "refused REASON\n". A verb the running copy does not know is no
 // request of a copy of the same build, and the connection is closed.
 //
 // The request a second copy sends, carrying the activation token the desktop
@@ -33,9 +36,12 @@ std::optional<std::string> token_of_request(const std::string& request);
 inline constexpr const char* forward_reply = "ok\n";
 inline constexpr const char* sync_now_request = "sync\n";
 
+// The word an add request begins with, its blank included.
+inline constexpr const char* add_request_word = "add ";
+
 struct t_instance_request {
-    enum class t_kind { raise, sync_now } kind = t_kind::raise;
-    std::string token;  // raise's activation token, empty for none
+    enum class t_kind { raise, sync_now, add } kind = t_kind::raise;
+    std::string token;  // raise's activation token, empty for none; add's whole line
 };
 // Any request of the protocol; none for a line that is none.
 std::optional<t_instance_request> parse_request(const std::string& request);
@@ -46,5 +52,9 @@ std::optional<t_instance_request> parse_request(const std::string& request);
 bool ask_running_copy(const std::string& socket_path, const std::string& token, int timeout_ms);
 // The same exchange for any request line.
 bool send_request(const std::string& socket_path, const std::string& request, int timeout_ms);
+// Sends the request line and gives the answer up to its line end (at most
+// longest_reply bytes); none when the copy did not answer in time.
+std::optional<std::string> exchange(const std::string& socket_path, const std::string& request, int timeout_ms,
+                                    size_t longest_reply);
 
 }  // namespace session

@@ -63,6 +63,9 @@ void t_message_session::open(const std::string& backup_path, int32_t expiry_days
     // blocks have not expired by this clock: they come back.
     messages::restore_from_archive(archive_path_, message_path_, expiry_days, now, *list_, unread_);
     file_.stamp = platform::file_stamp(message_path_);
+    // Every display pass looks messages up: the index is made here, with the
+    // loading, rather than in the first pass.
+    list_->make_index();
 }
 
 messages::t_guarded_save t_message_session::save(messages::t_when_moving when_moving)

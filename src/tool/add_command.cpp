@@ -1,6 +1,7 @@
 #include "tool/add_command.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -15,8 +16,11 @@
 #include "platform/program_lock.h"
 #include "platform/text_file.h"
 #include "series/series_edit.h"
+#include "series/series_rule.h"
 #include "series/series_store.h"
 #include "series/series_words.h"
+#include "session/add_request.h"
+#include "session/instance_socket.h"
 #include "tool/block_words.h"
 #include "tool/command_errors.h"
 #include "tool/commands.h"
@@ -45,10 +49,15 @@ constexpr const char* add_help =
     "  --until DATE   the last day it may fall on (YYYY-MM-DD)\n"
     "  --count N      this many times (1 to 9999); for ever unless --until or --count\n"
     "\n"
-    "Quillmere must be closed while add runs. The entry is written to quillmer.log.\n";
+    "While Quillmere runs on the folder, its window is asked to add it (as an entry\n"
+    "or the Repeat dialog would); a window that does not answer leaves it unadded.\n"
+    "The entry is written to quillmer.log.\n";
 
 constexpr const char* text_running_add =
-    "Quillmere is running on this folder: close Quillmere first, then add again. Nothing was changed.";
+    "Quillmere is running on this folder and did not answer: close Quillmere first, then add again. "
+    "Nothing was changed.";
+constexpr const char* text_window_added =
+    "(Quillmere is running on this folder: its window added it, and saves it as it saves an entry.)";
 constexpr const char* text_begun = "the block has begun: a message goes only to a block that has not begun";
 
 constexpr const char* day_codes[series::weekdays_per_week] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
@@ -229,6 +238,17 @@ void add_plain(const messages::t_folder_files& files, const calendar::t_block_ke
     out << "Added: " << list_line(key, text) << "\n";
 }
 
+void print_series_added(const series::t_series& made, std::ostream& out)
+{
+    out << "Added a repeating message from " << calendar::block_in_words(made.first) << ": "
+        << series::rule_in_words(made.rule, made.first) << ".\n";
+    const std::vector<std::string> next = series::next_occurrences_in_words(made, platform::now());
+    if (!next.empty())
+        out << "Next:\n";
+    for (const std::string& line : next)
+        out << "  " << line << "\n";
+}
+
 void add_series(const std::string& folder, const calendar::t_block_key& key, const std::string& text,
                 const series::t_rule& rule, std::ostream& out)
 {
@@ -242,13 +262,42 @@ void add_series(const std::string& folder, const calendar::t_block_key& key, con
     store.change(
         [&](series::t_series_book& book) { made = series::put_series(book, s); }, key,
         series::log_text(series::t_change::made, text, series::rule_in_words(rule, key)));
-    out << "Added a repeating message from " << calendar::block_in_words(made.first) << ": "
-        << series::rule_in_words(made.rule, made.first) << ".\n";
-    const std::vector<std::string> next = series::next_occurrences_in_words(made, platform::now());
-    if (!next.empty())
-        out << "Next:\n";
-    for (const std::string& line : next)
-        out << "  " << line << "\n";
+    print_series_added(made, out);
+}
+
+// The window keeps the folder's files while it runs: it is asked to add the
+// message itself, over its instance socket, after the checks the command
+// makes of its own, so that a wrong rule is told here as it would be anyway.
+int add_through_window(const messages::t_folder_files& files, const calendar::t_block_key& key,
+                       const std::string& text, const std::optional<series::t_rule>& rule, std::ostream& out,
+                       std::ostream& err)
+{
+    session::t_add_request request{key, {}, messages::one_line_text(text)};
+    std::optional<series::t_series> made;
+    if (rule) {
+        series::t_series_book scratch;
+        made = series::put_series(scratch, series::t_series{{}, text, key, *rule, {}, {}});
+        request.text = text;
+        request.rule = series::rrule_text(*rule, key);
+    } else if (!(platform::now() < calendar::block_start_time(key))) {
+        throw platform::t_error(calendar::block_in_words(key) + ": " + text_begun + ". Nothing was changed.");
+    }
+    const auto socket = session::instance_socket_path(files.folder, std::getenv("XDG_RUNTIME_DIR"));
+    const session::t_add_answer answer =
+        socket ? session::ask_window_to_add(*socket, request) : session::t_add_answer{};
+    if (!answer.answered) {
+        err << program_name << ": " << text_running_add << "\n";
+        return exit_error;
+    }
+    if (!answer.added)
+        throw platform::t_error("Quillmere, running on this folder, did not add it: " + answer.reason +
+                                ". Nothing was changed.");
+    if (made)
+        print_series_added(*made, out);
+    else
+        out << "Added: " << list_line(key, request.text) << "\n";
+    out << text_window_added << "\n";
+    return exit_ok;
 }
 
 int run_add(const t_add_options& o, std::ostream& out, std::ostream& err)
@@ -270,12 +319,12 @@ int run_add(const t_add_options& o, std::ostream& out, std::ostream& err)
     switch (lock.acquire(files.folder, {files.message_path()})) {
     case platform::t_folder_lock::t_result::held: break;
     case platform::t_folder_lock::t_result::busy:
-        if (!lock.holder_folder().empty())
+        if (!lock.holder_folder().empty()) {
             err << program_name << ": " << messages::open_elsewhere_text(files.folder, lock.holder_folder())
                 << "\nClose Quillmere there first, then add again. Nothing was changed.\n";
-        else
-            err << program_name << ": " << text_running_add << "\n";
-        return exit_error;
+            return exit_error;
+        }
+        return add_through_window(files, key, text, rule, out, err);
     case platform::t_folder_lock::t_result::unavailable:
         throw platform::t_error(files.folder + ": cannot be locked (" + std::strerror(lock.errno_value()) + ")");
     }

@@ -30,6 +30,7 @@
 #include "tool/command_errors.h"
 #include "tool/command_folder.h"
 #include "tool/due_command.h"
+#include "tool/import_series.h"
 #include "tool/series_listing.h"
 #include "tool/sync_command.h"
 
@@ -48,13 +49,14 @@ constexpr const char* overview_help =
     "  list [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all] [--history]\n"
     "                                                  the messages in time order\n"
     "  find TEXT [--from DATE] [--to DATE] [--format tsv] [--calendar NAME|all]\n"
-    "  list --series                                   the repeating messages and their rules\n"
     "                                                  the messages holding TEXT, ignoring case\n"
+    "  list --series                                   the repeating messages and their rules\n"
     "  add WHEN TEXT [--repeat daily|weekly|monthly|yearly] ...\n"
     "                                                  a message, or a repeating one\n"
     "  export FILE.ics                                 every message as an iCalendar event\n"
-    "  import FILE.ics [--dry-run] [--from DATE] [--to DATE]\n"
-    "                                                  the events of an iCalendar file as messages\n"
+    "  import FILE.ics [--dry-run] [--expand] [--from DATE] [--to DATE]\n"
+    "                                                  the events of an iCalendar file as messages,\n"
+    "                                                  a recurring one as a repeating message\n"
     "  sync [--setup URL ... | --off]                  two-way sync with a CalDAV server\n"
     "  due [--within MINUTES]                          the messages whose reminder falls due soon\n"
     "  calendars [subscribe URL --name NAME | refresh | remove | show | hide | colour]\n"
@@ -108,23 +110,36 @@ constexpr const char* export_help =
     "each that has a text of its own.\n";
 
 constexpr const char* import_help =
-    "Usage: quillmere-messages [--folder DIR] import FILE.ics [--dry-run] [--from DATE] [--to DATE]\n"
+    "Usage: quillmere-messages [--folder DIR] import FILE.ics [--dry-run] [--expand]\n"
+    "                                                       [--from DATE] [--to DATE]\n"
     "\n"
     "Adds a message for each event that starts in a block that has not begun: an\n"
     "all-day event on its day (or its month or year when it spans exactly that), a\n"
     "timed event on its hour, or on its quarter-hour when it does not start on the\n"
-    "hour, in local time. Recurring events give one message per occurrence in this\n"
-    "year and the three after it. Messages already present are not added again.\n"
+    "hour, in local time. Messages already present are not added again.\n"
+    "\n"
+    "A recurring event becomes one repeating message (in quillmer.ser) when its rule\n"
+    "is one a repeating message holds (every N days, weeks on chosen weekdays, months\n"
+    "on the same day or weekday of the month, years; until a day, a count or for\n"
+    "ever), it starts on a month, day, hour or quarter-hour, and its occurrences fall\n"
+    "on the blocks the repeating message gives them. It keeps its start, also when\n"
+    "that has begun; its left-out occurrences stay left out, an occurrence with its\n"
+    "own text keeps it, and one moved to another block is left out and added there\n"
+    "as a message. A repeating message of the same UID already in the folder is left\n"
+    "as it is. Any other recurring event gives one message per occurrence in this\n"
+    "year and the three after it.\n"
     "\n"
     "  --dry-run      list what would be added, as list does, and change nothing\n"
+    "  --expand       every recurring event as one message per occurrence instead\n"
     "  --from DATE    only blocks that begin on or after the start of DATE (YYYY-MM-DD)\n"
     "  --to DATE      only blocks that end by the end of DATE\n"
+    "                 (with --from or --to recurring events give messages, as with --expand)\n"
     "\n"
     "Events of the file that land on one block give one message joining their texts\n"
     "with \"; \" in start order, after the block's message (at most 20 texts a block).\n"
     "\n"
-    "Quillmere must be closed while the import runs. Each added message is written\n"
-    "to quillmer.log as an entry in the window is.\n";
+    "Quillmere must be closed while the import runs. Each added message and repeating\n"
+    "message is written to quillmer.log as an entry in the window is.\n";
 
 constexpr const char* text_running_read =
     "Quillmere is running on this folder: this is the message file as its last save left it "
@@ -141,6 +156,7 @@ struct t_options {
     std::optional<std::string> format;
     std::optional<std::string> calendar;
     bool dry_run = false;
+    bool expand = false;
     bool series = false;
     bool history = false;
     bool help = false;
@@ -157,7 +173,7 @@ const std::vector<t_command_options> command_options = {
     {"list", {"--from", "--to", "--format", "--calendar", "--history", "--series"}},
     {"find", {"--from", "--to", "--format", "--calendar", "--history"}},
     {"export", {}},
-    {"import", {"--dry-run", "--from", "--to"}},
+    {"import", {"--dry-run", "--expand", "--from", "--to"}},
 };
 
 void expect_own_options(const t_options& o)
@@ -209,6 +225,9 @@ t_options parse(const std::vector<std::string>& args)
             o.given.push_back(a);
         } else if (a == "--dry-run") {
             o.dry_run = true;
+            o.given.push_back(a);
+        } else if (a == "--expand") {
+            o.expand = true;
             o.given.push_back(a);
         } else if (a == "--series") {
             o.series = true;
@@ -471,6 +490,8 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
         options.from = parse_date(*o.from, "--from");
     if (o.to)
         options.to_end = parse_date(*o.to, "--to") + 1.0;
+    // A series has no dates to keep within: --from and --to ask for copies.
+    options.describe_recurring = !o.expand && !o.from && !o.to;
     ical::t_ical_reading reading;
     try {
         reading = ical::read_ical(read_ical_file(path), options);
@@ -499,12 +520,30 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
     const messages::t_folder_messages existing = messages::read_folder_messages(files);
     warn_if_damaged(files, existing, "the part that could not be read is kept as it is, after the new messages",
                     err);
+    series::t_series_import made;
+    if (options.describe_recurring) {
+        try {
+            made = import_series_of(files.folder, reading, options.now);
+        } catch (const platform::t_error& e) {
+            throw platform::t_error(std::string(e.what()) +
+                                    ". Nothing was changed (--expand imports the recurring events as messages).");
+        }
+    }
     const ical::t_import_plan plan = ical::plan_import(existing, reading.candidates);
+    if (!o.dry_run) {
+        try {
+            add_imported_series(files.folder, made);
+        } catch (const platform::t_error& e) {
+            throw platform::t_error(std::string(e.what()) + ". Nothing was changed.");
+        }
+    }
     if (!o.dry_run && !plan.added.empty()) {
         try {
             platform::write_file_atomically(files.message_path(), plan.file_bytes);
         } catch (const platform::t_error& e) {
-            throw platform::t_error(files.message_path() + ": " + e.what() + ". Nothing was changed.");
+            throw platform::t_error(files.message_path() + ": " + e.what() +
+                                    (made.added.empty() ? ". Nothing was changed."
+                                                        : ". The repeating messages were added, no message was."));
         }
         try {
             // One append, flushed once, for the whole import.
@@ -522,6 +561,7 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
     if (o.dry_run)
         list_added(plan, out);
     print_summary(plan, reading, o.dry_run, out);
+    print_series_summary(made, o.dry_run, out);
     return exit_ok;
 }
 

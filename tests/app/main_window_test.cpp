@@ -3,7 +3,9 @@
 // by the fixture; the zoom timer is driven by calling its tick handler.
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -275,6 +277,52 @@ TEST_F(MainWindow, CtrlPressJumpsToTheNextLevelSize)
     // Held on, the ticks zoom smoothly from there, starting with the base factor.
     form_->ZoomTimerTimer();
     EXPECT_DOUBLE_EQ(mover().get_size_x(), 4800 * 1.2);
+    release(Qt::LeftButton, centre());
+}
+
+// The frame probe lists the display passes: a held zoom draws each size
+// once, the edit line showing and hiding as it goes (the keyboard passing
+// between it and the calendar) draws nothing more, and ticks at the size
+// limit, which change nothing, draw nothing.
+TEST_F(MainWindow, AHeldZoomDrawsEachSizeOnceAndNothingAtTheLimit)
+{
+    const fs::path frames = folder_ / "frames.txt";
+    qputenv("QUILLMERE_FRAME_TIMES", QByteArray::fromStdString(frames.string()));
+    show();
+    qunsetenv("QUILLMERE_FRAME_TIMES");
+    // The sizes of the passes drawn while the zoom timer ran.
+    const auto zoom_passes = [&] {
+        // The platform paints what update() asked for at its next frame.
+        QTest::qWait(25);
+        std::ifstream in(frames);
+        std::string header;
+        std::getline(in, header);
+        std::vector<double> sizes;
+        long long wall = 0, cpu = 0;
+        int zooming = 0;
+        double size = 0;
+        while (in >> wall >> cpu >> zooming >> size)
+            if (zooming)
+                sizes.push_back(size);
+        return sizes;
+    };
+    press(Qt::LeftButton, centre());
+    bool edit_line_changed = false;
+    const bool edit_line_at_start = form_->MessageEdit->isVisible();
+    for (double before = 0; before != mover().get_size_x();) {
+        before = mover().get_size_x();
+        form_->ZoomTimerTimer();
+        QTest::qWait(25);
+        edit_line_changed |= form_->MessageEdit->isVisible() != edit_line_at_start;
+    }
+    EXPECT_TRUE(edit_line_changed);
+    const std::vector<double> passes = zoom_passes();
+    ASSERT_GE(passes.size(), 30u);
+    EXPECT_EQ(std::set<double>(passes.begin(), passes.end()).size(), passes.size());
+    EXPECT_EQ(passes.back(), mover().get_size_x());
+    form_->ZoomTimerTimer();
+    form_->ZoomTimerTimer();
+    EXPECT_EQ(zoom_passes(), passes);
     release(Qt::LeftButton, centre());
 }
 

@@ -82,6 +82,7 @@ TEST(band_choice, a_pass_meeting_new_texts_is_drawn_on_one_thread_and_the_same_v
     if (!bands_available())
         GTEST_SKIP() << "one CPU: every pass is drawn on one thread";
     canvas::t_qt_buffered_canvas box;
+    box.set_band_work_us(0);  // the scene is light: bands by its operations
     for (const int size : {9, 10, 11, 12}) {
         const auto scene = [size](t_canvas& c) { frames(c, size); };
         const QImage reference = one_canvas(scene);
@@ -100,6 +101,58 @@ TEST(band_choice, a_pass_meeting_new_texts_is_drawn_on_one_thread_and_the_same_v
     EXPECT_GT(box.bands_drawn(), 1);
 }
 
+// A zoom's next step prepared in the idle time before it (its fonts loaded,
+// its texts measured and their masks made ahead) is drawn in bands at once,
+// though its titles are at a size the box has never drawn; on a box of one
+// band the step's texts come from the masks made ahead. Either way the
+// pixels are those of one canvas, and preparing draws nothing.
+TEST(band_choice, a_step_prepared_ahead_draws_its_new_texts_from_the_masks_made_for_it)
+{
+    for (const int bands : {0, 1}) {
+        if (bands == 0 && !bands_available())
+            continue;
+        SCOPED_TRACE(bands == 0 ? "bands as the box chooses" : "one band");
+        canvas::t_qt_buffered_canvas box;
+        box.set_band_work_us(0);
+        if (bands > 0)
+            box.set_bands(bands);
+        for (const int size : {9, 10, 11, 12, 30}) {
+            SCOPED_TRACE(size);
+            const auto scene = [size](t_canvas& c) { frames(c, size); };
+            const QImage before = box.image();
+            box.prepare(h, scene);
+            EXPECT_TRUE(box.image() == before);
+            expect_alike(drawn(box, scene), one_canvas(scene));
+            if (bands == 0)
+                EXPECT_GT(box.bands_drawn(), 1);
+        }
+    }
+}
+
+// A box left to choose gives each band a share of drawing worth its own
+// cost, by the last pass's time: a view whose drawing is all but nothing is
+// drawn on one thread from its second pass on (at once, without being
+// written down: bands_drawn() 0), where bands by its operations alone
+// would have taken them all.
+TEST(band_choice, a_light_view_is_not_drawn_in_bands_that_cost_more_than_they_draw)
+{
+    if (!bands_available())
+        GTEST_SKIP() << "one CPU: every pass is drawn on one thread";
+    const auto scene = [](t_canvas& c) { frames(c, 12); };
+    for (const double work_us : {0.0, 1e9}) {
+        SCOPED_TRACE(work_us);
+        canvas::t_qt_buffered_canvas box;
+        box.set_band_work_us(work_us);
+        const QImage reference = one_canvas(scene);
+        drawn(box, scene);
+        expect_alike(drawn(box, scene), reference);
+        if (work_us > 0)
+            EXPECT_LE(box.bands_drawn(), 1);
+        else
+            EXPECT_GT(box.bands_drawn(), 1);
+    }
+}
+
 // Texts in the rows of the box but beside it are never drawn, so they never
 // get a mask by being drawn: they must not keep the view from the bands.
 TEST(band_choice, texts_beside_the_box_keep_no_pass_from_the_bands)
@@ -115,6 +168,7 @@ TEST(band_choice, texts_beside_the_box_keep_no_pass_from_the_bands)
         }
     };
     canvas::t_qt_buffered_canvas box;
+    box.set_band_work_us(0);
     const QImage reference = one_canvas(scene);
     for (int pass = 0; pass < 5; ++pass) {
         SCOPED_TRACE(pass);
@@ -145,6 +199,7 @@ TEST(band_choice, a_text_too_tall_for_a_mask_is_filled_in_bands_from_one_outline
             c.text_out(-150, 120, "June 2027");
         };
         canvas::t_qt_buffered_canvas box;
+        box.set_band_work_us(0);
         const QImage reference = one_canvas(scene);
         for (int pass = 0; pass < 3; ++pass) {
             const test_support::t_difference d = test_support::difference(drawn(box, scene), reference);

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "session/add_request.h"
 #include "session/instance_listener.h"
 #include "session/instance_socket.h"
 
@@ -119,6 +120,47 @@ TEST(InstanceListener, SurvivesAFloodOfIdleConnections)
     ::close(hold[1]);
     ::waitpid(flooder, nullptr, 0);
     ::setrlimit(RLIMIT_NOFILE, &old);
+    fs::remove_all(run);
+}
+
+// An add is answered once the window has done it, with what it said; a
+// listener that takes no adds drops the request unanswered.
+TEST(InstanceListener, AnswersAnAddWithWhatTheWindowDid)
+{
+    const fs::path run = fs::temp_directory_path() / ("qa" + std::to_string(::getpid()));
+    fs::remove_all(run);
+    fs::create_directories(run);
+    ::chmod(run.c_str(), 0700);
+    const std::string path = (run / "quillmere-test.socket").string();
+    std::vector<std::string> lines;
+    {
+        session::t_instance_listener listener;
+        ASSERT_TRUE(listener.listen(path, [](const std::string&) {}, {}, [&](const std::string& line) {
+            lines.push_back(line);
+            return lines.size() == 1 ? std::string(session::forward_reply) : session::refused_reply("has begun");
+        }));
+        const session::t_add_request request{{2027, 3, 23, 10, -1}, "", "Dentist at 10"};
+        for (const bool added : {true, false}) {
+            auto asked = std::async(std::launch::async, [&] { return session::ask_window_to_add(path, request); });
+            ASSERT_TRUE(spin_until([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                   10'000));
+            const session::t_add_answer answer = asked.get();
+            EXPECT_TRUE(answer.answered);
+            EXPECT_EQ(answer.added, added);
+            EXPECT_EQ(answer.reason, added ? "" : "has begun");
+        }
+        EXPECT_EQ(lines, std::vector<std::string>(2, session::add_request_line({{2027, 3, 23, 10, -1}, "", "Dentist at 10"})));
+    }
+    {
+        session::t_instance_listener listener;
+        ASSERT_TRUE(listener.listen(path, [](const std::string&) {}));
+        auto asked = std::async(std::launch::async, [&] {
+            return session::ask_window_to_add(path, {{2027, 3, 23, 10, -1}, "", "x"});
+        });
+        ASSERT_TRUE(spin_until([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                               15'000));
+        EXPECT_FALSE(asked.get().answered);
+    }
     fs::remove_all(run);
 }
 

@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "session/add_request.h"
 #include "session/instance_socket.h"
 #include "session/sync_texts.h"
 #include "platform/datetime.h"
@@ -205,6 +206,52 @@ TEST(SyncTexts, SinceWhenTheMachinesDoNotAgree)
     EXPECT_EQ(session::not_synced_text(at_19_42, at_19_42 + 0.01), "not synced since 19:42");
     EXPECT_EQ(session::not_synced_text(at_19_42, at_19_42 + 1), "not synced since 23 Mar 19:42");
     EXPECT_EQ(session::not_synced_text(at_19_42, at_19_42 + 400), "not synced since 23 Mar 2027 19:42");
+}
+
+}  // namespace
+
+namespace {
+
+// The command's add as the window reads it: any text, whole, in one line of
+// plain words; lines of another form are no add request.
+TEST(AddRequest, CarriesKeyRuleAndAnyTextInOneLine)
+{
+    const std::vector<session::t_add_request> sent = {
+        {{2027, 3, 23, 10, 15}, "", "Dentist"},
+        {{2027, 3, -1, -1, -1}, "FREQ=MONTHLY;COUNT=12", "Rent, 100% \"paid\"; then\tmore"},
+        {{2027, 1, 11, 9, -1}, "FREQ=WEEKLY;UNTIL=20270630T235959;BYDAY=MO,TH", "Caf\xc3\xa9 add raise sync \n ok"},
+        {{2027, 1, 11, -1, -1}, "FREQ=DAILY", std::string("%%41 \x01\x7f\xff", 8)},
+    };
+    for (const session::t_add_request& r : sent) {
+        const std::string line = session::add_request_line(r);
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+        const auto parsed = session::parse_request(line);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->kind, session::t_instance_request::t_kind::add);
+        const auto back = session::add_of_request(line);
+        ASSERT_TRUE(back) << line;
+        EXPECT_EQ(back->key, r.key);
+        EXPECT_EQ(back->rule, r.rule);
+        EXPECT_EQ(back->text, r.text);
+    }
+    for (const char* bad : {"add 2027,3,23,10,15 - Dentist", "add 2027,3,23,10 - Dentist\n",
+                            "add 2027,3,23,10,15 - Den tist\n", "add 2027,3,23,10,15 - %4\n",
+                            "add 2027,3,23,10,15 - %zz\n", "add 2027,3,23,10,15x - a\n", "add  - a\n"})
+        EXPECT_FALSE(session::add_of_request(bad)) << bad;
+    EXPECT_FALSE(session::add_of_request("add 2027,3,23,10,15 - " + std::string(session::longest_add_request, 'a') +
+                                         "\n"));
+}
+
+TEST(AddRequest, TheAnswerSaysAddedOrWhyNot)
+{
+    EXPECT_TRUE(session::answer_of_reply(std::string(session::forward_reply)).added);
+    const session::t_add_answer refused =
+        session::answer_of_reply(session::refused_reply("the block has begun: 100% sure"));
+    EXPECT_TRUE(refused.answered);
+    EXPECT_FALSE(refused.added);
+    EXPECT_EQ(refused.reason, "the block has begun: 100% sure");
+    EXPECT_FALSE(session::answer_of_reply(std::nullopt).answered);
+    EXPECT_FALSE(session::answer_of_reply(std::string("ok")).answered) << "a line cut short";
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 """quillmere-messages against an independent reader (python3-icalendar):
 the export of a message file of every level, with texts that need escaping,
 8-bit bytes and lines long enough to fold, reads as the same events there;
-and the calendar files of other programs give the same records in our import
-as python3-icalendar, with dateutil expanding their recurrences, says they hold.
+the calendar files of other programs give the same records in our import
+(as copies and as repeating messages) as python3-icalendar, with dateutil
+expanding their recurrences, says they hold; and the repeating messages of
+the export and of quillmer.ser expand there to the occurrences list shows.
 
 Usage: independent_reader_test.py TOOL FIXTURES_DIR"""
 
@@ -236,14 +238,28 @@ def unescape_tsv(text):
     return "".join(out)
 
 
-def imported_records(fixture):
+def listed_records(folder, *options):
+    records = collections.Counter()
+    for line in run_tool(folder, "list", "--format", "tsv", *options).decode().splitlines():
+        fields = line.split("\t", 5)
+        records[(tuple(int(f) for f in fields[:5]), unescape_tsv(fields[5]))] += 1
+    return records
+
+
+def imported_records(fixture, *options):
+    """What list shows after the import, and how many repeating messages it made.
+    list shows an occurrence whose block has begun and not ended; the import
+    adds none, so those are left out here."""
     with tempfile.TemporaryDirectory() as folder:
-        run_tool(folder, "import", fixture)
-        records = collections.Counter()
-        for line in run_tool(folder, "list", "--format", "tsv").decode().splitlines():
-            fields = line.split("\t", 5)
-            records[(tuple(int(f) for f in fields[:5]), unescape_tsv(fields[5]))] += 1
-        return records
+        run_tool(folder, "import", fixture, *options)
+        now = now_local()
+        records = collections.Counter({r: n for r, n in listed_records(folder).items() if not begun(r[0], now)})
+        series = os.path.join(folder, "quillmer.ser")
+        made = 0
+        if os.path.exists(series):
+            with open(series, "rb") as f:
+                made = sum(1 for e in icalendar.Calendar.from_ical(f.read()).walk("VEVENT") if "RRULE" in e)
+        return records, made
 
 
 def unfolded(data):
@@ -270,18 +286,123 @@ OTHER_PROGRAMS = ("gnome_calendar.ics", "google_calendar.ics", "thunderbird.ics"
 
 
 def case_fixtures_give_what_the_other_reader_reads():
+    """Each file as copies (--expand) and as repeating messages where its
+    recurring events can be: list shows the same either way."""
+    series_made = 0
     for name in OTHER_PROGRAMS:
         path = os.path.join(FIXTURES, name)
         with open(path, "rb") as f:
             components = icalendar.Calendar.from_ical(unfolded(f.read()), multiple=True)
         expected = expected_records(components, now_local())
-        got = imported_records(path)
         check(sum(expected.values()) > 0, "%s: the other reader finds events still to come" % name)
-        check(got == expected, "%s: %d records as the other reader reads them (only ours: %s; only its: %s)"
-              % (name, sum(got.values()), sorted((got - expected).items()), sorted((expected - got).items())))
+        for options, how in (((), "as series"), (("--expand",), "with --expand")):
+            got, made = imported_records(path, *options)
+            series_made += made
+            check(got == expected, "%s %s: %d records as the other reader reads them (only ours: %s; only its: %s)"
+                  % (name, how, sum(got.values()), sorted((got - expected).items()),
+                     sorted((expected - got).items())))
+            if options:
+                check(made == 0, "%s with --expand: no repeating message" % name)
+    check(series_made >= 3, "the files' recurring events gave %d repeating messages" % series_made)
+
+
+# ---- repeating messages: the export and quillmer.ser, expanded by dateutil ----
+
+LEVELS = {"MONTH": 1, "DAY": 2, "HOUR": 3, "QUARTER-HOUR": 4}
+
+
+def key_at(start, level):
+    """The block of a series' level that an occurrence starts."""
+    y, m, d = start.year, start.month, start.day
+    h, q = (start.hour, start.minute) if isinstance(start, dt.datetime) else (0, 0)
+    return ((y, m, -1, -1, -1), (y, m, d, -1, -1), (y, m, d, h, -1), (y, m, d, h, q))[level - 1]
+
+
+def ends_after(key, now):
+    end = block_span(key)[1]
+    if not isinstance(end, dt.datetime):
+        end = dt.datetime(end.year, end.month, end.day)
+    return end > now
+
+
+def records_of_calendar(data, now):
+    """What list should show of a file of ours: each plain event on its block,
+    each series at every occurrence dateutil gives whose block ends after now,
+    up to the end of the third year after this one, with the texts of its
+    RECURRENCE-ID events."""
+    events = icalendar.Calendar.from_ical(data).walk("VEVENT")
+    own = {(str(e["UID"]), wall(e["RECURRENCE-ID"].dt, None)): str(e["SUMMARY"])
+           for e in events if "RECURRENCE-ID" in e}
+    records = collections.Counter()
+    series = 0
+    for e in events:
+        if "RECURRENCE-ID" in e:
+            continue
+        if "RRULE" not in e:
+            records[(key_of(e["DTSTART"].dt, e["DTEND"].dt), str(e["SUMMARY"]))] += 1
+            continue
+        series += 1
+        level = LEVELS[str(e["X-QUILLMERE-BLOCK"])]
+        for start in occurrences(e, [], now.year + 3):
+            key = key_at(start, level)
+            if ends_after(key, now):
+                text = own.get((str(e["UID"]), wall(start, None)), str(e["SUMMARY"]))
+                records[(key, text)] += 1
+    return records, series
+
+
+def case_series_read_by_the_other_reader():
+    now = now_local()
+    day = (now + dt.timedelta(days=2)).date()
+    monday = day + dt.timedelta(days=(7 - day.weekday()) % 7)
+    month = dt.date(day.year + (day.month == 12), day.month % 12 + 1, 1)
+    adds = [
+        ("%s 09" % monday, "Team", "--repeat", "weekly", "--on", "MO,TH", "--until", str(monday + dt.timedelta(days=200))),
+        (month.strftime("%Y-%m"), "Rent", "--repeat", "monthly", "--count", "14"),
+        ("%s 18:30" % (month + dt.timedelta(days=8)), "Club", "--repeat", "monthly", "--weekday-of-month"),
+        (str(day), "Water the plants", "--repeat", "daily", "--every", "3", "--count", "40"),
+        (str(day + dt.timedelta(days=5)), "Birthday", "--repeat", "yearly"),
+        (str(day + dt.timedelta(days=1)), "A plain message"),
+    ]
+    first = dt.datetime.combine(monday + dt.timedelta(days=2), dt.time(10, 15))
+    stamp = lambda t: t.strftime("%Y%m%dT%H%M%S")
+    week = dt.timedelta(days=7)
+    imported = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                "BEGIN:VEVENT\r\nUID:w1\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:%s\r\n"
+                "RRULE:FREQ=WEEKLY;COUNT=8\r\nEXDATE:%s\r\nSUMMARY:Choir\r\nEND:VEVENT\r\n"
+                "BEGIN:VEVENT\r\nUID:w1\r\nDTSTAMP:20260101T000000Z\r\nRECURRENCE-ID:%s\r\nDTSTART:%s\r\n"
+                "SUMMARY:Choir (concert)\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"
+                % (stamp(first), stamp(first + week), stamp(first + 2 * week), stamp(first + 2 * week)))
+    with tempfile.TemporaryDirectory() as folder:
+        for args in adds:
+            run_tool(folder, "add", *args)
+        ics = os.path.join(folder, "in.ics")
+        with open(ics, "w") as f:
+            f.write(imported)
+        out = run_tool(folder, "import", ics).decode()
+        check("Added 1 repeating message:" in out, "the recurring event comes in as a repeating message: " + out)
+        listed = listed_records(folder)
+        export = os.path.join(folder, "out.ics")
+        run_tool(folder, "export", export)
+        with open(export, "rb") as f:
+            exported, exported_series = records_of_calendar(f.read(), now)
+        with open(os.path.join(folder, "quillmer.ser"), "rb") as f:
+            stored, stored_series = records_of_calendar(f.read(), now)
+        with open(os.path.join(folder, "quillmer.dat"), "rb") as f:
+            plain = f.read().decode().count("\r\n")
+        check(exported_series == stored_series == 6, "six series in the export and in quillmer.ser")
+        check(plain == 1 and ((day + dt.timedelta(days=1)).timetuple()[:3] + (-1, -1), "A plain message") in exported,
+              "the plain message is in the message file and the export")
+        check(("Choir (concert)" in [t for _, t in listed]) and listed == exported,
+              "the export expands as list shows (only ours: %s; only its: %s)"
+              % (sorted((listed - exported).items()), sorted((exported - listed).items())))
+        stored[(tuple((day + dt.timedelta(days=1)).timetuple()[:3]) + (-1, -1), "A plain message")] += 1
+        check(listed == stored, "quillmer.ser expands as list shows (only ours: %s; only its: %s)"
+              % (sorted((listed - stored).items()), sorted((stored - listed).items())))
 
 
 if __name__ == "__main__":
     case_export_reads_as_the_same_events()
     case_fixtures_give_what_the_other_reader_reads()
+    case_series_read_by_the_other_reader()
     sys.exit(1 if failures else 0)
