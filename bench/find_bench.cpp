@@ -1,6 +1,7 @@
 // Find with 100,000 messages, next to the baseline of one fill of a
 // 1920 x 1080 image (see README.md beside this file):
-// - the index a find reads when its line opens (every message folded once);
+// - the index a find reads when its line opens (every message folded once),
+//   alone and with 20,000 events of a shown calendar beside the messages;
 // - a search pass as typing a letter runs it: one letter that every message
 //   holds (all 100,000 found, every block lit), and a word few hold;
 // - the display pass of the busiest day view (size 4800, 1920 x 1080, 2D)
@@ -8,11 +9,13 @@
 //   lookup of each drawn block shows beside the pass it adds to.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QDate>
 #include <QImage>
 #include <QPainter>
 
+#include "bench_messages.h"
 #include "bench_support.h"
 #include "calendar/paint.h"
 #include "canvas/qt_canvas.h"
@@ -22,11 +25,13 @@
 #include "platform/datetime.h"
 #include "session/find_index.h"
 #include "session/find_session.h"
+#include "session/find_sources.h"
 #include "settings/settings.h"
 
 namespace {
 
 constexpr int message_count = 100000;
+constexpr int event_count = 20000;
 constexpr int screen_w = 1920, screen_h = 1080;
 constexpr double day_view_size = 4800;
 
@@ -37,55 +42,55 @@ const messages::t_mess_list& spread_messages()
     static messages::t_mess_list list;
     if (list.count() > 0)
         return list;
+    bench::add_spread_messages(list, message_count);
+    return list;
+}
+
+// One shown calendar's all-day events, spread over the four years as the messages are.
+const calendars::t_shown_calendars& spread_events()
+{
+    static calendars::t_shown_calendars shown;
+    if (!shown.empty())
+        return shown;
     const QDate first(QDate::currentDate().year(), 1, 1);
     const int span = int(first.daysTo(first.addYears(4)));
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7FFF;
-    };
-    for (int i = 0; i < message_count; ++i) {
-        const QDate d = first.addDays(int(int64_t(i) * span / message_count));
-        const int kind = i % 20;
-        const int hr = int(next() % 24), qtr = int(next() % 4) * 15;
-        std::string text = "Message " + std::to_string(i) + ": dentist at the corner surgery";
-        using messages::t_list_itm;
-        if (kind == 0)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), -1, -1, -1, -1));
-        else if (kind == 1)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), -1, -1, -1));
-        else if (kind < 12)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), d.day(), -1, -1));
-        else if (kind < 17)
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), d.day(), hr, -1));
-        else
-            list.add(std::make_unique<t_list_itm>(text, d.year(), d.month(), d.day(), hr, qtr));
+    std::vector<calendars::t_event> events;
+    for (int i = 0; i < event_count; ++i) {
+        const QDate d = first.addDays(int(int64_t(i) * span / event_count));
+        events.push_back({{d.year(), d.month(), d.day(), -1, -1}, 0, "Event " + std::to_string(i) + ": rehearsal"});
     }
-    return list;
+    shown.push_back({std::make_shared<const calendars::t_calendar_events>(std::move(events)), 0x2060C0, "Choir"});
+    return shown;
 }
 
 platform::t_date_time now() { return platform::now(); }
 
-void find_index(benchmark::State& state)
+session::t_find_places places(bool with_events)
+{
+    return {spread_messages(), nullptr, with_events ? &spread_events() : nullptr};
+}
+
+void find_index(benchmark::State& state, bool with_events)
 {
     const messages::t_mess_list& list = spread_messages();
+    session::t_calendars_source events;
+    events.follow(with_events ? &spread_events() : nullptr);
     for (auto _ : state) {
         session::t_find_index index;
         const session::t_own_messages_source own(list);
-        index.refresh({&own}, QDate::currentDate().year());
+        index.refresh({&own, &events}, QDate::currentDate().year());
         benchmark::DoNotOptimize(index.texts());
     }
 }
 
 // The index is read once, before the timing, as the line's opening does.
-void find_search(benchmark::State& state, const std::string& typed)
+void find_search(benchmark::State& state, const std::string& typed, bool with_events = false)
 {
-    const messages::t_mess_list& list = spread_messages();
     session::t_find_session find;
-    find.set_query(typed, list, now());
+    find.set_query(typed, places(with_events), now());
     size_t found = 0;
     for (auto _ : state) {
-        find.set_query(typed, list, now());
+        find.set_query(typed, places(with_events), now());
         found = find.order().count();
         benchmark::DoNotOptimize(found);
     }
@@ -139,9 +144,16 @@ int main(int argc, char** argv)
 {
     bench::start_gui(argc, argv);
     bench::register_fill();
-    benchmark::RegisterBenchmark("find_index/messages:100000", find_index)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("find_index/messages:100000", [](benchmark::State& st) { find_index(st, false); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("find_index/messages:100000/events:20000",
+                                 [](benchmark::State& st) { find_index(st, true); })
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("find_search/letter_all_hold/messages:100000",
                                  [](benchmark::State& st) { find_search(st, "d"); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("find_search/letter_all_hold/messages:100000/events:20000",
+                                 [](benchmark::State& st) { find_search(st, "e", true); })
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("find_search/word_few_hold/messages:100000",
                                  [](benchmark::State& st) { find_search(st, "message 4242:"); })

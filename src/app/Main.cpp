@@ -131,6 +131,7 @@ void TMainForm::build_controls()
     YearLabel->resize(38, 16);
     accessibility_ = std::make_unique<app::t_window_accessibility>(CalendarPaintBox, MessageEdit, DateTimePanel);
     build_find_line();
+    build_import();
 
     setCentralWidget(central);
 
@@ -396,7 +397,7 @@ void TMainForm::CalendarPaintBoxPaint()
         calendar::t_paint_result result;
         // A message entered or expired while the find line is open is found
         // (or no longer) before the pass lights the blocks.
-        if (find_open() && find_->follow(*session_->list(), platform::now()))
+        if (find_open() && find_->follow(find_places(), platform::now()))
             find_shown();
         if (frame_probe_)
             frame_probe_->pass_begins();

@@ -34,10 +34,14 @@ class t_window_placement;
 class t_window_accessibility;
 class t_sync_runner;
 class t_calendars_runner;
+class t_import_runner;
+struct t_import_outcome;
 }  // namespace app
+namespace ical { struct t_import_plan; }
 namespace session {
 class t_notifier;
 class t_find_session;
+struct t_find_places;
 class t_reminder_desk;
 class t_frame_probe;
 }  // namespace session
@@ -105,6 +109,8 @@ public:
     QTimer* PresentTimer = nullptr;
 
     QAction* ViewItm = nullptr;
+    QAction* ImportItm = nullptr;
+    QAction* ExportItm = nullptr;
     QAction* SyncNowItm = nullptr;
     QLabel* SyncMark = nullptr;
     QAction* ExitItm = nullptr;
@@ -191,6 +197,13 @@ public:
     // answer to send back (session/add_request.h).
     std::string add_asked(const std::string& request_line);
     void SyncNowItmClick();
+    // File > Import... and Export... (main_import.cpp); an .ics file opened
+    // from the file manager, at the start or through the second start's
+    // socket: read off the window's thread, then the user is asked.
+    void ImportItmClick();
+    void ExportItmClick();
+    void import_asked(const std::string& path);
+    bool importing() const;
 
 protected:
     void setVisible(bool visible) override;
@@ -206,6 +219,13 @@ private:
     void build_message_edit();
     void build_menu();
     void build_find_line();
+    void build_import();
+    void start_import(const std::string& path, bool ask_first);
+    void import_read(const app::t_import_outcome& read);
+    // The plan's messages into the list, saved by the save schedule and logged.
+    void take_in(const ical::t_import_plan& plan);
+    // What find searches: the messages, the occurrences, the shown calendars.
+    session::t_find_places find_places() const;
     void find_typed(const QString& text);
     void find_step(bool forward);
     void close_find();
@@ -330,6 +350,7 @@ private:
     std::unique_ptr<app::t_window_accessibility> accessibility_;
     app::t_sync_runner* sync_runner_ = nullptr;
     app::t_calendars_runner* calendars_runner_ = nullptr;
+    app::t_import_runner* import_runner_ = nullptr;
     std::unique_ptr<session::t_notifier> notifier_;
     std::unique_ptr<session::t_reminder_desk> reminders_;
     std::unique_ptr<session::t_find_session> find_;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "app/Main.h"
 #include "session/command_line.h"
@@ -75,8 +76,10 @@ int main(int argc, char** argv)
     // shows one.
     const std::string activation_token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
     QApplication app(argc, argv);
-    // Qt has taken its own options out of argv; what is left is not ours.
-    if (const auto status = answer_command_line(session::leftover_arguments(arguments(argc, argv))))
+    // Qt has taken its own options out of argv; what is left is an .ics
+    // file to offer for import, or not ours.
+    const session::t_command_line leftover = session::leftover_arguments(arguments(argc, argv));
+    if (const auto status = answer_command_line(leftover))
         return *status;
     // The name the desktop shows for the program (task bar, window class).
     // Not the display name, which the desktop would append to every caption.
@@ -99,8 +102,13 @@ int main(int argc, char** argv)
     if (lock.acquire(folder, {message_path}) == platform::t_folder_lock::t_result::busy) {
         // The running copy brings its window forward; the box is for a copy
         // that does not answer.
-        if (socket_path && session::ask_running_copy(*socket_path, activation_token, session::forward_timeout_ms))
+        if (socket_path && session::ask_running_copy(*socket_path, activation_token, session::forward_timeout_ms)) {
+            // The running copy asks whether to import the file.
+            const auto import = session::import_request(leftover.ics_file);
+            if (import && !session::send_request(*socket_path, *import, session::forward_timeout_ms))
+                std::fprintf(stderr, "quillmere: the running copy did not take %s\n", leftover.ics_file.c_str());
             return exit_folder_busy;
+        }
         if (!lock.holder_folder().empty())
             widgets::show_message(nullptr, messages::open_elsewhere_text(folder.empty() ? "./" : folder,
                                                                           lock.holder_folder()) +
@@ -130,8 +138,11 @@ int main(int argc, char** argv)
         listener.listen(
             *socket_path, [&form](const std::string& token) { app::bring_forward(form, token); },
             [&form] { form.sync_now_asked(); },
-            [&form](const std::string& line) { return form.add_asked(line); });
+            [&form](const std::string& line) { return form.add_asked(line); },
+            [&form](const std::string& path) { form.import_asked(path); });
     form.show();
+    if (!leftover.ics_file.empty())
+        QTimer::singleShot(0, &form, [&form, path = leftover.ics_file] { form.import_asked(path); });
     const int status = app.exec();
     running_form = nullptr;
     return status;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/calendars_runner.h"
 #include "app/find_line.h"
 #include "app/main_sizes.h"
 #include "messages/mess_list.h"
@@ -13,6 +14,7 @@
 #include "navigation/find_order.h"
 #include "platform/datetime.h"
 #include "session/find_session.h"
+#include "session/find_sources.h"
 #include "widgets/top_level.h"
 
 using app::main_form::qs;
@@ -24,6 +26,11 @@ void TMainForm::build_find_line()
         CalendarPanel, {[this](const QString& text) { widgets::guard(this, [&] { find_typed(text); }); },
                         [this](bool forward) { widgets::guard(this, [&] { find_step(forward); }); },
                         [this] { widgets::guard(this, [&] { close_find(); }); }});
+}
+
+session::t_find_places TMainForm::find_places() const
+{
+    return {*session_->list(), occurrence_texts(), calendars_runner_ ? &calendars_runner_->shown() : nullptr};
 }
 
 bool TMainForm::find_open() const { return FindLine && FindLine->isVisible(); }
@@ -58,7 +65,7 @@ void TMainForm::find_typed(const QString& text)
 {
     if (!session_->list())
         return;
-    find_->set_query(text.toStdString(), *session_->list(), platform::now());
+    find_->set_query(text.toStdString(), find_places(), platform::now());
     find_shown();
     CalendarPaintBox->update();
 }
@@ -68,18 +75,15 @@ void TMainForm::find_step(bool forward)
     if (!find_open() || !block_mover_ || !session_->list())
         return;
     const platform::t_date_time now = platform::now();
-    find_->follow(*session_->list(), now);
+    const session::t_find_places places = find_places();
+    find_->follow(places, now);
     const auto reached = find_->step(centre_blk_key_, now, forward);
     if (!reached) {
         find_shown();
         return;
     }
     navigation::show_found_block(*block_mover_, reached->key, platform::decode_date(now).year);
-    bool has_inner = false;
-    std::string message;
-    session_->list()->find_mess(reached->key.yr, reached->key.mth, reached->key.day, reached->key.hr,
-                                reached->key.qtr_hr, has_inner, message);
-    find_->reached(reached->key, message);
+    find_->reached(reached->key, session::found_texts(places, reached->key));
     FindLine->show_status(qs(find_->status(reached->key, now)), qs(find_->read_out(reached->key, now)));
     CalendarPaintBox->update();
 }

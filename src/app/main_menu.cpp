@@ -38,6 +38,8 @@ void TMainForm::build_menu()
 {
     QMenu* file_menu = menuBar()->addMenu(QStringLiteral("&File"));
     ViewItm = add_item(file_menu, "View &Log...", QKeySequence(Qt::CTRL | Qt::Key_L), &TMainForm::ViewItmClick);
+    ImportItm = add_item(file_menu, "&Import...", {}, &TMainForm::ImportItmClick);
+    ExportItm = add_item(file_menu, "&Export...", {}, &TMainForm::ExportItmClick);
     SyncNowItm = add_item(file_menu, "Sync &Now", {}, &TMainForm::SyncNowItmClick);
     // Greyed while no sync is set up; the command may set one up while the window runs.
     connect(file_menu, &QMenu::aboutToShow, this,

@@ -124,14 +124,12 @@ std::vector<t_import_candidate> joined(const std::vector<t_import_candidate>& ca
 
 }  // namespace
 
-t_import_plan plan_import(const messages::t_folder_messages& existing,
-                          const std::vector<t_import_candidate>& given)
+t_import_plan plan_import(const messages::t_mess_list& list, const std::vector<t_import_candidate>& given)
 {
     t_import_plan plan;
     std::map<t_record_tuple, long long> held;
     std::set<t_key_tuple> blocks_with_message;
     std::map<t_key_tuple, std::string> newest;
-    const messages::t_mess_list& list = existing.reading.mess_list;
     for (int i = 0; i < list.count(); ++i) {
         ++held[{tuple_of(list[i].key()), list[i].mess}];
         blocks_with_message.insert(tuple_of(list[i].key()));
@@ -159,7 +157,6 @@ t_import_plan plan_import(const messages::t_folder_messages& existing,
     std::vector<t_import_candidate> candidates = joined(in_file.empty() ? given : checked, newest, plan);
     checked = {};
 
-    messages::t_mess_list added;
     for (t_import_candidate& c : candidates) {
         long long& copies = held[{tuple_of(c.key), c.text}];
         if (copies > c.ordinal.value_or(0)) {
@@ -169,13 +166,28 @@ t_import_plan plan_import(const messages::t_folder_messages& existing,
         ++copies;
         if (!blocks_with_message.insert(tuple_of(c.key)).second)
             ++plan.on_blocks_with_message;
-        added.add(std::make_unique<messages::t_list_itm>(c.text, c.key.yr, c.key.mth, c.key.day, c.key.hr,
-                                                         c.key.qtr_hr));
         plan.added.push_back(std::move(c));
     }
+    return plan;
+}
+
+messages::t_mess_list added_records(const t_import_plan& plan)
+{
+    messages::t_mess_list added;
+    for (const t_import_candidate& c : plan.added)
+        added.add(std::make_unique<messages::t_list_itm>(c.text, c.key.yr, c.key.mth, c.key.day, c.key.hr,
+                                                         c.key.qtr_hr));
+    return added;
+}
+
+t_import_plan plan_import(const messages::t_folder_messages& existing,
+                          const std::vector<t_import_candidate>& given)
+{
+    t_import_plan plan = plan_import(existing.reading.mess_list, given);
     if (plan.added.empty())
         return plan;
-    plan.file_bytes = head_of(existing) + messages::message_file_text(added) + existing.reading.unread.bytes;
+    plan.file_bytes =
+        head_of(existing) + messages::message_file_text(added_records(plan)) + existing.reading.unread.bytes;
     return plan;
 }
 

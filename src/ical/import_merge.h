@@ -32,5 +32,10 @@ inline constexpr const char* join_separator = "; ";
 // any unread part of a damaged file, which is kept byte for byte.
 t_import_plan plan_import(const messages::t_folder_messages& existing,
                           const std::vector<t_import_candidate>& candidates);
+// The same against records held in memory (the window's list, which its own
+// saves write): file_bytes stays empty.
+t_import_plan plan_import(const messages::t_mess_list& existing, const std::vector<t_import_candidate>& candidates);
+// The plan's added messages as records, in the order they are appended.
+messages::t_mess_list added_records(const t_import_plan& plan);
 
 }  // namespace ical

@@ -1,8 +1,8 @@
 #pragma once
 // What find searches: the texts of the places that hold them (a source
-// each: the own messages now; the repeating messages' occurrences and other
-// calendars' events can each add one), folded once and kept in find order,
-// so that a search is one scan of one buffer.
+// each: the own messages here, the repeating messages' occurrences and the
+// shown calendars' events in find_sources.h), folded once and kept in find
+// order, so that a search is one scan of one buffer.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -15,27 +15,27 @@ int first_year_at(platform::t_date_time now) { return platform::decode_date(now)
 
 }  // namespace
 
-void t_find_session::search(const messages::t_mess_list& list, platform::t_date_time now)
+bool t_find_session::refresh(const t_find_places& places, platform::t_date_time now)
 {
-    const t_own_messages_source own(list);
-    index_.refresh({&own}, first_year_at(now));
-    order_ = index_.search(folded_);
+    const t_own_messages_source own(places.own);
+    const t_occurrences_source occurrences(places.occurrences);
+    calendars_.follow(places.calendars);
+    return index_.refresh({&own, &occurrences, &calendars_}, first_year_at(now));
 }
 
-void t_find_session::set_query(const std::string& typed, const messages::t_mess_list& list,
-                               platform::t_date_time now)
+void t_find_session::set_query(const std::string& typed, const t_find_places& places, platform::t_date_time now)
 {
     typed_ = typed;
     folded_ = fold_for_find(typed);
     went_round_.clear();
     reached_.reset();
-    search(list, now);
+    refresh(places, now);
+    order_ = index_.search(folded_);
 }
 
-bool t_find_session::follow(const messages::t_mess_list& list, platform::t_date_time now)
+bool t_find_session::follow(const t_find_places& places, platform::t_date_time now)
 {
-    const t_own_messages_source own(list);
-    if (!index_.refresh({&own}, first_year_at(now)))
+    if (!refresh(places, now))
         return false;
     order_ = index_.search(folded_);
     return true;

@@ -2,7 +2,8 @@
 // The find line's side without widgets: the query, what it found, the line's
 // text ("12 found, 3 ahead") and what a screen reader hears on a step. The
 // window asks it again before each paint, so that a message entered while
-// the line is open is found (or no longer found) at once.
+// the line is open is found (or no longer found) at once, as are a series
+// changed and calendars read again, shown or hidden.
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "navigation/find_order.h"
 #include "platform/datetime.h"
 #include "session/find_index.h"
+#include "session/find_sources.h"
 
 namespace session {
 
@@ -18,11 +20,15 @@ inline constexpr const char* find_line_name = "Find";
 
 class t_find_session {
 public:
-    // Searches for the typed text in the list's messages.
-    void set_query(const std::string& typed, const messages::t_mess_list& list, platform::t_date_time now);
-    // Searches again when the messages or the years shown changed since;
-    // true when it did.
-    bool follow(const messages::t_mess_list& list, platform::t_date_time now);
+    // Searches for the typed text in every place.
+    void set_query(const std::string& typed, const t_find_places& places, platform::t_date_time now);
+    void set_query(const std::string& typed, const messages::t_mess_list& list, platform::t_date_time now)
+    {
+        set_query(typed, t_find_places{list}, now);
+    }
+    // Searches again when a place or the years shown changed since; true
+    // when it did.
+    bool follow(const t_find_places& places, platform::t_date_time now);
     // Forgets the query and the lit blocks (the find line closed).
     void clear();
 
@@ -46,11 +52,12 @@ public:
     std::string read_out(const calendar::t_block_key& middle, platform::t_date_time now) const;
 
 private:
-    void search(const messages::t_mess_list& list, platform::t_date_time now);
+    bool refresh(const t_find_places& places, platform::t_date_time now);
 
     std::string typed_;
     std::string folded_;
     t_find_index index_;
+    t_calendars_source calendars_;
     navigation::t_find_order order_;
     std::string went_round_;
     std::optional<calendar::t_block_key> reached_;

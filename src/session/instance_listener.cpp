@@ -15,6 +15,7 @@ namespace {
 // A request is one line, an add's text the longest; a peer that sends more
 // is not a copy of ours.
 constexpr qint64 longest_request = qint64(longest_add_request);
+static_assert(longest_add_request > longest_import_request, "an import's line fits the longest request");
 }  // namespace
 
 t_instance_listener::t_instance_listener(t_limits limits) : limits_(limits) {}
@@ -24,7 +25,7 @@ t_instance_listener::~t_instance_listener() = default;
 bool t_instance_listener::listening() const { return server_ && server_->isListening(); }
 
 bool t_instance_listener::listen(const std::string& socket_path, t_request on_request, t_sync_request on_sync,
-                                 t_add_request on_add)
+                                 t_add_request on_add, t_import_request on_import)
 {
     const QString path = QString::fromStdString(socket_path);
     struct stat st {};
@@ -43,6 +44,7 @@ bool t_instance_listener::listen(const std::string& socket_path, t_request on_re
     }
     on_request_ = std::move(on_request);
     on_sync_ = std::move(on_sync);
+    on_import_ = std::move(on_import);
     on_add_ = std::move(on_add);
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { take_pending(); });
     return true;
@@ -82,7 +84,8 @@ void t_instance_listener::serve(QLocalSocket* peer)
         }
         const auto request = parse_request(peer->readLine(longest_request + 1).toStdString());
         if (!request || (request->kind == t_instance_request::t_kind::sync_now && !on_sync_) ||
-            (request->kind == t_instance_request::t_kind::add && !on_add_)) {
+            (request->kind == t_instance_request::t_kind::add && !on_add_) ||
+            (request->kind == t_instance_request::t_kind::import_file && !on_import_)) {
             peer->abort();
             peer->deleteLater();
             return;
@@ -103,6 +106,8 @@ void t_instance_listener::serve(QLocalSocket* peer)
         peer->deleteLater();
         if (request->kind == t_instance_request::t_kind::sync_now)
             on_sync_();
+        else if (request->kind == t_instance_request::t_kind::import_file)
+            on_import_(request->path);
         else
             on_request_(request->token);
     });

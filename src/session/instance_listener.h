@@ -1,8 +1,8 @@
 #pragma once
 // The running copy's side of a second start: it listens on the folder's
 // instance socket and, asked, hands the request's token on (raise), asks
-// for a sync now (sync) or has a message added and answers how that went
-// (add). Any process of
+// for a sync now (sync), has a message added and answers how that went
+// (add), or hands an .ics file's path on (import). Any process of
 // the user's may connect, so a peer is held to a short time and a few peers
 // at once: a flood of idle connections waits in the kernel's queue or is
 // refused there, and never takes the descriptors the program needs. (An
@@ -21,6 +21,7 @@ class t_instance_listener {
 public:
     using t_request = std::function<void(const std::string& token)>;
     using t_sync_request = std::function<void()>;
+    using t_import_request = std::function<void(const std::string& path)>;
     // Takes an add request's line and gives the answer to send.
     using t_add_request = std::function<std::string(const std::string& line)>;
     struct t_limits {
@@ -41,7 +42,7 @@ public:
     // alone and nothing listens. Call only while holding the folder's lock:
     // the socket is this copy's until it ends, and removed only then.
     bool listen(const std::string& socket_path, t_request on_request, t_sync_request on_sync = {},
-                t_add_request on_add = {});
+                t_add_request on_add = {}, t_import_request on_import = {});
     bool listening() const;
     int peers() const { return peers_; }
 
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<QLocalServer> server_;
     t_request on_request_;
     t_sync_request on_sync_;
+    t_import_request on_import_;
     t_add_request on_add_;
     int peers_ = 0;
 };

@@ -117,14 +117,43 @@ std::optional<std::string> token_of_request(const std::string& request)
     return token;
 }
 
+namespace {
+
+constexpr const char* import_word = "import ";
+// A path the listener reads in one line (PATH_MAX and the verb).
+constexpr size_t longest_import_path = 4096;
+
+bool importable_path(const std::string& path)
+{
+    if (path.empty() || path.front() != '/' || path.size() > longest_import_path)
+        return false;
+    return std::none_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+}  // namespace
+
+std::optional<std::string> import_request(const std::string& path)
+{
+    if (!importable_path(path))
+        return std::nullopt;
+    return import_word + path + "\n";
+}
+
 std::optional<t_instance_request> parse_request(const std::string& request)
 {
     if (request == sync_now_request)
-        return t_instance_request{t_instance_request::t_kind::sync_now, {}};
+        return t_instance_request{t_instance_request::t_kind::sync_now, {}, {}};
     if (request.rfind(add_request_word, 0) == 0 && request.back() == '\n')
-        return t_instance_request{t_instance_request::t_kind::add, request};
+        return t_instance_request{t_instance_request::t_kind::add, request, {}};
+    const std::string word = import_word;
+    if (request.size() > word.size() && request.back() == '\n' && request.compare(0, word.size(), word) == 0) {
+        const std::string path = request.substr(word.size(), request.size() - word.size() - 1);
+        if (!importable_path(path))
+            return std::nullopt;
+        return t_instance_request{t_instance_request::t_kind::import_file, {}, path};
+    }
     if (const auto token = token_of_request(request))
-        return t_instance_request{t_instance_request::t_kind::raise, *token};
+        return t_instance_request{t_instance_request::t_kind::raise, *token, {}};
     return std::nullopt;
 }
 

@@ -25,7 +25,8 @@ bool is_own_socket(const std::string& path);
 // is answered "ok\n" once it is taken: "raise [TOKEN]" brings the window
 // forward, "sync" syncs now; "add ..." (session/add_request.h) adds a message
 // or a repeating message and is answered once it is done, "ok\n" or
-// "refused REASON\n". A verb the running copy does not know is no
+// "refused REASON\n"; "import PATH" asks whether to import the .ics file at
+// the absolute PATH (the rest of the line). A verb the running copy does not know is no
 // request of a copy of the same build, and the connection is closed.
 //
 // The request a second copy sends, carrying the activation token the desktop
@@ -39,9 +40,16 @@ inline constexpr const char* sync_now_request = "sync\n";
 // The word an add request begins with, its blank included.
 inline constexpr const char* add_request_word = "add ";
 
+// The import request for an absolute path; none for a path that cannot be
+// one line of the protocol (relative, a control character, too long).
+std::optional<std::string> import_request(const std::string& path);
+// The longest import request: PATH_MAX and the verb.
+inline constexpr size_t longest_import_request = 4096 + 8;
+
 struct t_instance_request {
-    enum class t_kind { raise, sync_now, add } kind = t_kind::raise;
+    enum class t_kind { raise, sync_now, add, import_file } kind = t_kind::raise;
     std::string token;  // raise's activation token, empty for none; add's whole line
+    std::string path;   // import's file
 };
 // Any request of the protocol; none for a line that is none.
 std::optional<t_instance_request> parse_request(const std::string& request);

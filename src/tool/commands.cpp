@@ -21,6 +21,7 @@
 #include "platform/program_folder.h"
 #include "platform/program_lock.h"
 #include "platform/text_file.h"
+#include "session/ical_transfer.h"
 #include "settings/settings_file.h"
 #include "settings/version.h"
 #include "tool/add_command.h"
@@ -347,42 +348,11 @@ int run_list(const t_options& o, std::ostream& out, std::ostream& err)
     return exit_ok;
 }
 
-std::string messages_count(size_t n) { return std::to_string(n) + (n == 1 ? " message" : " messages"); }
+using session::messages_count;
 
-// The file a path finally names, its links followed (a dangling link names its target).
-std::filesystem::path final_target(const std::string& path)
-{
-    std::filesystem::path p = std::filesystem::absolute(path);
-    std::error_code error;
-    for (int links = 0; links < 40 && std::filesystem::is_symlink(p, error); ++links) {
-        const std::filesystem::path target = std::filesystem::read_symlink(p, error);
-        if (error)
-            break;
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(p.parent_path(), error);
-    return (error ? p.parent_path() : folder) / p.filename();
-}
-
-bool same_folder(const std::filesystem::path& a, const std::string& b)
-{
-    std::error_code error;
-    return !b.empty() && std::filesystem::equivalent(a, b, error);
-}
-
-// An export named like one of the program's own files, or any quillmer.*
-// of its folder whether it exists yet or not, would replace it.
 void refuse_own_file(const messages::t_folder_files& files, const std::string& path)
 {
-    const std::filesystem::path target = final_target(path);
-    std::string name = target.filename().string();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    const bool programs = name == "quillmere" || name == program_name;
-    const bool own_name = name.rfind("quillmer.", 0) == 0;
-    for (const std::string& folder : {files.folder, platform::program_folder()})
-        if ((own_name || programs) && same_folder(target.parent_path(), folder))
-            throw platform::t_error(path + ": is the program's own " + target.filename().string() +
-                                    ", not a file to export to");
+    session::refuse_own_file(files.folder, path);
 }
 
 int run_export(const t_options& o, std::ostream& out, std::ostream& err)
@@ -395,88 +365,22 @@ int run_export(const t_options& o, std::ostream& out, std::ostream& err)
     const platform::t_date_time now = platform::now();
     size_t series_count = 0;
     std::vector<ical::t_component_ptr> series = series_for_export(files.folder, now, series_count);
-    try {
-        platform::write_file_atomically(path, ical::block_messages_ical_text(m.reading.mess_list, now, std::move(series)));
-    } catch (const platform::t_error& e) {
-        throw platform::t_error(path + ": " + e.what());
-    }
-    const std::vector<bool> current = messages::block_message_flags(m.reading.mess_list);
-    out << "Exported " << messages_count(static_cast<size_t>(std::count(current.begin(), current.end(), true)));
-    if (series_count > 0)
-        out << " and " << series_count << (series_count == 1 ? " repeating message" : " repeating messages");
-    out << " to " << path << ".\n";
+    const size_t written = session::write_export(path, m.reading.mess_list, now, std::move(series));
+    out << session::export_summary(written, series_count, path) << "\n";
     return exit_ok;
-}
-
-std::string read_ical_file(const std::string& path)
-{
-    std::error_code error;
-    // A pipe or a device could go on without end: only a file of known size is read.
-    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
-        throw platform::t_error(path + ": not a regular file");
-    const auto size = std::filesystem::file_size(path, error);
-    if (!error && size > static_cast<std::uintmax_t>(ical::max_ical_file_bytes))
-        throw platform::t_error(path + ": " + std::to_string(size / (1024 * 1024)) +
-                                " MB is more than an iCalendar file this reads (" +
-                                std::to_string(ical::max_ical_file_bytes / (1024 * 1024)) + " MB at most)");
-    try {
-        std::string bytes = platform::read_whole_file(path);
-        if (bytes.size() > static_cast<size_t>(ical::max_ical_file_bytes))
-            throw platform::t_error("more than an iCalendar file this reads");
-        return bytes;
-    } catch (const platform::t_error& e) {
-        throw platform::t_error(path + ": " + e.what());
-    }
 }
 
 // What a dry run would add, in time order, as list shows messages.
 void list_added(const ical::t_import_plan& plan, std::ostream& out)
 {
-    messages::t_mess_list added;
-    for (const ical::t_import_candidate& c : plan.added)
-        added.add(std::make_unique<messages::t_list_itm>(c.text, c.key.yr, c.key.mth, c.key.day, c.key.hr, c.key.qtr_hr));
-    for (int i : time_order(added))
-        out << list_line(added[i].key(), ical::utf8_or_latin1(added[i].mess)) << "\n";
+    for (const std::string& line : session::added_lines(plan))
+        out << line << "\n";
 }
 
 void print_summary(const ical::t_import_plan& plan, const ical::t_ical_reading& reading, bool dry_run,
                    std::ostream& out)
 {
-    out << (dry_run ? "Would add " : "Added ") << messages_count(plan.added.size())
-        << (dry_run ? " (dry run: nothing was written).\n" : ".\n");
-    if (plan.joins > 0) {
-        out << "  " << plan.joins << " of them join the texts of several events on one block";
-        if (plan.texts_beyond_join_limit > 0)
-            out << " (" << plan.texts_beyond_join_limit << " texts beyond " << ical::max_texts_per_join
-                << " a block left out)";
-        out << ".\n";
-    } else if (plan.texts_beyond_join_limit > 0) {
-        out << "  " << plan.texts_beyond_join_limit << " texts beyond " << ical::max_texts_per_join
-            << " a block left out.\n";
-    }
-    if (plan.on_blocks_with_message > 0)
-        out << "  " << plan.on_blocks_with_message
-            << " of them on blocks that already had a message: the imported text now shows there.\n";
-    out << "Already present: " << plan.already_present << ".\n";
-    out << "Skipped: " << reading.skipped_total();
-    const char* separator = " (";
-    for (size_t r = 0; r < ical::skip_reason_count; ++r) {
-        const long long n = reading.skipped[r];
-        if (n == 0)
-            continue;
-        const bool lower_bound = static_cast<ical::t_skip_reason>(r) == ical::t_skip_reason::over_limit &&
-                                 reading.over_limit_is_lower_bound;
-        out << separator << (lower_bound ? "at least " : "") << n << " "
-            << ical::skip_reason_text(static_cast<ical::t_skip_reason>(r));
-        separator = ", ";
-    }
-    out << (reading.skipped_total() > 0 ? ").\n" : ".\n");
-    if (reading.in_local_time > 0)
-        out << "Read in local time: " << reading.in_local_time << " (a TZID that names no time zone).\n";
-    if (reading.events_not_read > 0)
-        out << "Stopped at " << ical::max_import_messages << " messages, the most one import adds: "
-            << reading.events_not_read << (reading.events_not_read == 1 ? " event was" : " events were")
-            << " not read.\n";
+    out << session::import_summary(plan, reading, dry_run);
 }
 
 int run_import(const t_options& o, std::ostream& out, std::ostream& err)
@@ -492,13 +396,7 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
         options.to_end = parse_date(*o.to, "--to") + 1.0;
     // A series has no dates to keep within: --from and --to ask for copies.
     options.describe_recurring = !o.expand && !o.from && !o.to;
-    ical::t_ical_reading reading;
-    try {
-        reading = ical::read_ical(read_ical_file(path), options);
-    } catch (const platform::t_error& e) {
-        const std::string text = e.what();
-        throw platform::t_error(text.rfind(path, 0) == 0 ? text : path + ": " + text);
-    }
+    ical::t_ical_reading reading = session::read_ical_path(path, options);
 
     // The lock is held from the reading of the message file to the last log
     // line, so that the program cannot start on the folder in between.

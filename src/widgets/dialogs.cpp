@@ -145,8 +145,8 @@ bool t_open_dialog::execute(QWidget* parent)
         open_over_owner(dialog);
         // Qt's own dialog everywhere, so the plain name field is always there.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setNameFilter(qs(qt_filter()));
         if (!folder.empty())
             dialog.setDirectory(qs(folder));

@@ -36,10 +36,12 @@ using t_input_hook =
     std::function<bool(const std::string& caption, const std::string& prompt, std::string& value)>;
 void set_test_input_hook(t_input_hook hook);
 
-// The open-file dialog: one filter entry, a plain edit field for the name.
+// The open-file dialog (or, saving, the save-file dialog, which asks before
+// it replaces a file): one filter entry, a plain edit field for the name.
 class t_open_dialog {
 public:
     std::string title = "Open";
+    bool saving = false;
     std::string filter_name;     // ".bmp files"
     std::string filter_pattern;  // "*.bmp"
     std::string file_name;       // full path after a confirmed execute

@@ -1,10 +1,12 @@
 // Window tests of find: Ctrl+F opens the find line over the calendar, typing
-// lights the blocks that hold the text (without case or accents, the own
-// message of each block only), Enter and F3 step through them in the order
+// lights the blocks that hold the text (without case or accents: the own
+// message of each block, the repeating messages' occurrences and the events
+// of the shown calendars), Enter and F3 step through them in the order
 // of their start times and bring each to the middle at its own level, and
 // Escape closes the line and the highlights where the view is.
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QApplication>
@@ -18,15 +20,21 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
+#include "app/calendars_runner.h"
 #include "app/find_line.h"
 #include "app/window_fixture.h"
 #include "calendar/block_place.h"
 #include "calendar/block_time.h"
 #include "calendar/level.h"
+#include "calendars/calendar_config.h"
+#include "calendars/calendar_paths.h"
 #include "navigation/block_mover.h"
 #include "navigation/block_place.h"
 #include "navigation/find_order.h"
 #include "platform/datetime.h"
+#include "platform/text_file.h"
+#include "series/series_edit.h"
+#include "series/series_store.h"
 #include "session/find_session.h"
 
 namespace {
@@ -57,6 +65,23 @@ const t_block_key march_tenth{2027, 3, 10, u, u};
 const t_block_key june_fifteenth{2027, 6, 15, u, u};
 const t_block_key check_up{2027, 6, 15, 9, 0};
 const t_block_key year_2028{2028, u, u, u, u};
+// Beside the messages: a calendar shown, with a rehearsal and a meeting, and
+// one hidden with a rehearsal of its own; a piano lesson on three months' 8th.
+const t_block_key rehearsal{2027, 9, 8, u, u};
+const t_block_key meeting{2027, 11, 2, u, u};
+const t_block_key hidden_rehearsal{2027, 10, 6, u, u};
+const t_block_key lessons[] = {{2027, 2, 8, u, u}, {2027, 3, 8, u, u}, {2027, 4, 8, u, u}};
+
+std::string feed_of(const std::string& body)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//feed//EN\r\n" + body + "END:VCALENDAR\r\n";
+}
+
+std::string all_day_event(const std::string& uid, const std::string& date, const std::string& summary)
+{
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:" + date +
+           "\r\nSUMMARY:" + summary + "\r\nEND:VEVENT\r\n";
+}
 
 std::string words(const t_block_key& k)
 {
@@ -91,6 +116,54 @@ protected:
         t_window_test::SetUp();
         platform::set_test_clock(moment(2026, 12, 22, 10, 7));
         write_file("quillmer.dat", messages_file);
+        write_other_calendars();
+        write_piano_lessons();
+    }
+
+    void write_other_calendars()
+    {
+        calendars::t_calendar_config config;
+        for (const auto& [name, folder, shown] : {std::tuple{"Choir", "choir", true}, {"Old choir", "old-choir", false}}) {
+            calendars::t_calendar_entry entry;
+            entry.name = name;
+            entry.folder = folder;
+            entry.rgb = 0x2060C0;
+            entry.shown = shown;
+            config.calendars.push_back(entry);
+        }
+        const calendars::t_calendar_paths paths{folder_.string() + "/"};
+        platform::write_file_atomically(paths.config(), calendars::config_text(config));
+        const auto put = [](const std::string& folder, const std::string& bytes) {
+            std::filesystem::create_directories(folder);
+            platform::write_file_atomically(folder + "feed.ics", bytes);
+        };
+        put(paths.copy(config.calendars[0]),
+            feed_of(all_day_event("r1", "20270908", "Choir rehearsal") +
+                    all_day_event("m1", "20271102", "R\xC3\xA9union des choristes")));
+        put(paths.copy(config.calendars[1]), feed_of(all_day_event("r2", "20271006", "Choir rehearsal, old")));
+    }
+
+    void write_piano_lessons()
+    {
+        series::t_series_store store(folder_.string() + "/");
+        store.open(settings::t_settings().expiry_days, platform::now());
+        series::t_series lesson;
+        lesson.text = "Piano lesson";
+        lesson.first = lessons[0];
+        lesson.rule.frequency = series::t_frequency::monthly;
+        lesson.rule.end = series::t_end_kind::count;
+        lesson.rule.count = 3;
+        store.change([&](series::t_series_book& book) { series::put_series(book, lesson); }, lesson.first,
+                     "Piano lesson");
+    }
+
+    // The window reads the other calendars off its thread.
+    TMainForm& show_with_calendars(QSize paint_box)
+    {
+        TMainForm& f = show(paint_box);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.calendars_runner().shown().empty(); }, 10000));
+        f.CalendarPaintBox->repaint();
+        return f;
     }
     void TearDown() override
     {
@@ -176,8 +249,15 @@ TEST_F(FindWindow, TypingLightsTheBlocksThatHoldTheTextWithoutCaseOrAccents)
         {"a word of an older record of the block", "old text", {}, "Not found"},
         {"a block of a year not shown", "beyond", {}, "Not found"},
         {"nothing like it", "xyz", {}, "Not found"},
+        {"another calendar's event", "choir", {rehearsal}, "1 found, 1 ahead"},
+        {"an event, the accent stored", "reunion", {meeting}, "1 found, 1 ahead"},
+        {"a hidden calendar's event", "old", {}, "Not found"},
+        {"an occurrence on each of its blocks", "PIANO", {lessons[0], lessons[1], lessons[2]}, "3 found, 3 ahead"},
+        {"messages, occurrences and events together", "e", {this_morning, t_block_key{2026, 12, 24, u, u},
+         t_block_key{2027, 1, 5, u, u}, lessons[0], lessons[1], march_tenth, lessons[2], june_fifteenth, check_up,
+         rehearsal, meeting, year_2028}, "12 found, 11 ahead"},
     };
-    TMainForm& f = show(QSize(632, 340));
+    TMainForm& f = show_with_calendars(QSize(632, 340));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         open_find_and_type(row.query);
@@ -191,7 +271,9 @@ TEST_F(FindWindow, TypingLightsTheBlocksThatHoldTheTextWithoutCaseOrAccents)
               t_block_key{2027, u, u, u, u}, t_block_key{2027, 1, u, u, u}, t_block_key{2027, 1, 5, u, u},
               t_block_key{2027, 3, u, u, u}, march_tenth, t_block_key{2027, 6, u, u, u}, june_fifteenth,
               t_block_key{2027, 6, 15, 9, u}, check_up, year_2028, t_block_key{2028, 1, u, u, u},
-              t_block_key{2029, u, u, u, u}}) {
+              t_block_key{2029, u, u, u, u}, t_block_key{2027, 2, u, u, u}, lessons[0], lessons[1], lessons[2],
+              t_block_key{2027, 4, u, u, u}, t_block_key{2027, 9, u, u, u}, rehearsal, t_block_key{2027, 10, u, u, u},
+              hidden_rehearsal, t_block_key{2027, 11, u, u, u}, meeting}) {
             const navigation::t_lit_blocks* blocks = f.find_session().lit();
             EXPECT_EQ(blocks && blocks->lit(probe), lit.count(words(probe)) > 0) << words(probe);
         }
@@ -232,6 +314,32 @@ TEST_F(FindWindow, EnterAndF3StepThroughTheFoundBlocksInTheOrderOfTheirStart)
     EXPECT_EQ(f.FindLine->edit()->accessibleDescription().toStdString(),
               "Wed 10 Mar 2027: Dentist Dr. M\xC3\xBCller. 4 found, 2 ahead");
     EXPECT_EQ(f.FindLine->edit()->accessibleName().toStdString(), "Find");
+}
+
+// A step to a block that holds no message of its own: the screen reader
+// hears the event or the occurrence that was found there.
+TEST_F(FindWindow, TheScreenReaderHearsTheEventOrOccurrenceReached)
+{
+    TMainForm& f = show_with_calendars(QSize(632, 340));
+    open_find_and_type("lesson");
+    const struct {
+        t_block_key reached;
+        const char* heard;
+    } steps[] = {
+        {lessons[0], "Mon 8 Feb 2027: Piano lesson. 3 found, 2 ahead"},
+        {lessons[1], "Mon 8 Mar 2027: Piano lesson. 3 found, 1 ahead"},
+    };
+    for (const auto& step : steps) {
+        key(Qt::Key_F3);
+        expect_at_middle(step.reached);
+        EXPECT_EQ(f.FindLine->edit()->accessibleDescription().toStdString(), step.heard);
+    }
+    f.FindLine->edit()->clear();
+    type("rehearsal");
+    key(Qt::Key_Return);
+    expect_at_middle(rehearsal);
+    EXPECT_EQ(f.FindLine->edit()->accessibleDescription().toStdString(),
+              "Wed 8 Sep 2027: Choir rehearsal. 1 found, 0 ahead");
 }
 
 TEST_F(FindWindow, EscapeClosesTheLineAndTheHighlightsWhereTheViewIs)

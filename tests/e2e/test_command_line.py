@@ -42,7 +42,7 @@ def main(program_dir):
                     "the help names the options: %r" % out)
 
         for args, fault in [(["--bogus"], "unknown option --bogus"), (["-reverse", "--bogus"], "unknown option --bogus"),
-                            (["notes.txt"], "takes no argument, was given notes.txt")]:
+                            (["notes.txt"], "takes no argument but one .ics file, was given notes.txt")]:
             h.check_equal(run(s, args), (2, "", "quillmere: %s\nTry 'quillmere --help'.\n" % fault),
                           "quillmere %s" % " ".join(args))
         h.check_equal(sorted(os.listdir(s.dir)), files, "no file written by a start that only printed")

@@ -122,7 +122,9 @@ def main(program_dir):
         exec_line = [l for l in text.splitlines() if l.startswith("Exec=")][0]
         arg = launcher.replace("\\", "\\\\").replace('"', '\\"').replace("`", "\\`").replace("$", "\\$")
         arg = ('"%s"' % arg.replace("%", "%%")).replace("\\", "\\\\")
-        h.check_equal(exec_line, "Exec=" + arg, "the Exec key")
+        # %f: a file opened from the file manager is the one argument.
+        h.check_equal(exec_line, "Exec=" + arg + " %f", "the Exec key")
+        h.check("\nMimeType=text/calendar;\n" in text, "the entry opens iCalendar files")
 
         # Started through the launcher, the program finds its own folder.
         with h.Session(program_dir, "install") as s:

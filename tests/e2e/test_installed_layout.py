@@ -68,7 +68,9 @@ def check_installed_files(prefix):
     res = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
     h.check_equal((res.returncode, res.stdout + res.stderr), (0, ""), "desktop-file-validate of the installed entry")
     with open(entry) as f:
-        h.check("\nExec=quillmere\n" in f.read(), "the installed entry starts the command on the PATH")
+        text = f.read()
+        h.check("\nExec=quillmere %f\n" in text, "the installed entry starts the command on the PATH")
+        h.check("\nMimeType=text/calendar;\n" in text, "the installed entry opens iCalendar files")
     metainfo = os.path.join(share, "metainfo", APP_ID + ".metainfo.xml")
     res = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo],
                          capture_output=True, text=True)

@@ -1,6 +1,7 @@
 // The command line and the texts a screen reader reads: no window needed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,8 +58,10 @@ TEST(CommandLine, WhatQtLeavesIsWrongUsage)
     } rows[] = {
         {{"--bogus"}, "quillmere: unknown option --bogus\nTry 'quillmere --help'.\n"},
         {{"-x", "more"}, "quillmere: unknown option -x\nTry 'quillmere --help'.\n"},
-        {{"notes.txt"}, "quillmere: takes no argument, was given notes.txt\nTry 'quillmere --help'.\n"},
-        {{"-"}, "quillmere: takes no argument, was given -\nTry 'quillmere --help'.\n"},
+        {{"notes.txt"}, "quillmere: takes no argument but one .ics file, was given notes.txt\nTry 'quillmere --help'.\n"},
+        {{"-"}, "quillmere: takes no argument but one .ics file, was given -\nTry 'quillmere --help'.\n"},
+        {{".ics"}, "quillmere: takes no argument but one .ics file, was given .ics\nTry 'quillmere --help'.\n"},
+        {{"a.ics", "b.ics"}, "quillmere: takes one .ics file at most, was given 2 arguments\nTry 'quillmere --help'.\n"},
     };
     for (const auto& r : rows) {
         const auto answer = session::leftover_arguments(r.args);
@@ -66,6 +69,25 @@ TEST(CommandLine, WhatQtLeavesIsWrongUsage)
         EXPECT_EQ(answer.text, r.text);
     }
     EXPECT_EQ(session::exit_usage, 2);
+}
+
+// One .ics file, the only argument, is offered for import: made absolute, as
+// the running copy that may get it has a folder of its own.
+TEST(CommandLine, OneIcsFileIsOfferedForImport)
+{
+    const std::string here = std::filesystem::current_path().string();
+    const std::pair<std::string, std::string> rows[] = {
+        {"/tmp/party.ics", "/tmp/party.ics"},
+        {"/tmp/x/../Party.ICS", "/tmp/Party.ICS"},
+        {"party.ics", here + "/party.ics"},
+        {"with space.ics", here + "/with space.ics"},
+    };
+    for (const auto& [arg, path] : rows) {
+        const auto answer = session::leftover_arguments({arg});
+        EXPECT_EQ(answer.action, t_action::run) << arg;
+        EXPECT_EQ(answer.ics_file, path);
+    }
+    EXPECT_EQ(session::leftover_arguments({}).ics_file, "");
 }
 
 TEST(SpokenTexts, LetterSpacedTextsReadAsWords)

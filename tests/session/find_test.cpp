@@ -1,16 +1,20 @@
 // Find without a window: the folded form texts are compared in, what the
 // index of the own messages holds, and the order steps take from the middle
 // or the present moment.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "calendars/calendar_events.h"
+#include "calendars/calendar_set.h"
 #include "messages/mess_list.h"
 #include "navigation/find_order.h"
 #include "platform/datetime.h"
 #include "session/find_index.h"
 #include "session/find_session.h"
+#include "session/find_sources.h"
 #include "session/find_text.h"
 
 namespace {
@@ -166,4 +170,30 @@ TEST(find_session, says_the_count_and_a_step_that_went_round)
     EXPECT_EQ(find.lit(), nullptr);
     find.set_query("", list, now);
     EXPECT_EQ(find.status({}, now), "");
+}
+
+// The shown calendars are read again only when the set differs by its
+// events; a block's texts come from every place, its own message first.
+TEST(find_sources, follow_the_shown_calendars_and_join_a_blocks_texts)
+{
+    const t_block_key day{2027, 9, 8, u, u};
+    auto events = std::make_shared<const calendars::t_calendar_events>(
+        std::vector<calendars::t_event>{{day, 0, "Choir"}, {{2027, 9, 8, 10, u}, 0, "Inside, not on it"}});
+    const calendars::t_shown_calendars one{{events, 0x102030, "Choir"}};
+    session::t_calendars_source source;
+    source.follow(&one);
+    const uint64_t first = source.revision();
+    source.follow(&one);
+    EXPECT_EQ(source.revision(), first);
+    const calendars::t_shown_calendars copy = one;
+    source.follow(&copy);
+    EXPECT_EQ(source.revision(), first) << "the same events in another vector";
+    source.follow(nullptr);
+    EXPECT_NE(source.revision(), first) << "every calendar hidden";
+
+    messages::t_mess_list own, occurrences;
+    add(own, day, "Message");
+    add(occurrences, day, "Lesson");
+    EXPECT_EQ(session::found_texts({own, &occurrences, &one}, day), "Message; Lesson; Choir");
+    EXPECT_EQ(session::found_texts({own, nullptr, &one}, {2027, 9, 9, u, u}), "");
 }

@@ -165,3 +165,34 @@ TEST(InstanceListener, AnswersAnAddWithWhatTheWindowDid)
 }
 
 }  // namespace
+
+// An .ics file opened on a second start reaches the running copy as its
+// absolute path, spaces and all; a listener that takes no import closes the
+// connection unanswered, and the sender says so.
+TEST(InstanceListener, HandsAnImportsPathOn)
+{
+    const fs::path run = fs::temp_directory_path() / ("qi" + std::to_string(::getpid()));
+    fs::remove_all(run);
+    fs::create_directories(run);
+    ::chmod(run.c_str(), 0700);
+    const std::string path = (run / "quillmere-test.socket").string();
+    const std::string file = "/tmp/a folder/Party \xC3\xA9t\xC3\xA9.ics";
+    for (const bool takes_import : {true, false}) {
+        SCOPED_TRACE(takes_import);
+        session::t_instance_listener listener;
+        std::string got;
+        ASSERT_TRUE(listener.listen(
+            path, [](const std::string&) {}, [] {}, {},
+            takes_import ? session::t_instance_listener::t_import_request([&](const std::string& p) { got = p; })
+                         : session::t_instance_listener::t_import_request()));
+        auto sent = std::async(std::launch::async, [&] {
+            return session::send_request(path, *session::import_request(file), 5000);
+        });
+        ASSERT_TRUE(spin_until([&] { return sent.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+                               5000));
+        EXPECT_EQ(sent.get(), takes_import);
+        spin_until([&] { return !got.empty() || !takes_import; }, 1000);
+        EXPECT_EQ(got, takes_import ? file : "");
+    }
+    fs::remove_all(run);
+}

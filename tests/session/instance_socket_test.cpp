@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -185,6 +186,26 @@ TEST(InstanceRequest, TheProtocolTellsRaiseFromSyncNow)
     ASSERT_TRUE(sync);
     EXPECT_EQ(sync->kind, t_kind::sync_now);
     for (const char* bad : {"sync", "sync now\n", "sync tok\n", "SYNC\n", "\n"})
+        EXPECT_FALSE(session::parse_request(bad)) << bad;
+}
+
+// The import request carries one absolute path, the rest of the line; a
+// path that cannot be one line of it is never sent, nor taken.
+TEST(InstanceRequest, AnImportCarriesOneAbsolutePath)
+{
+    using t_kind = session::t_instance_request::t_kind;
+    for (const std::string path : {"/tmp/party.ics", "/home/a b/raise tok.ics", "/x/import /y.ics"}) {
+        const auto request = session::import_request(path);
+        ASSERT_TRUE(request) << path;
+        const auto parsed = session::parse_request(*request);
+        ASSERT_TRUE(parsed) << path;
+        EXPECT_EQ(parsed->kind, t_kind::import_file);
+        EXPECT_EQ(parsed->path, path);
+    }
+    for (const std::string& path : std::vector<std::string>{"", "party.ics", "./party.ics", "/tmp/a\nraise\n.ics", "/tmp/a\tb.ics",
+                                   "/" + std::string(5000, 'a') + ".ics"})
+        EXPECT_FALSE(session::import_request(path)) << path;
+    for (const char* bad : {"import party.ics\n", "import \n", "import /a\tb.ics\n", "import /a.ics", "IMPORT /a.ics\n"})
         EXPECT_FALSE(session::parse_request(bad)) << bad;
 }
 
