@@ -237,7 +237,10 @@ t_summary series_out(const t_sync_paths& paths, const series::t_series_book& boo
 {
     t_summary summary;
     t_series_sync_state state = read_series_state(paths);
-    const t_sync_state messages = read_state(paths);
+    // What waits to be sent is counted with the messages' items: the
+    // summary's and --status' counts, and a folder emptied by this machine.
+    t_sync_state messages = read_state(paths);
+    const t_unsent unsent_before = messages.unsent;
     const t_item_listing listing = list_items(paths.items());
     const std::set<std::string> known = state.items();
     for (const series::t_series& s : book.series) {
@@ -253,6 +256,7 @@ t_summary series_out(const t_sync_paths& paths, const series::t_series_book& boo
                 continue;  // the server holds it already: the merge in pairs them
             const std::string bytes = item_of_series(s, now);
             write_item(paths.items(), href, bytes);
+            messages.unsent.add(href);
             state.series[s.uid] = {href, digest_of(bytes), text};
             summary.notes.push_back(named(s) + ": sent as one recurring event");
             continue;
@@ -263,6 +267,7 @@ t_summary series_out(const t_sync_paths& paths, const series::t_series_book& boo
             continue;  // nothing new, or the server's change waits for the merge in
         const std::string changed = item_of_series(s, now);
         write_item(paths.items(), item.href, changed);
+        messages.unsent.change(item.href);
         item.digest = digest_of(changed);
         item.agreed = text;
         summary.notes.push_back(named(s) + ": its change was sent");
@@ -277,12 +282,16 @@ t_summary series_out(const t_sync_paths& paths, const series::t_series_book& boo
         // A series whose last occurrence expired left the book, not the calendar.
         if (bytes != listing.bytes.end() && has_occurrence_to_come(it->second.agreed, now)) {
             remove_item(paths.items(), it->second.href);
+            messages.unsent.remove(it->second.href);
             const std::optional<series::t_series> s = series_of_text(it->second.agreed);
             summary.notes.push_back((s ? named(*s) : std::string("a repeating message")) + ": deleted on the server");
         }
         it = state.series.erase(it);
     }
     write_series_state(paths, state);
+    if (messages.unsent.added != unsent_before.added || messages.unsent.changed != unsent_before.changed ||
+        messages.unsent.removed != unsent_before.removed)
+        platform::write_file_atomically(paths.state(), state_text(messages));
     return summary;
 }
 

@@ -71,7 +71,8 @@ def case_series_both_ways(program_dir, root, server, secret):
     m.tool("import", ours)
     _, listed = m.tool("list", "--series")
     h.check("1 with its own text; 1 left out" in listed, "the import made one series: %s" % listed)
-    m.sync()
+    _, out = m.sync()
+    h.check("Sent: 1 new" in out, "the series counted as sent: %s" % out)
     events = server_events(phone)
     h.check_equal(list(events), ["team-1"], "the series is one event on the server")
     data = events["team-1"]

@@ -234,10 +234,13 @@ TEST_F(SeriesFolder, OurSeriesIsOneItemKeptInStep)
     EXPECT_TRUE(sync_in(book, plan).changes.empty());
     EXPECT_TRUE(plan.changes.empty());
 
-    // Deleted here: the item goes.
+    // Deleted here: the item goes, and vdirsyncer is told that this machine emptied the folder.
     series::t_series_book empty;
     caldav_sync::series_out(paths_, empty, now);
     EXPECT_EQ(items(), 0u);
+    EXPECT_TRUE(caldav_sync::emptied_by_own_deletions(paths_));
+    caldav_sync::t_item_reader reader(now);
+    EXPECT_EQ(caldav_sync::plan_in(paths_, {}, now, reader).summary.sent_deleted, 1);
 }
 
 TEST_F(SeriesFolder, DeletedOnTheServerIsDeletedHere)
