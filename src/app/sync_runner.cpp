@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/text_file.h"
 #include "sync/item_reader.h"
+#include "sync/read_only_pairs.h"
 #include "sync/sync_record.h"
 #include "sync/sync_summary.h"
 #include "sync/vdirsyncer_setup.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr int first_sync_delay_ms = 500;
 constexpr const char* failed_prefix = "Sync failed: ";
 constexpr const char* retry_suffix = " (tried again later; nothing is lost)";
+constexpr const char* bring_failed_prefix = "The account's other calendars could not be brought: ";
+constexpr const char* bring_failed_suffix = " (their last copies are shown; the next sync tries again)";
 
 }  // namespace
 
@@ -147,6 +150,7 @@ void t_sync_runner::run_now()
         return;
     running_ = true;
     pushing_ = false;
+    bringing_ = false;
     discovered_ = false;
     forced_ = false;
     merge_ = std::make_shared<t_merge>(paths_, recurrence_budget_ms_);
@@ -186,8 +190,9 @@ void t_sync_runner::start_vdirsyncer(const std::string& verb)
     QStringList args;
     discovering_ = verb == "discover";
     // The item folder is read here, but it is a handful of names in a folder of this user's own.
-    const bool force = verb == "sync" && (forced_ || caldav_sync::emptied_by_own_deletions(paths_));
-    for (const std::string& a : caldav_sync::vdirsyncer_arguments(paths_, verb, force))
+    const bool force = !bringing_ && verb == "sync" && (forced_ || caldav_sync::emptied_by_own_deletions(paths_));
+    for (const std::string& a : bringing_ ? caldav_sync::read_only_arguments(paths_, verb, bring_pairs_)
+                                          : caldav_sync::vdirsyncer_arguments(paths_, verb, force))
         args << QString::fromStdString(a);
     stopped_how_.reset();
     output_.clear();
@@ -204,6 +209,10 @@ void t_sync_runner::vdirsyncer_ended(const caldav_sync::t_run_end& end)
 {
     if (stopped_)
         return;
+    if (bringing_) {
+        brought(end);
+        return;
+    }
     const bool exited = end.how == caldav_sync::t_run_end::t_how::exited;
     const caldav_sync::t_recovery recovery =
         end.ok() || !exited || discovering_ ? caldav_sync::t_recovery::none : caldav_sync::recovery_for(end.output);
@@ -321,9 +330,47 @@ void t_sync_runner::finish_waiting()
 
 void t_sync_runner::finish()
 {
-    running_ = false;
     failure_told_ = false;
     note(true, caldav_sync::summary_text(caldav_sync::combined(merge_->sent, merge_->plan.summary)));
+    // A few names from the configuration, a file of this user's own folder.
+    bring_pairs_ = caldav_sync::present_read_only_pairs(paths_);
+    if (bring_pairs_.empty()) {
+        done();
+        return;
+    }
+    bringing_ = true;
+    bring_discovered_ = false;
+    start_vdirsyncer();
+}
+
+// The other calendars' run ended: discovered once when vdirsyncer asks for
+// it (a new setup), else told once when it failed.
+void t_sync_runner::brought(const caldav_sync::t_run_end& end)
+{
+    const bool exited = end.how == caldav_sync::t_run_end::t_how::exited;
+    if (!end.ok() && exited && !discovering_ && !bring_discovered_ &&
+        caldav_sync::recovery_for(end.output) == caldav_sync::t_recovery::discover) {
+        bring_discovered_ = true;
+        start_vdirsyncer("discover");
+        return;
+    }
+    if (end.ok() && discovering_) {
+        start_vdirsyncer();
+        return;
+    }
+    bringing_ = false;
+    if (end.ok()) {
+        bring_failure_told_ = false;
+    } else if (!bring_failure_told_) {
+        bring_failure_told_ = true;
+        hooks_.notice(bring_failed_prefix + caldav_sync::failure_text(end, std::nullopt, leash_) + bring_failed_suffix);
+    }
+    done();
+}
+
+void t_sync_runner::done()
+{
+    running_ = false;
     if (again_) {
         again_ = false;
         soon_->start(0);

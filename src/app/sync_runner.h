@@ -10,6 +10,9 @@
 // mark while the two sides do not agree. What vdirsyncer asks for (discovery
 // after a changed configuration or password, the forced deletion of an
 // emptied side this machine emptied or the server's calendar) it does itself.
+// After the messages, the account's other calendars are brought into their
+// copies by a run of their read-only pairs on the same leash; their failure
+// is told once and leaves the messages' sync as it ended.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +76,8 @@ private:
     void merge_in();
     void planned_in();
     void finish();
+    void brought(const caldav_sync::t_run_end& end);
+    void done();
     void fail(const std::string& why);
     void note(bool ok, const std::string& result);
 
@@ -103,6 +108,11 @@ private:
     bool discovered_ = false;     // once a sync at most
     bool forced_ = false;         // the forced deletion of an emptied server calendar, once a sync at most
     bool in_step_ = true;
+    // The run of the account's other calendars after the messages' sync.
+    std::vector<std::string> bring_pairs_;
+    bool bringing_ = false;
+    bool bring_discovered_ = false;
+    bool bring_failure_told_ = false;
     std::optional<platform::t_date_time> last_success_;
 };
 

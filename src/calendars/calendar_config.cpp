@@ -102,7 +102,7 @@ const char* kind_word(t_kind kind) { return kind == t_kind::server ? "server" : 
 std::string refresh_words(const t_calendar_entry& c)
 {
     if (c.kind == t_kind::server)
-        return "brought by the sync";
+        return c.refreshed.empty() ? "brought by the sync" : "brought by the sync " + c.refreshed;
     if (c.refreshed.empty())
         return "never refreshed";
     return "refreshed " + c.refreshed + ": " +

@@ -9,6 +9,9 @@ namespace {
 
 constexpr const char* dav_ns = "DAV:";
 constexpr const char* caldav_ns = "urn:ietf:params:xml:ns:caldav";
+constexpr const char* apple_ns = "http://apple.com/ns/ical/";
+// A colour is a few characters; anything longer is no colour.
+constexpr qsizetype max_colour_chars = 16;
 // A listing of more is no account of one user's calendars.
 constexpr size_t max_responses = 10'000;
 
@@ -58,7 +61,10 @@ void read_prop(QXmlStreamReader& xml, t_dav_resource& r)
             read_resource_type(xml, r);
         else if (is(xml, dav_ns, "displayname"))
             r.display_name = xml.readElementText(QXmlStreamReader::SkipChildElements).toStdString();
-        else if (is(xml, dav_ns, "current-user-principal"))
+        else if (is(xml, apple_ns, "calendar-color")) {
+            const QString colour = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            r.colour = colour.size() <= max_colour_chars ? colour.toStdString() : std::string();
+        } else if (is(xml, dav_ns, "current-user-principal"))
             r.principal = href_inside(xml);
         else if (is(xml, caldav_ns, "calendar-home-set"))
             r.calendar_home = href_inside(xml);
@@ -111,9 +117,9 @@ std::string without_slash(std::string url)
 
 const char* const propfind_body =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:prop>"
-    "<d:resourcetype/><d:displayname/><d:current-user-principal/><c:calendar-home-set/>"
-    "<c:supported-calendar-component-set/></d:prop></d:propfind>\n";
+    "<d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\" xmlns:a=\"http://apple.com/ns/ical/\">"
+    "<d:prop><d:resourcetype/><d:displayname/><d:current-user-principal/><c:calendar-home-set/>"
+    "<c:supported-calendar-component-set/><a:calendar-color/></d:prop></d:propfind>\n";
 
 std::optional<std::vector<t_dav_resource>> parse_multistatus(const std::string& body)
 {
@@ -134,7 +140,11 @@ std::optional<std::vector<t_dav_resource>> parse_multistatus(const std::string& 
 
 std::string resolved_url(const std::string& base, const std::string& href)
 {
-    return QUrl(QString::fromStdString(base)).resolved(QUrl(QString::fromStdString(href))).toString().toStdString();
+    // Encoded as the server gave it: a decoded blank or '%' would name another collection.
+    return QUrl(QString::fromStdString(base))
+        .resolved(QUrl(QString::fromStdString(href)))
+        .toString(QUrl::FullyEncoded)
+        .toStdString();
 }
 
 std::string calendar_segment(const std::string& href)

@@ -18,6 +18,7 @@ extern const char* const propfind_body;
 struct t_dav_resource {
     std::string href;          // as the server gave it (a path, or a whole URL)
     std::string display_name;  // may be empty
+    std::string colour;        // Apple's calendar-color as given ("#RRGGBB" or "#RRGGBBAA"); may be empty
     bool collection = false;
     bool calendar = false;     // resource type calendar
     bool events = true;        // holds events (no component set given counts as yes)

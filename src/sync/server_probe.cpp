@@ -24,7 +24,12 @@ constexpr const char* propfind_body =
 constexpr qint64 read_buffer_bytes = 64 * 1024;
 constexpr qsizetype head_limit_bytes = 64 * 1024;
 
-// The JSON strings of a value as vdirsyncer_config writes them: one string or a list of them.
+constexpr const char* account_section = "[storage quillmere_server]";
+
+std::string seconds_words(int ms) { return duration_words(ms); }
+
+}  // namespace
+
 std::vector<std::string> json_strings(const std::string& value)
 {
     std::vector<std::string> out;
@@ -42,14 +47,11 @@ std::vector<std::string> json_strings(const std::string& value)
     return out;
 }
 
-std::string seconds_words(int ms) { return duration_words(ms); }
-
-}  // namespace
-
 std::optional<t_account> read_account(const std::string& config)
 {
     t_account account;
     bool have_url = false, have_fetch = false;
+    bool in_account = false;
     size_t start = 0;
     while (start < config.size()) {
         size_t end = config.find('\n', start);
@@ -57,8 +59,10 @@ std::optional<t_account> read_account(const std::string& config)
             end = config.size();
         const std::string line = config.substr(start, end - start);
         start = end + 1;
+        if (!line.empty() && line.front() == '[')
+            in_account = line == account_section;
         const size_t eq = line.find(" = ");
-        if (eq == std::string::npos)
+        if (eq == std::string::npos || !in_account)
             continue;
         const std::string name = line.substr(0, eq);
         const std::vector<std::string> values = json_strings(line.substr(eq + 3));

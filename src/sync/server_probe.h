@@ -30,8 +30,13 @@ struct t_account {
     std::string url, user;
     std::vector<std::string> password_command;  // the user's words, without the wrapper this program adds
 };
-// Nothing when the configuration is not one this program wrote.
+// Nothing when the configuration is not one this program wrote. Only the
+// messages' own server storage is read: the account's other calendars have
+// storages of their own after it.
 std::optional<t_account> read_account(const std::string& config);
+
+// The JSON strings of a value as vdirsyncer_config writes them: one string or a list of them.
+std::vector<std::string> json_strings(const std::string& value);
 
 struct t_probe_limits {
     t_leash password = password_leash;

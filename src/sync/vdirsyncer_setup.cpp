@@ -9,6 +9,7 @@
 
 #include "platform/error.h"
 #include "sync/merge.h"
+#include "sync/read_only_pairs.h"
 #include "sync/server_probe.h"
 
 namespace caldav_sync {
@@ -17,7 +18,9 @@ namespace {
 
 constexpr const char* pair_name = "quillmere";
 
-std::string json_string(const std::string& text)
+}  // namespace
+
+std::string config_string(const std::string& text)
 {
     std::string out = "\"";
     for (char c : text) {
@@ -30,6 +33,8 @@ std::string json_string(const std::string& text)
     }
     return out + "\"";
 }
+
+namespace {
 
 bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -96,13 +101,14 @@ std::vector<std::string> split_command(const std::string& line)
 }
 
 std::string vdirsyncer_config(const std::string& url, const std::string& user,
-                              const std::vector<std::string>& password_command)
+                              const std::vector<std::string>& password_command,
+                              const std::vector<t_read_only_calendar>& read_only)
 {
     std::string fetch = "[\"command\"";
     for (const std::string& word : password_wrapper())
-        fetch += ", " + json_string(word);
+        fetch += ", " + config_string(word);
     for (const std::string& word : password_command)
-        fetch += ", " + json_string(word);
+        fetch += ", " + config_string(word);
     fetch += "]";
     std::ostringstream out;
     out << "# Made by quillmere-messages sync --setup; the password is fetched by the command.\n"
@@ -110,8 +116,9 @@ std::string vdirsyncer_config(const std::string& url, const std::string& user,
         << "[pair " << pair_name << "]\na = \"quillmere_items\"\nb = \"quillmere_server\"\n"
         << "collections = null\nconflict_resolution = \"b wins\"\n\n"
         << "[storage quillmere_items]\ntype = \"filesystem\"\npath = \"items/\"\nfileext = \".ics\"\n\n"
-        << "[storage quillmere_server]\ntype = \"caldav\"\nurl = " << json_string(url)
-        << "\nusername = " << json_string(user) << "\npassword.fetch = " << fetch << "\n";
+        << "[storage quillmere_server]\ntype = \"caldav\"\nurl = " << config_string(url)
+        << "\nusername = " << config_string(user) << "\npassword.fetch = " << fetch << "\n"
+        << read_only_sections(read_only, config_string(user), fetch);
     return out.str();
 }
 

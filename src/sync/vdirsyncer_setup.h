@@ -37,8 +37,19 @@ std::vector<std::string> split_command(const std::string& line);
 // command runs through a fixed shell line that lifts the memory bound it
 // inherits from vdirsyncer; the user's words reach it as arguments, never
 // read by the shell.
+// The account's other calendars follow as read-only pairs (read_only_pairs.h).
+struct t_read_only_calendar {
+    std::string id;    // [a-z0-9-], unique: names the pair and its storages
+    std::string url;   // the calendar's collection on the server
+    std::string copy;  // its local copy, a folder relative to the sync folder (vdirsyncer runs there)
+};
 std::string vdirsyncer_config(const std::string& url, const std::string& user,
-                              const std::vector<std::string>& password_command);
+                              const std::vector<std::string>& password_command,
+                              const std::vector<t_read_only_calendar>& read_only = {});
+
+// A text as the configuration writes every value: a JSON string. Raises
+// platform::t_error for control characters.
+std::string config_string(const std::string& text);
 
 // The arguments for a run of vdirsyncer on the folder ("discover" or "sync"),
 // which runs in the sync folder. force_delete lets a sync carry an item

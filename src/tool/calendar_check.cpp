@@ -1,5 +1,6 @@
 #include "tool/calendar_check.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QAuthenticator>
@@ -103,10 +104,11 @@ private:
 // The answer's entry for the URL asked: the first, as servers give it.
 const t_dav_resource& self_of(const std::vector<t_dav_resource>& answer) { return answer.front(); }
 
-std::vector<std::pair<std::string, t_dav_resource>> calendars_under(t_dav_client& client, const std::string& home)
+std::vector<std::pair<std::string, t_dav_resource>> calendars_in(const std::string& home,
+                                                                 const std::vector<t_dav_resource>& answer)
 {
     std::vector<std::pair<std::string, t_dav_resource>> out;
-    for (const t_dav_resource& r : client.propfind(home, 1)) {
+    for (const t_dav_resource& r : answer) {
         const std::string url = caldav_sync::resolved_url(home, r.href);
         if (r.calendar && r.events && !caldav_sync::same_collection(url, home))
             out.emplace_back(url, r);
@@ -126,9 +128,52 @@ std::string listing(const std::vector<std::pair<std::string, t_dav_resource>>& c
     return out;
 }
 
+// The account's calendar home, from the URL's own answer or its principal's.
+std::optional<std::string> home_of(t_dav_client& client, const std::string& url, const t_dav_resource& self)
+{
+    if (self.calendar_home)
+        return caldav_sync::resolved_url(url, *self.calendar_home);
+    if (!self.principal)
+        return std::nullopt;
+    const std::string principal = caldav_sync::resolved_url(url, *self.principal);
+    const t_dav_resource p = self_of(client.propfind(principal, 0));
+    if (!p.calendar_home)
+        return std::nullopt;
+    return caldav_sync::resolved_url(principal, *p.calendar_home);
+}
+
+// The folder a calendar URL sits in: its account's calendars where the server names no home.
+std::string parent_of(const std::string& url)
+{
+    return caldav_sync::resolved_url(url.empty() || url.back() == '/' ? url : url + "/", "../");
+}
+
 }  // namespace
 
+std::vector<t_listed_calendar> other_calendars(const std::string& home, const std::vector<t_dav_resource>& listing,
+                                               const std::string& chosen)
+{
+    std::vector<t_listed_calendar> out;
+    for (const t_dav_resource& r : listing) {
+        const std::string url = caldav_sync::resolved_url(home, r.href);
+        if (!r.calendar || !r.events || caldav_sync::same_collection(url, home) ||
+            caldav_sync::same_collection(url, chosen))
+            continue;
+        const bool known = std::any_of(out.begin(), out.end(), [&](const t_listed_calendar& c) {
+            return caldav_sync::same_collection(c.url, url);
+        });
+        if (!known)
+            out.push_back({url, r.display_name.empty() ? caldav_sync::calendar_segment(url) : r.display_name, r.colour});
+    }
+    return out;
+}
+
 std::string checked_calendar_url(const t_account& account, const std::optional<std::string>& choice)
+{
+    return checked_calendar(account, choice).url;
+}
+
+t_checked_calendar checked_calendar(const t_account& account, const std::optional<std::string>& choice)
 {
     const auto application = application_if_none();
     t_dav_client client(account.user, password_of(account.password_command));
@@ -140,24 +185,25 @@ std::string checked_calendar_url(const t_account& account, const std::optional<s
         if (choice && !matches(account.url, self))
             throw platform::t_error(account.url + " is itself a calendar, not \"" + *choice +
                                     "\": give --calendar only with an account's URL");
-        return account.url;
+        t_checked_calendar checked{account.url, std::nullopt, {}};
+        // The calendar is checked; the listing of the others only adds to it.
+        try {
+            const std::string home = home_of(client, account.url, self).value_or(parent_of(account.url));
+            checked.others = other_calendars(home, client.propfind(home, 1), account.url);
+        } catch (const platform::t_error& e) {
+            checked.listing_failure = e.what();
+        }
+        return checked;
     }
     // An account: its calendar home, found from the URL itself or from its principal.
-    std::string home = account.url;
-    if (self.calendar_home) {
-        home = caldav_sync::resolved_url(account.url, *self.calendar_home);
-    } else if (self.principal) {
-        const std::string principal = caldav_sync::resolved_url(account.url, *self.principal);
-        const t_dav_resource p = self_of(client.propfind(principal, 0));
-        if (p.calendar_home)
-            home = caldav_sync::resolved_url(principal, *p.calendar_home);
-    }
-    const auto calendars = calendars_under(client, home);
+    const std::string home = home_of(client, account.url, self).value_or(account.url);
+    const std::vector<t_dav_resource> answer = client.propfind(home, 1);
+    const auto calendars = calendars_in(home, answer);
     if (calendars.empty())
         throw platform::t_error(account.url + " is no calendar, and the server lists no calendar of events under it");
     for (const auto& [url, r] : calendars)
         if (matches(url, r))
-            return url;
+            return {url, other_calendars(home, answer, url), {}};
     throw platform::t_error(account.url + " is no calendar but an account" +
                             (choice ? ", and none of its calendars is \"" + *choice + "\"" : std::string()) +
                             ". Its calendars:" + listing(calendars) + "\nChoose one with --calendar NAME.");

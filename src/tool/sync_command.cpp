@@ -28,6 +28,7 @@
 #include "tool/command_errors.h"
 #include "tool/command_folder.h"
 #include "tool/commands.h"
+#include "tool/server_calendars.h"
 #include "tool/sync_lock.h"
 
 namespace tool {
@@ -49,15 +50,20 @@ constexpr const char* sync_help =
     "                --password-command the command that prints its password (split as a\n"
     "                shell would split it, run without a shell, each time it is needed:\n"
     "                no password is written to any file). URL is a calendar, or an\n"
-    "                account whose calendars are then listed: --calendar NAME chooses one\n"
+    "                account whose calendars are then listed: --calendar NAME chooses one.\n"
+    "                The account's other calendars are kept as read-only calendars\n"
+    "                (kind server in 'quillmere-messages calendars') and listed; each\n"
+    "                setup finds them again, and one gone from the server goes\n"
     "  --password-command 'CMD'  alone: changes the password command of the sync set up,\n"
     "                checked with the server at once\n"
     "  --status      when the last sync ran, how it ended and what waits to be sent\n"
-    "  --off         removes the configuration and the sync's state; every message stays\n"
+    "  --off         removes the configuration, the sync's state and the account's other\n"
+    "                calendars with their copies; every message stays\n"
     "\n"
     "Plain sync sends this folder's new, changed and deleted messages, brings the server's\n"
-    "back as messages and tells what it did. While Quillmere runs on the folder it syncs\n"
-    "by itself, and plain sync asks it to sync now.\n";
+    "back as messages and tells what it did; the account's other calendars come along,\n"
+    "server to copy only: nothing of them is ever sent. While Quillmere runs on the\n"
+    "folder it syncs by itself, and plain sync asks it to sync now.\n";
 
 constexpr const char* text_running =
     "Quillmere is running on this folder: close it first. Nothing was changed.";
@@ -186,20 +192,22 @@ struct t_made_folder {
     }
 };
 
-int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, std::ostream& out)
+int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, std::ostream& out,
+              std::ostream& err)
 {
     const std::vector<std::string> command = caldav_sync::split_command(*o.password_command);
     caldav_sync::vdirsyncer_config(*o.setup, *o.user, command);  // refuses what no configuration may hold
     if (!caldav_sync::find_vdirsyncer())
         throw platform::t_error(caldav_sync::vdirsyncer_missing);
     check_password_command(command, paths);
-    std::string url;
+    t_checked_calendar checked;
     try {
-        url = checked_calendar_url({*o.setup, *o.user, command}, o.calendar);
+        checked = checked_calendar({*o.setup, *o.user, command}, o.calendar);
     } catch (const platform::t_error& e) {
         throw platform::t_error(std::string("the sync was not set up: ") + e.what() +
                                 (paths.configured() ? "\nThe sync set up before stays as it was." : ""));
     }
+    const std::string& url = checked.url;
     const std::string config = caldav_sync::vdirsyncer_config(url, *o.user, command);
     // A new calendar starts from nothing agreed: no items, no status, no state.
     const caldav_sync::t_sync_paths made{paths.folder, std::string(caldav_sync::sync_folder_name) + ".new"};
@@ -221,6 +229,13 @@ int run_setup(const t_sync_options& o, const caldav_sync::t_sync_paths& paths, s
     put_in_place(made, paths);
     guard.kept = true;
     out << "Sync is set up with " << url << ". Run 'quillmere-messages sync' (or start Quillmere) to sync.\n";
+    // The messages' sync is in place whatever comes of the other calendars.
+    try {
+        set_up_server_calendars(paths, checked, {url, *o.user, command}, out, err);
+    } catch (const platform::t_error& e) {
+        err << program_name << ": the account's other calendars were not kept: " << e.what() << "\n";
+        return exit_error;
+    }
     return exit_ok;
 }
 
@@ -234,7 +249,9 @@ int run_password_change(const t_sync_options& o, const caldav_sync::t_sync_paths
     if (!account)
         throw platform::t_error(paths.config() + " was not written by this program: set the sync up again");
     const std::vector<std::string> command = caldav_sync::split_command(*o.password_command);
-    const std::string config = caldav_sync::vdirsyncer_config(account->url, account->user, command);
+    const std::string config =
+        caldav_sync::vdirsyncer_config(account->url, account->user, command,
+                                       caldav_sync::read_only_calendars(platform::read_whole_file(paths.config())));
     try {
         checked_calendar_url({account->url, account->user, command}, std::nullopt);
     } catch (const platform::t_error& e) {
@@ -291,11 +308,13 @@ int ask_window_to_sync(const messages::t_folder_files& files, std::ostream& out)
 
 int run_off(const caldav_sync::t_sync_paths& paths, std::ostream& out)
 {
+    // The account's calendars go first: when quillmer.cal cannot be changed, nothing is.
+    remove_server_calendars(paths);
     std::error_code error;
     std::filesystem::remove_all(paths.sync_folder(), error);
     if (error)
         throw platform::t_error(paths.sync_folder() + ": could not be removed (" + error.message() + ")");
-    out << "Sync is off; every message stays.\n";
+    out << "Sync is off; every message stays. The account's other calendars are no longer shown.\n";
     return exit_ok;
 }
 
@@ -361,7 +380,7 @@ int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_pa
     const std::string summary = caldav_sync::summary_text(caldav_sync::combined(sent, plan.summary));
     caldav_sync::note_sync(paths, platform::now(), true, summary);
     out << summary;
-    return exit_ok;
+    return bring_server_calendars(paths, leash, err) ? exit_ok : exit_error;
 }
 
 }  // namespace
@@ -397,7 +416,7 @@ int run_sync_tool(const std::vector<std::string>& args, std::ostream& out, std::
         if (o.setup) {
             const platform::t_folder_lock sync_lock = wait_for_sync(paths);
             const platform::t_folder_lock lock = lock_or_refuse(files);
-            return run_setup(o, paths, out);
+            return run_setup(o, paths, out, err);
         }
         if (o.password_command) {
             const platform::t_folder_lock lock = lock_or_refuse(files);
