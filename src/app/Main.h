@@ -46,7 +46,7 @@ class t_reminder_desk;
 class t_frame_probe;
 }  // namespace session
 namespace messages { class t_mess_list; }
-namespace series { class t_series_store; }
+namespace series { class t_series_store; struct t_series_import; }
 namespace navigation { class t_block_mover; }
 namespace widgets {
 class t_font_dialog;
@@ -221,9 +221,12 @@ private:
     void build_find_line();
     void build_import();
     void start_import(const std::string& path, bool ask_first);
-    void import_read(const app::t_import_outcome& read);
+    void import_read(app::t_import_outcome& read);
     // The plan's messages into the list, saved by the save schedule and logged.
     void take_in(const ical::t_import_plan& plan);
+    // The repeating messages of the reading's recurring events, taken out of
+    // its candidates, against the window's series.
+    series::t_series_import take_series(app::t_import_outcome& read);
     // What find searches: the messages, the occurrences, the shown calendars.
     session::t_find_places find_places() const;
     void find_typed(const QString& text);
