@@ -10,8 +10,8 @@
 
 #include <QFileInfo>
 
-#include "app/import_runner.h"
-#include "app/sync_runner.h"
+#include "session/import_runner.h"
+#include "session/sync_runner.h"
 #include "ical/import_merge.h"
 #include "messages/activity_log.h"
 #include "messages/mess_list.h"
@@ -62,8 +62,8 @@ std::string import_question(const std::string& path, const ical::t_import_plan& 
 
 void TMainForm::build_import()
 {
-    import_runner_ = new app::t_import_runner(
-        this, [this](app::t_import_outcome& read) { widgets::guard(this, [&] { import_read(read); }); });
+    import_runner_ = new session::t_import_runner(
+        this, [this](session::t_import_outcome& read) { widgets::guard(this, [&] { import_read(read); }); });
 }
 
 bool TMainForm::importing() const { return import_runner_ && import_runner_->reading(); }
@@ -91,7 +91,7 @@ void TMainForm::start_import(const std::string& path, bool ask_first)
         show_notice(already_reading);
 }
 
-void TMainForm::import_read(app::t_import_outcome& read)
+void TMainForm::import_read(session::t_import_outcome& read)
 {
     if (!read.error.empty())
         throw platform::t_error(read.error);
@@ -123,7 +123,7 @@ void TMainForm::import_read(app::t_import_outcome& read)
     widgets::show_message(this, summary_of(read.path, plan, read.reading, made, false));
 }
 
-series::t_series_import TMainForm::take_series(app::t_import_outcome& read)
+series::t_series_import TMainForm::take_series(session::t_import_outcome& read)
 {
     if (!series_)
         return {};

@@ -1,4 +1,4 @@
-#include "app/import_runner.h"
+#include "session/import_runner.h"
 
 #include <exception>
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include "session/ical_transfer.h"
 
-namespace app {
+namespace session {
 
 t_import_runner::t_import_runner(QObject* parent, t_done done) : QObject(parent), done_(std::move(done)) {}
 
@@ -50,4 +50,4 @@ bool t_import_runner::read(const std::string& path, platform::t_date_time now, b
     return true;
 }
 
-}  // namespace app
+}  // namespace session

@@ -13,7 +13,7 @@
 #include "ical/ical_import.h"
 #include "platform/datetime.h"
 
-namespace app {
+namespace session {
 
 struct t_import_outcome {
     std::string path;
@@ -42,4 +42,4 @@ private:
     bool reading_ = false;
 };
 
-}  // namespace app
+}  // namespace session
