@@ -14,11 +14,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/calendars_runner.h"
+#include "session/calendars_runner.h"
 #include "app/date_time_panel.h"
 #include "app/main_sizes.h"
 #include "app/main_window_adapter.h"
-#include "app/sync_runner.h"
+#include "session/sync_runner.h"
 #include "app/window_accessibility.h"
 #include "app/window_placement.h"
 #include "calendar/paint.h"

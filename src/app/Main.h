@@ -32,10 +32,6 @@ namespace app {
 class t_find_line;
 class t_window_placement;
 class t_window_accessibility;
-class t_sync_runner;
-class t_calendars_runner;
-class t_import_runner;
-struct t_import_outcome;
 }  // namespace app
 namespace ical { struct t_import_plan; }
 namespace session {
@@ -44,9 +40,13 @@ class t_find_session;
 struct t_find_places;
 class t_reminder_desk;
 class t_frame_probe;
+class t_sync_runner;
+class t_calendars_runner;
+class t_import_runner;
+struct t_import_outcome;
 }  // namespace session
 namespace messages { class t_mess_list; }
-namespace series { class t_series_store; }
+namespace series { class t_series_store; struct t_series_import; }
 namespace navigation { class t_block_mover; }
 namespace widgets {
 class t_font_dialog;
@@ -189,8 +189,8 @@ public:
     // whether or not hints are on; then the line shows what it showed before.
     void show_notice(const std::string& text);
     const std::string& notice() const { return notice_; }
-    app::t_sync_runner& sync_runner() const { return *sync_runner_; }
-    app::t_calendars_runner& calendars_runner() const { return *calendars_runner_; }
+    session::t_sync_runner& sync_runner() const { return *sync_runner_; }
+    session::t_calendars_runner& calendars_runner() const { return *calendars_runner_; }
     // The command's sync, sent over the instance socket while the window runs.
     void sync_now_asked();
     // The command's add, sent the same way: the line of the request, and the
@@ -221,9 +221,12 @@ private:
     void build_find_line();
     void build_import();
     void start_import(const std::string& path, bool ask_first);
-    void import_read(const app::t_import_outcome& read);
+    void import_read(session::t_import_outcome& read);
     // The plan's messages into the list, saved by the save schedule and logged.
     void take_in(const ical::t_import_plan& plan);
+    // The repeating messages of the reading's recurring events, taken out of
+    // its candidates, against the window's series.
+    series::t_series_import take_series(session::t_import_outcome& read);
     // What find searches: the messages, the occurrences, the shown calendars.
     session::t_find_places find_places() const;
     void find_typed(const QString& text);
@@ -348,9 +351,9 @@ private:
 
     std::unique_ptr<app::t_window_placement> placement_;
     std::unique_ptr<app::t_window_accessibility> accessibility_;
-    app::t_sync_runner* sync_runner_ = nullptr;
-    app::t_calendars_runner* calendars_runner_ = nullptr;
-    app::t_import_runner* import_runner_ = nullptr;
+    session::t_sync_runner* sync_runner_ = nullptr;
+    session::t_calendars_runner* calendars_runner_ = nullptr;
+    session::t_import_runner* import_runner_ = nullptr;
     std::unique_ptr<session::t_notifier> notifier_;
     std::unique_ptr<session::t_reminder_desk> reminders_;
     std::unique_ptr<session::t_find_session> find_;

@@ -13,8 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/calendar_command.h"
-#include "app/calendars_runner.h"
+#include "session/calendar_command.h"
+#include "session/calendars_runner.h"
 #include "calendars/calendar_store.h"
 #include "platform/error.h"
 #include "widgets/colour_dialog.h"
@@ -71,7 +71,7 @@ std::string events_words(long long events) { return std::to_string(events) + (ev
 
 }  // namespace
 
-TCalendarsForm::TCalendarsForm(QWidget* owner, app::t_calendars_runner& runner, widgets::t_colour_dialog& colours)
+TCalendarsForm::TCalendarsForm(QWidget* owner, session::t_calendars_runner& runner, widgets::t_colour_dialog& colours)
     : QDialog(owner), runner_(runner), colours_(colours)
 {
     setWindowTitle(QStringLiteral("Calendars"));
@@ -301,8 +301,8 @@ void TCalendarsForm::refresh()
 void TCalendarsForm::run(const std::vector<std::string>& args, const std::string& doing)
 {
     const std::shared_ptr<TCalendarsForm*> self = self_;
-    app::t_calendars_runner& runner = runner_;
-    const bool started = runner_.command().start(args, [self, &runner](const app::t_calendar_command::t_result& r) {
+    session::t_calendars_runner& runner = runner_;
+    const bool started = runner_.command().start(args, [self, &runner](const session::t_calendar_command::t_result& r) {
         runner.reload();
         if (*self == nullptr) {
             // The dialog closed meanwhile: the result goes to the hint line.
@@ -386,7 +386,7 @@ TSubscribeForm::TSubscribeForm(QWidget* owner) : QDialog(owner)
 
 namespace app {
 
-void edit_calendars(QWidget* owner, t_calendars_runner& runner, widgets::t_colour_dialog& colours)
+void edit_calendars(QWidget* owner, session::t_calendars_runner& runner, widgets::t_colour_dialog& colours)
 {
     TCalendarsForm form(owner, runner, colours);
     form.exec();

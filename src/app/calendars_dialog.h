@@ -22,7 +22,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
-namespace app { class t_calendars_runner; }
+namespace session { class t_calendars_runner; }
 namespace widgets { class t_colour_dialog; }
 
 class TCalendarsForm : public QDialog {
@@ -38,7 +38,7 @@ public:
         column_count
     };
 
-    TCalendarsForm(QWidget* owner, app::t_calendars_runner& runner, widgets::t_colour_dialog& colours);
+    TCalendarsForm(QWidget* owner, session::t_calendars_runner& runner, widgets::t_colour_dialog& colours);
     ~TCalendarsForm() override;
 
     QTableWidget* CalendarsTable = nullptr;
@@ -71,7 +71,7 @@ private:
     void update_buttons();
     int selected_row() const;
 
-    app::t_calendars_runner& runner_;
+    session::t_calendars_runner& runner_;
     widgets::t_colour_dialog& colours_;
     std::vector<calendars::t_calendar_entry> entries_;
     bool filling_ = false;
@@ -90,5 +90,5 @@ public:
 
 namespace app {
 // Shows the dialog.
-void edit_calendars(QWidget* owner, t_calendars_runner& runner, widgets::t_colour_dialog& colours);
+void edit_calendars(QWidget* owner, session::t_calendars_runner& runner, widgets::t_colour_dialog& colours);
 }  // namespace app

@@ -3,7 +3,7 @@
 // over the instance socket and the window adds it as an entry or the Repeat
 // dialog would, with the same checks, and answers how that went.
 #include "app/Main.h"
-#include "app/sync_runner.h"
+#include "session/sync_runner.h"
 
 #include <libical/ical.h>
 

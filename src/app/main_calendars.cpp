@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 
 #include "app/calendars_dialog.h"
-#include "app/calendars_runner.h"
+#include "session/calendars_runner.h"
 #include "platform/datetime.h"
 #include "session/reminder_desk.h"
 #include "widgets/top_level.h"
@@ -14,7 +14,7 @@
 void TMainForm::connect_calendars()
 {
     const std::string tool = QCoreApplication::applicationDirPath().toStdString() + "/quillmere-messages";
-    calendars_runner_ = new app::t_calendars_runner(
+    calendars_runner_ = new session::t_calendars_runner(
         this, program_folder_, tool,
         {[this] { calendars_changed(); }, [this](const std::string& text) { show_notice(text); }});
 }

@@ -14,7 +14,7 @@
 
 #include "app/find_line.h"
 #include "app/main_sizes.h"
-#include "app/sync_runner.h"
+#include "session/sync_runner.h"
 #include "messages/activity_log.h"
 #include "messages/mess_list.h"
 #include "messages/message_entry.h"

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/calendars_runner.h"
+#include "session/calendars_runner.h"
 #include "app/find_line.h"
 #include "app/main_sizes.h"
 #include "messages/mess_list.h"

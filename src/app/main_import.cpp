@@ -1,20 +1,24 @@
 // File > Import... and Export..., and an .ics file opened from the file
 // manager: the same engine as quillmere-messages import and export
-// (session/ical_transfer.h). The file is read off the window's thread; what
-// it adds goes into the window's own list, which its saves write, since the
-// window holds the folder and the command could not write it now.
+// (session/ical_transfer.h, series/imported_series.h). The file is read off
+// the window's thread; a recurring event a series holds becomes one
+// repeating message in the window's series store, as the Repeat dialog
+// makes one, and the other messages go into the window's own list, which its
+// saves write, since the window holds the folder and the command could not
+// write it now.
 #include "app/Main.h"
 
 #include <QFileInfo>
 
-#include "app/import_runner.h"
-#include "app/sync_runner.h"
+#include "session/import_runner.h"
+#include "session/sync_runner.h"
 #include "ical/import_merge.h"
 #include "messages/activity_log.h"
 #include "messages/mess_list.h"
 #include "messages/message_file.h"
 #include "platform/error.h"
 #include "platform/text_file.h"
+#include "series/imported_series.h"
 #include "series/series_file.h"
 #include "series/series_store.h"
 #include "session/ical_transfer.h"
@@ -31,8 +35,17 @@ constexpr const char* already_reading = "An import is already being read; try ag
 // The question lists at most this many of the messages an import would add.
 constexpr size_t lines_asked_about = 15;
 
+// What the import added (or would add): the messages, then the series, as
+// the command tells them.
+std::string summary_of(const std::string& path, const ical::t_import_plan& plan,
+                       const ical::t_ical_reading& reading, const series::t_series_import& made, bool dry_run)
+{
+    return path + "\n\n" + session::import_summary(plan, reading, dry_run) +
+           series::imported_series_summary(made, dry_run);
+}
+
 std::string import_question(const std::string& path, const ical::t_import_plan& plan,
-                            const ical::t_ical_reading& reading)
+                            const ical::t_ical_reading& reading, const series::t_series_import& made)
 {
     std::string text = "Import " + path + " into the messages?\n\n";
     const std::vector<std::string> lines = session::added_lines(plan);
@@ -42,15 +55,15 @@ std::string import_question(const std::string& path, const ical::t_import_plan& 
         text += "... and " + std::to_string(lines.size() - lines_asked_about) + " more\n";
     if (!lines.empty())
         text += "\n";
-    return text + session::import_summary(plan, reading, true);
+    return text + session::import_summary(plan, reading, true) + series::imported_series_summary(made, true);
 }
 
 }  // namespace
 
 void TMainForm::build_import()
 {
-    import_runner_ = new app::t_import_runner(
-        this, [this](const app::t_import_outcome& read) { widgets::guard(this, [&] { import_read(read); }); });
+    import_runner_ = new session::t_import_runner(
+        this, [this](session::t_import_outcome& read) { widgets::guard(this, [&] { import_read(read); }); });
 }
 
 bool TMainForm::importing() const { return import_runner_ && import_runner_->reading(); }
@@ -78,25 +91,50 @@ void TMainForm::start_import(const std::string& path, bool ask_first)
         show_notice(already_reading);
 }
 
-void TMainForm::import_read(const app::t_import_outcome& read)
+void TMainForm::import_read(session::t_import_outcome& read)
 {
     if (!read.error.empty())
         throw platform::t_error(read.error);
     if (closed_ || !session_->list())
         return;
-    // Planned now, against the messages as they are, not as they were when
-    // the reading began.
+    // Planned now, against the messages and series as they are, not as they
+    // were when the reading began.
+    const series::t_series_import made = take_series(read);
     const ical::t_import_plan plan = ical::plan_import(*session_->list(), read.reading.candidates);
     if (read.ask_first) {
-        if (plan.added.empty()) {
-            widgets::show_message(this, read.path + "\n\n" + session::import_summary(plan, read.reading, true));
+        if (plan.added.empty() && made.added.empty()) {
+            widgets::show_message(this, summary_of(read.path, plan, read.reading, made, true));
             return;
         }
-        if (!widgets::ask_yes_no(this, import_question(read.path, plan, read.reading)))
+        if (!widgets::ask_yes_no(this, import_question(read.path, plan, read.reading, made)))
             return;
     }
+    if (!made.added.empty()) {
+        try {
+            series::add_imported_series(*series_, made);
+        } catch (const platform::t_error& e) {
+            throw platform::t_error(std::string(e.what()) + ". Nothing was imported.");
+        }
+        ViewItm->setEnabled(true);
+        follow_reminders();
+        CalendarPaintBox->update();
+    }
     take_in(plan);
-    widgets::show_message(this, read.path + "\n\n" + session::import_summary(plan, read.reading, false));
+    widgets::show_message(this, summary_of(read.path, plan, read.reading, made, false));
+}
+
+series::t_series_import TMainForm::take_series(session::t_import_outcome& read)
+{
+    if (!series_)
+        return {};
+    series::t_series_import made = series::take_series_of(read.reading, series_->book(), read.now);
+    // A series file that could not be read at the start takes no series: the
+    // import stops before anything is added, as the command's does.
+    if (!series_->readable() && !made.added.empty())
+        throw platform::t_error(series_->path() +
+                                ": could not be read at the start, so the file's repeating messages cannot be "
+                                "added. Nothing was imported.");
+    return made;
 }
 
 void TMainForm::take_in(const ical::t_import_plan& plan)

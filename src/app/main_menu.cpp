@@ -6,7 +6,7 @@
 #include <QMenuBar>
 
 #include "app/appearance_commands.h"
-#include "app/sync_runner.h"
+#include "session/sync_runner.h"
 #include "calendar/level.h"
 #include "messages/message_entry.h"
 #include "navigation/Zoom.h"

@@ -7,7 +7,7 @@
 
 #include <QTimer>
 
-#include "app/calendars_runner.h"
+#include "session/calendars_runner.h"
 #include "calendar/paint.h"
 #include "canvas/qt_canvas.h"
 #include "navigation/block_mover.h"

@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "app/sync_runner.h"
+#include "session/sync_runner.h"
 #include "platform/datetime.h"
 #include "series/series_store.h"
 #include "session/sync_texts.h"
@@ -19,13 +19,13 @@ constexpr const char* sync_mark_name = "Sync";
 
 void TMainForm::connect_sync()
 {
-    sync_runner_ = new app::t_sync_runner(
+    sync_runner_ = new session::t_sync_runner(
         this, program_folder_,
         {[this] { return session_->list(); },
          [this](const auto& changes) {
              CalendarPaintBox->update();
              ViewItm->setEnabled(true);
-             return app::apply_sync_changes(*session_, log_path_, changes);
+             return session::apply_sync_changes(*session_, log_path_, changes);
          },
          [this](const std::string& text) { show_notice(text); },
          [this] { show_sync_state(); },

@@ -21,6 +21,7 @@
 #include "platform/program_folder.h"
 #include "platform/program_lock.h"
 #include "platform/text_file.h"
+#include "series/imported_series.h"
 #include "session/ical_transfer.h"
 #include "settings/settings_file.h"
 #include "settings/version.h"
@@ -459,7 +460,7 @@ int run_import(const t_options& o, std::ostream& out, std::ostream& err)
     if (o.dry_run)
         list_added(plan, out);
     print_summary(plan, reading, o.dry_run, out);
-    print_series_summary(made, o.dry_run, out);
+    out << series::imported_series_summary(made, o.dry_run);
     return exit_ok;
 }
 

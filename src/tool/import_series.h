@@ -1,8 +1,8 @@
 #pragma once
 // The repeating messages an import makes of a file's recurring events
-// (import without --expand): found before the messages are planned, written
-// before them, and told after their summary.
-#include <ostream>
+// (import without --expand), on the folder's series file read and written
+// by the command; what is done with them is the engine's
+// (series/imported_series.h), shared with the window.
 #include <string>
 
 #include "ical/ical_import.h"
@@ -19,8 +19,5 @@ series::t_series_import import_series_of(const std::string& folder, ical::t_ical
 
 // Adds the new series to the folder's series file, each in the log.
 void add_imported_series(const std::string& folder, const series::t_series_import& made);
-
-// "Added 2 repeating messages:" with each one's first block, text and rule.
-void print_series_summary(const series::t_series_import& made, bool dry_run, std::ostream& out);
 
 }  // namespace tool

@@ -23,9 +23,9 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
-#include "app/calendar_command.h"
+#include "session/calendar_command.h"
 #include "app/calendars_dialog.h"
-#include "app/calendars_runner.h"
+#include "session/calendars_runner.h"
 #include "app/window_fixture.h"
 #include "calendars/calendar_store.h"
 #include "calendars/calendars_world.h"
@@ -91,8 +91,8 @@ protected:
 
     TCalendarsForm& open()
     {
-        runner_ = std::make_unique<app::t_calendars_runner>(nullptr, paths_.folder, tool_path(),
-                                                            app::t_calendars_runner::t_hooks{
+        runner_ = std::make_unique<session::t_calendars_runner>(nullptr, paths_.folder, tool_path(),
+                                                            session::t_calendars_runner::t_hooks{
                                                                 nullptr, [this](const std::string& text) {
                                                                     notices_.push_back(text);
                                                                 }});
@@ -119,7 +119,7 @@ protected:
 
     calendars::t_calendar_paths paths_;
     widgets::t_colour_dialog colours_;
-    std::unique_ptr<app::t_calendars_runner> runner_;
+    std::unique_ptr<session::t_calendars_runner> runner_;
     std::unique_ptr<TCalendarsForm> form_dialog_;
     std::vector<std::string> questions_, notices_;
     bool answer_ = false;
@@ -382,10 +382,10 @@ TEST(CalendarsSubscribeForm, OkWaitsForAnAddressAndAName)
 
 TEST(CalendarCommand, WhatTheCommandSaidInOneLine)
 {
-    EXPECT_EQ(app::said_by_command("Holidays: 3 events\nClub: 2 events\n"), "Holidays: 3 events; Club: 2 events");
-    EXPECT_EQ(app::said_by_command("quillmere-messages: Club (x) could not be refreshed: 404\r\n\n"),
+    EXPECT_EQ(session::said_by_command("Holidays: 3 events\nClub: 2 events\n"), "Holidays: 3 events; Club: 2 events");
+    EXPECT_EQ(session::said_by_command("quillmere-messages: Club (x) could not be refreshed: 404\r\n\n"),
               "Club (x) could not be refreshed: 404");
-    EXPECT_EQ(app::said_by_command(""), "");
+    EXPECT_EQ(session::said_by_command(""), "");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
-#include "app/calendars_runner.h"
+#include "session/calendars_runner.h"
 #include "app/find_line.h"
 #include "app/window_fixture.h"
 #include "calendar/block_place.h"

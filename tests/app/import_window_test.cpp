@@ -2,13 +2,16 @@
 // from outside: the file is read off the window's thread, its messages go
 // into the window's list (saved by the window, logged), the summary shows in
 // a box; offered from outside, the user sees what would be added and is
-// asked first. Export writes the block messages and the series.
+// asked first. A recurring event a series holds becomes one repeating
+// message in the window's series, as the command's import makes it. Export
+// writes the block messages and the series.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -16,7 +19,10 @@
 
 #include "app/Main.h"
 #include "app/window_fixture.h"
+#include "calendar/block_time.h"
+#include "calendar/level.h"
 #include "messages/mess_list.h"
+#include "navigation/block_place.h"
 #include "platform/datetime.h"
 #include "series/series_edit.h"
 #include "series/series_store.h"
@@ -43,6 +49,17 @@ const char* const party_ics =
     "DTEND;VALUE=DATE:20270311\r\nSUMMARY:Cake\r\nEND:VEVENT\r\n"
     "BEGIN:VEVENT\r\nUID:p3\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20261201\r\n"
     "DTEND;VALUE=DATE:20261202\r\nSUMMARY:Gone by\r\nEND:VEVENT\r\n"
+    "END:VCALENDAR\r\n";
+// A weekly all-day event on the four Mondays of January 2027, one of them
+// moved to its Tuesday, and a one-off beside it.
+const char* const team_ics =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+    "BEGIN:VEVENT\r\nUID:t1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20270104\r\n"
+    "DTEND;VALUE=DATE:20270105\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Team\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:t1\r\nDTSTAMP:20261201T000000Z\r\nRECURRENCE-ID;VALUE=DATE:20270118\r\n"
+    "DTSTART;VALUE=DATE:20270119\r\nDTEND;VALUE=DATE:20270120\r\nSUMMARY:Team\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:p1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20270115\r\n"
+    "DTEND;VALUE=DATE:20270116\r\nSUMMARY:Party at Ann's\r\nEND:VEVENT\r\n"
     "END:VCALENDAR\r\n";
 
 class ImportWindow : public test_support::t_window_test {
@@ -87,6 +104,15 @@ protected:
         std::string text;
         form_->mess_list()->find_mess(k.yr, k.mth, k.day, k.hr, k.qtr_hr, inner, text);
         return text;
+    }
+    // The edit line's text with the day of key at the middle: a message or
+    // an occurrence.
+    std::string text_at(const calendar::t_block_key& key)
+    {
+        form_->LevelItmClick(calendar::level_day);
+        EXPECT_TRUE(navigation::centre_block(*form_->block_mover(), key, 2026));
+        form_->CalendarPaintBox->repaint();
+        return form_->MessageEdit->text().toStdString();
     }
     // The reading runs on its own thread: its outcome comes back through
     // the event loop.
@@ -170,6 +196,84 @@ TEST_F(ImportWindow, AFileOfferedFromOutsideIsImportedOnlyWhenTheUserSaysYes)
     EXPECT_NE(boxes_[0].find("Would add 0 messages"), std::string::npos) << boxes_[0];
     EXPECT_NE(boxes_[0].find("Already present: 2."), std::string::npos) << boxes_[0];
     EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
+TEST_F(ImportWindow, AWeeklyEventBecomesOneRepeatingMessage)
+{
+    TMainForm& f = show();
+    write_file("team.ics", team_ics);
+    const std::string team = (folder_ / "team.ics").string();
+    answer_ = true;
+    f.import_asked(team);
+    wait_for_reading();
+    // What import --dry-run would add: the one-off and the moved occurrence
+    // as messages, the weekly event as one series.
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0], "Import " + team + " into the messages?\n\n"
+                             "Fri 15 Jan 2027        Party at Ann's\n"
+                             "Tue 19 Jan 2027        Team\n\n"
+                             "Would add 2 messages (dry run: nothing was written).\n"
+                             "Already present: 0.\nSkipped: 0.\n"
+                             "Would add 1 repeating message:\n"
+                             "  Mon 4 Jan 2027         Team\n"
+                             "      Every week on Monday, 4 times; 1 left out\n");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], team + "\n\nAdded 2 messages.\nAlready present: 0.\nSkipped: 0.\n"
+                                "Added 1 repeating message:\n  Mon 4 Jan 2027         Team\n"
+                                "      Every week on Monday, 4 times; 1 left out\n");
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+
+    // The series is in the window's store, written and logged, and its
+    // occurrences show on their blocks; the list holds no copy of them.
+    const struct {
+        calendar::t_block_key key;
+        const char* text;
+    } blocks[] = {
+        {{2027, 1, 4, u, u}, "Team"},  {{2027, 1, 11, u, u}, "Team"}, {{2027, 1, 18, u, u}, ""},
+        {{2027, 1, 19, u, u}, "Team"}, {{2027, 1, 25, u, u}, "Team"}, {{2027, 2, 1, u, u}, ""},
+    };
+    for (const auto& b : blocks)
+        EXPECT_EQ(text_at(b.key), b.text) << calendar::block_in_words(b.key);
+    EXPECT_EQ(message_at({2027, 1, 4, u, u}), "");
+    EXPECT_EQ(f.mess_list()->count(), 3);
+    const std::string series_file = read("quillmer.ser");
+    EXPECT_NE(series_file.find("RRULE:FREQ=WEEKLY;COUNT=4"), std::string::npos) << series_file;
+    EXPECT_NE(series_file.find("SUMMARY:Team"), std::string::npos) << series_file;
+    EXPECT_NE(read("quillmer.log").find("Team  [repeats: Every week on Monday, 4 times]"), std::string::npos)
+        << read("quillmer.log");
+
+    // Imported again from the menu: the series is present, nothing is added twice.
+    boxes_.clear();
+    chosen_ = team;
+    f.ImportItm->trigger();
+    wait_for_reading();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], team + "\n\nAdded 0 messages.\nAlready present: 2.\nSkipped: 0.\n"
+                                "Repeating messages already present: 1.\n");
+    EXPECT_EQ(f.mess_list()->count(), 3);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
+TEST_F(ImportWindow, ASeriesFileThatCouldNotBeReadStopsAnImportThatMakesASeries)
+{
+    write_file("quillmer.ser", "not a calendar\r\n");
+    TMainForm& f = show();
+    errors_.clear();  // the start's own report of the file
+    write_file("team.ics", team_ics);
+    f.import_asked((folder_ / "team.ics").string());
+    wait_for_reading();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("Nothing was imported"), std::string::npos) << errors_[0];
+    EXPECT_TRUE(questions_.empty());
+    EXPECT_EQ(f.mess_list()->count(), 1);
+    EXPECT_EQ(read("quillmer.ser"), "not a calendar\r\n");
+    errors_.clear();
+
+    // A file without recurring events imports as before.
+    f.import_asked(ics_);
+    wait_for_reading();
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    EXPECT_EQ(f.mess_list()->count(), 3);
 }
 
 TEST_F(ImportWindow, AFileThatCannotBeReadIsAnErrorAndChangesNothing)

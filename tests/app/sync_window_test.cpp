@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
-#include "app/sync_runner.h"
+#include "session/sync_runner.h"
 #include "app/window_fixture.h"
 #include "sync/sync_paths.h"
 #include "sync/vdirsyncer_setup.h"

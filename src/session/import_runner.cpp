@@ -1,4 +1,4 @@
-#include "app/import_runner.h"
+#include "session/import_runner.h"
 
 #include <exception>
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include "session/ical_transfer.h"
 
-namespace app {
+namespace session {
 
 t_import_runner::t_import_runner(QObject* parent, t_done done) : QObject(parent), done_(std::move(done)) {}
 
@@ -28,9 +28,13 @@ bool t_import_runner::read(const std::string& path, platform::t_date_time now, b
         auto outcome = std::make_shared<t_outcome>();
         outcome->path = path;
         outcome->ask_first = ask_first;
+        outcome->now = now;
         try {
             ical::t_import_options options;
             options.now = now;
+            // As the command's import without --expand: a recurring event a
+            // series holds becomes one repeating message.
+            options.describe_recurring = true;
             outcome->reading = session::read_ical_path(path, options);
         } catch (const std::exception& e) {
             outcome->error = e.what();
@@ -46,4 +50,4 @@ bool t_import_runner::read(const std::string& path, platform::t_date_time now, b
     return true;
 }
 
-}  // namespace app
+}  // namespace session

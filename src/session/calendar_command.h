@@ -14,7 +14,7 @@
 
 class QProcess;
 
-namespace app {
+namespace session {
 
 class t_calendar_command : public QObject {
 public:
@@ -47,4 +47,4 @@ private:
 // front of them: what the dialog shows of it.
 std::string said_by_command(const std::string& output);
 
-}  // namespace app
+}  // namespace session

@@ -34,7 +34,7 @@ class QTimer;
 
 namespace session { class t_message_session; }
 
-namespace app {
+namespace session {
 
 inline constexpr int sync_after_change_ms = 8'000;
 inline constexpr int sync_interval_ms = 5 * 60 * 1000;
@@ -127,4 +127,4 @@ private:
 bool apply_sync_changes(session::t_message_session& session, const std::string& log_path,
                         const std::vector<caldav_sync::t_change>& changes);
 
-}  // namespace app
+}  // namespace session

@@ -5,11 +5,11 @@
 #include <functional>
 #include <memory>
 
-namespace app {
+namespace session {
 
 // Runs work on a new thread, then done on the window's thread if alive has
 // not expired there. Whatever work touches it owns or shares: the thread is
 // not waited for.
 void run_beside_window(std::function<void()> work, std::function<void()> done, std::weak_ptr<void> alive);
 
-}  // namespace app
+}  // namespace session

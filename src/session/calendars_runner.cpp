@@ -1,4 +1,4 @@
-#include "app/calendars_runner.h"
+#include "session/calendars_runner.h"
 
 #include <filesystem>
 
@@ -8,10 +8,10 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "app/calendar_command.h"
+#include "session/calendar_command.h"
 #include "platform/datetime.h"
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -162,4 +162,4 @@ void t_calendars_runner::tell_failures(const calendars::t_calendar_set& loaded)
     }
 }
 
-}  // namespace app
+}  // namespace session

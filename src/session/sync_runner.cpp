@@ -1,10 +1,10 @@
-#include "app/sync_runner.h"
+#include "session/sync_runner.h"
 
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
 
-#include "app/beside_window.h"
+#include "session/beside_window.h"
 #include "session/message_session.h"
 #include "messages/activity_log.h"
 #include "messages/message_entry.h"
@@ -16,7 +16,7 @@
 #include "sync/sync_summary.h"
 #include "sync/vdirsyncer_setup.h"
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -448,4 +448,4 @@ bool apply_sync_changes(session::t_message_session& session, const std::string& 
     return !session.schedule().unsaved();
 }
 
-}  // namespace app
+}  // namespace session

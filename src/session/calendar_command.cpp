@@ -1,11 +1,11 @@
-#include "app/calendar_command.h"
+#include "session/calendar_command.h"
 
 #include <filesystem>
 
 #include <QProcess>
 #include <QStringList>
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -105,4 +105,4 @@ void t_calendar_command::finished(int exit_code, bool crashed)
     done(result);
 }
 
-}  // namespace app
+}  // namespace session

@@ -13,11 +13,13 @@
 #include "ical/ical_import.h"
 #include "platform/datetime.h"
 
-namespace app {
+namespace session {
 
 struct t_import_outcome {
     std::string path;
     bool ask_first = false;  // opened from outside: the user is asked before anything is added
+    platform::t_date_time now = 0;  // the moment the file was read at
+    // Its recurring events described too, for the repeating messages they give.
     ical::t_ical_reading reading;
     std::string error;  // why the file could not be read, when it could not
 };
@@ -25,7 +27,7 @@ struct t_import_outcome {
 class t_import_runner : public QObject {
 public:
     using t_outcome = t_import_outcome;
-    using t_done = std::function<void(const t_outcome&)>;
+    using t_done = std::function<void(t_outcome&)>;
 
     t_import_runner(QObject* parent, t_done done);
     ~t_import_runner() override;
@@ -40,4 +42,4 @@ private:
     bool reading_ = false;
 };
 
-}  // namespace app
+}  // namespace session

@@ -1,11 +1,11 @@
-#include "app/beside_window.h"
+#include "session/beside_window.h"
 
 #include <thread>
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace app {
+namespace session {
 
 void run_beside_window(std::function<void()> work, std::function<void()> done, std::weak_ptr<void> alive)
 {
@@ -25,4 +25,4 @@ void run_beside_window(std::function<void()> work, std::function<void()> done, s
     }).detach();
 }
 
-}  // namespace app
+}  // namespace session

@@ -21,7 +21,7 @@ class QFileSystemWatcher;
 class QProcess;
 class QTimer;
 
-namespace app {
+namespace session {
 
 class t_calendar_command;
 
@@ -76,4 +76,4 @@ private:
     std::set<std::string> failing_;  // feeds whose failure was told, until they refresh again
 };
 
-}  // namespace app
+}  // namespace session
