@@ -6,7 +6,6 @@
 #include <QLineEdit>
 
 #include "app/repeat_dialog.h"
-#include "app/sync_runner.h"
 #include "calendar/block_time.h"
 #include "messages/mess_list.h"
 #include "messages/message_entry.h"
@@ -14,6 +13,7 @@
 #include "series/series_edit.h"
 #include "series/series_store.h"
 #include "series/series_words.h"
+#include "session/sync_runner.h"
 #include "widgets/choice_question.h"
 #include "widgets/top_level.h"
 
