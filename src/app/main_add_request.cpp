@@ -55,6 +55,7 @@ std::string TMainForm::add_asked(const std::string& request_line)
             s.rule = *rule;
             series_->change([&](series::t_series_book& book) { series::put_series(book, s); }, key,
                             series::log_text(series::t_change::made, s.text, series::rule_in_words(s.rule, key)));
+            sync_runner_->user_changed();
         }
     } catch (const platform::t_error& e) {
         return session::refused_reply(e.what());

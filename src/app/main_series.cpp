@@ -13,6 +13,7 @@
 #include "series/series_edit.h"
 #include "series/series_store.h"
 #include "series/series_words.h"
+#include "session/sync_runner.h"
 #include "widgets/choice_question.h"
 #include "widgets/top_level.h"
 
@@ -103,6 +104,7 @@ bool TMainForm::enter_on_occurrence(const std::string& text, const calendar::t_b
     drafts_.drop(key);
     ViewItm->setEnabled(true);
     follow_reminders();
+    sync_runner_->user_changed();
     return true;
 }
 
@@ -133,6 +135,7 @@ void TMainForm::RepeatItmClick()
     series_->change([&](series::t_series_book& book) { s = series::put_series(book, *chosen); }, chosen->first,
                     series::log_text(series::t_change::made, chosen->text,
                                      series::rule_in_words(chosen->rule, chosen->first)));
+    sync_runner_->user_changed();
     drafts_.drop(key);
     ViewItm->setEnabled(true);
     // The block's message made into a repeating one does not show twice.

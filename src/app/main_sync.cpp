@@ -8,6 +8,7 @@
 
 #include "session/sync_runner.h"
 #include "platform/datetime.h"
+#include "series/series_store.h"
 #include "session/sync_texts.h"
 
 namespace {
@@ -27,7 +28,16 @@ void TMainForm::connect_sync()
              return session::apply_sync_changes(*session_, log_path_, changes);
          },
          [this](const std::string& text) { show_notice(text); },
-         [this] { show_sync_state(); }});
+         [this] { show_sync_state(); },
+         [this]() -> const series::t_series_book* {
+             return series_ && series_->readable() ? &series_->book() : nullptr;
+         },
+         [this](const auto& changes) {
+             caldav_sync::save_series_changes(*series_, changes);
+             CalendarPaintBox->update();
+             ViewItm->setEnabled(true);
+             follow_reminders();
+         }});
     SyncMark = new QLabel(QStringLiteral("!"), DateTimePanel->parentWidget());
     SyncMark->setObjectName(QStringLiteral("SyncMark"));
     SyncMark->setAlignment(Qt::AlignCenter);

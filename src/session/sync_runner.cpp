@@ -36,8 +36,20 @@ struct t_sync_runner::t_merge {
     platform::t_date_time now = 0;
     caldav_sync::t_summary sent;  // the merge out's, for the record of the sync
     caldav_sync::t_in_plan plan;
+    std::optional<series::t_series_book> book;  // the series, when they take part
+    caldav_sync::t_series_plan series_plan;
     std::optional<std::string> error;
 };
+
+namespace {
+
+std::optional<series::t_series_book> series_now(const t_sync_runner::t_hooks& hooks)
+{
+    const series::t_series_book* book = hooks.series ? hooks.series() : nullptr;
+    return book ? std::optional(*book) : std::nullopt;
+}
+
+}  // namespace
 
 t_sync_runner::t_sync_runner(QObject* parent, std::string program_folder, t_hooks hooks)
     : QObject(parent), paths_{std::move(program_folder)}, hooks_(std::move(hooks)),
@@ -155,10 +167,16 @@ void t_sync_runner::run_now()
     forced_ = false;
     merge_ = std::make_shared<t_merge>(paths_, recurrence_budget_ms_);
     merge_->local = caldav_sync::messages_by_block(*list);
+    merge_->book = series_now(hooks_);
     run_beside_window(
         [merge = merge_] {
             try {
-                merge->sent = caldav_sync::merge_out(merge->paths, merge->local, merge->reader);
+                // The series first: the messages' merge leaves their items alone.
+                const caldav_sync::t_summary series_sent =
+                    merge->book ? caldav_sync::series_out(merge->paths, *merge->book, platform::now())
+                                : caldav_sync::t_summary{};
+                merge->sent = caldav_sync::combined(
+                    series_sent, caldav_sync::merge_out(merge->paths, merge->local, merge->reader));
             } catch (const platform::t_error& e) {
                 merge->error = e.what();
             }
@@ -249,12 +267,17 @@ void t_sync_runner::merge_in()
         return;
     }
     merge_->local = caldav_sync::messages_by_block(*list);
+    merge_->book = series_now(hooks_);
     merge_->now = platform::now();
     merge_->error.reset();
     run_beside_window(
         [merge = merge_] {
             try {
-                merge->plan = caldav_sync::plan_in(merge->paths, merge->local, merge->now, merge->reader);
+                merge->series_plan = merge->book ? caldav_sync::plan_series_in(merge->paths, *merge->book, merge->now)
+                                                 : caldav_sync::t_series_plan{};
+                merge->plan = caldav_sync::plan_in(
+                    merge->paths, merge->local, merge->now, merge->reader,
+                    merge->book ? std::optional(merge->series_plan.items()) : std::nullopt);
             } catch (const platform::t_error& e) {
                 merge->error = e.what();
             }
@@ -276,7 +299,8 @@ void t_sync_runner::planned_in()
         }
         // The user changed a message while the merge ran: it is planned
         // again on the messages as they are now (each item's reading kept).
-        if (caldav_sync::messages_by_block(*list) != merge_->local) {
+        const std::optional<series::t_series_book> book = series_now(hooks_);
+        if (caldav_sync::messages_by_block(*list) != merge_->local || !caldav_sync::same_series(book, merge_->book)) {
             merge_in();
             return;
         }
@@ -285,6 +309,11 @@ void t_sync_runner::planned_in()
         if (!plan.changes.empty() && !hooks_.apply(plan.changes)) {
             running_ = false;
             return;
+        }
+        if (merge_->book) {
+            if (!merge_->series_plan.changes.empty())
+                hooks_.apply_series(merge_->series_plan.changes);
+            caldav_sync::commit_series_in(paths_, merge_->series_plan);
         }
         if (caldav_sync::commit_in(paths_, plan)) {
             pushing_ = true;
@@ -331,7 +360,8 @@ void t_sync_runner::finish_waiting()
 void t_sync_runner::finish()
 {
     failure_told_ = false;
-    note(true, caldav_sync::summary_text(caldav_sync::combined(merge_->sent, merge_->plan.summary)));
+    note(true, caldav_sync::summary_text(caldav_sync::combined(
+                   merge_->sent, caldav_sync::with_series(merge_->series_plan.summary, merge_->plan.summary))));
     // A few names from the configuration, a file of this user's own folder.
     bring_pairs_ = caldav_sync::present_read_only_pairs(paths_);
     if (bring_pairs_.empty()) {

@@ -26,6 +26,7 @@
 
 #include "sync/child_leash.h"
 #include "sync/merge.h"
+#include "sync/series_sync.h"
 #include "sync/server_probe.h"
 
 class QProcess;
@@ -47,6 +48,11 @@ public:
         std::function<void(const std::string&)> notice;
         // Whether the last sync agreed with the server changed.
         std::function<void()> state_changed;
+        // The repeating messages (nothing while their file is unreadable:
+        // then they take no part in the sync), and the taking in of the
+        // server's changes to them; a failure raises its error.
+        std::function<const series::t_series_book*()> series;
+        std::function<void(const std::vector<caldav_sync::t_series_change>&)> apply_series;
     };
     t_sync_runner(QObject* parent, std::string program_folder, t_hooks hooks);
     ~t_sync_runner() override;

@@ -12,6 +12,7 @@
 #include "sync/item_reader.h"
 #include "sync/item_uids.h"
 #include "sync/odd_items.h"
+#include "sync/series_sync.h"
 
 namespace caldav_sync {
 
@@ -36,6 +37,14 @@ void write_state(const t_sync_paths& paths, const t_sync_state& state)
 }
 
 // The item as the state last knew it is still what the folder holds.
+// The items of repeating messages are the series merge's, never messages.
+t_item_listing without_series(t_item_listing listing, const std::set<std::string>& series_items)
+{
+    for (const std::string& href : series_items)
+        listing.bytes.erase(href);
+    return listing;
+}
+
 bool unchanged(const t_sync_state& state, const t_item_listing& listing, const std::string& href)
 {
     const auto item = state.items.find(href);
@@ -47,7 +56,7 @@ class t_out {
 public:
     t_out(const t_sync_paths& paths, t_item_reader& reader)
         : paths_(paths), now_(reader.now()), reader_(reader), state_(read_state(paths)),
-          listing_(list_items(paths.items())), set_aside_(set_aside_odd_items(paths, listing_)),
+          listing_(without_series(list_items(paths.items()), read_series_state(paths).items())), set_aside_(set_aside_odd_items(paths, listing_)),
           uids_(items_by_uid(listing_, state_, reader))
     {
         for (const std::string& name : set_aside_)
@@ -223,8 +232,10 @@ struct t_claim {
 
 class t_in {
 public:
-    t_in(const t_sync_paths& paths, const t_local_messages& local, platform::t_date_time now, t_item_reader& reader)
-        : now_(now), reader_(reader), old_(read_state(paths)), listing_(list_items(paths.items())), local_(local)
+    t_in(const t_sync_paths& paths, const t_local_messages& local, platform::t_date_time now, t_item_reader& reader,
+         const std::set<std::string>& series_items)
+        : now_(now), reader_(reader), old_(read_state(paths)),
+          listing_(without_series(list_items(paths.items()), series_items)), local_(local)
     {
         plan_.state = old_;
         // vdirsyncer has just carried everything the merge out wrote.
@@ -491,9 +502,9 @@ t_in_plan plan_in(const t_sync_paths& paths, const messages::t_mess_list& list, 
 }
 
 t_in_plan plan_in(const t_sync_paths& paths, const t_local_messages& local, platform::t_date_time now,
-                  t_item_reader& reader)
+                  t_item_reader& reader, const std::optional<std::set<std::string>>& series_items)
 {
-    return t_in(paths, local, now, reader).run();
+    return t_in(paths, local, now, reader, series_items ? *series_items : read_series_state(paths).items()).run();
 }
 
 bool commit_in(const t_sync_paths& paths, const t_in_plan& plan)

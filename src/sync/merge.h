@@ -7,6 +7,7 @@
 // short by a kill: the next sync does the rest and sends nothing twice.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,10 @@ struct t_in_plan {
     t_summary summary;
 };
 t_in_plan plan_in(const t_sync_paths& paths, const messages::t_mess_list& list, platform::t_date_time now);
+// series_items: the items the series merge holds (plan_series_in's), left
+// out of this one; by default those of the series state.
 t_in_plan plan_in(const t_sync_paths& paths, const t_local_messages& local, platform::t_date_time now,
-                  t_item_reader& reader);
+                  t_item_reader& reader, const std::optional<std::set<std::string>>& series_items = std::nullopt);
 
 // Whether the item folder is empty because this machine deleted its last
 // messages: vdirsyncer refuses to carry an emptied side unless told to, and

@@ -20,6 +20,8 @@
 #include "sync/child_leash.h"
 #include "sync/item_reader.h"
 #include "sync/merge.h"
+#include "series/series_store.h"
+#include "sync/series_sync.h"
 #include "sync/server_probe.h"
 #include "sync/sync_record.h"
 #include "sync/sync_summary.h"
@@ -62,8 +64,10 @@ constexpr const char* sync_help =
     "\n"
     "Plain sync sends this folder's new, changed and deleted messages, brings the server's\n"
     "back as messages and tells what it did; the account's other calendars come along,\n"
-    "server to copy only: nothing of them is ever sent. While Quillmere runs on the\n"
-    "folder it syncs by itself, and plain sync asks it to sync now.\n";
+    "server to copy only: nothing of them is ever sent. Each repeating message is one\n"
+    "recurring event with its exceptions; a server's recurring event a repeating message\n"
+    "can hold arrives as one, any other as a message per occurrence. While Quillmere runs\n"
+    "on the folder it syncs by itself, and plain sync asks it to sync now.\n";
 
 constexpr const char* text_running =
     "Quillmere is running on this folder: close it first. Nothing was changed.";
@@ -357,10 +361,14 @@ int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_pa
     if (m.reading.error)
         throw platform::t_error(files.message_path() + " is damaged (" + *m.reading.error +
                                 "): nothing was synced");
+    series::t_series_store series(files.folder);
+    series.read();
+    // The series first: the messages' merge leaves their items alone.
+    const caldav_sync::t_summary series_sent = caldav_sync::series_out(paths, series.book(), platform::now());
     // One reader for the sync: each item is read once, its recurrences within the sync's budget.
     caldav_sync::t_item_reader reader(platform::now());
-    const caldav_sync::t_summary sent =
-        caldav_sync::merge_out(paths, caldav_sync::messages_by_block(m.reading.mess_list), reader);
+    const caldav_sync::t_summary sent = caldav_sync::combined(
+        series_sent, caldav_sync::merge_out(paths, caldav_sync::messages_by_block(m.reading.mess_list), reader));
     caldav_sync::t_leash leash = caldav_sync::vdirsyncer_leash;
     leash.total_ms = caldav_sync::command_time_limit_ms;
     const caldav_sync::t_run run = caldav_sync::sync_with_server(paths, leash);
@@ -369,15 +377,19 @@ int run_sync(const messages::t_folder_files& files, const caldav_sync::t_sync_pa
         throw platform::t_error("the sync failed: " + run.failure +
                                 ". Nothing is lost: the next sync tries again.");
     }
-    const caldav_sync::t_in_plan plan =
-        caldav_sync::plan_in(paths, caldav_sync::messages_by_block(m.reading.mess_list), platform::now(), reader);
+    const caldav_sync::t_series_plan series_plan = caldav_sync::plan_series_in(paths, series.book(), platform::now());
+    const caldav_sync::t_in_plan plan = caldav_sync::plan_in(
+        paths, caldav_sync::messages_by_block(m.reading.mess_list), platform::now(), reader, series_plan.items());
     apply_changes(files, m, plan.changes);
+    caldav_sync::save_series_changes(series, series_plan.changes);
+    caldav_sync::commit_series_in(paths, series_plan);
     if (caldav_sync::commit_in(paths, plan)) {
         const caldav_sync::t_run again = caldav_sync::sync_with_server(paths);
         if (!again.ok)
             err << program_name << ": " << again.failure << " (the next sync sends the rest)\n";
     }
-    const std::string summary = caldav_sync::summary_text(caldav_sync::combined(sent, plan.summary));
+    const std::string summary =
+        caldav_sync::summary_text(caldav_sync::combined(sent, caldav_sync::with_series(series_plan.summary, plan.summary)));
     caldav_sync::note_sync(paths, platform::now(), true, summary);
     out << summary;
     return bring_server_calendars(paths, leash, err) ? exit_ok : exit_error;

@@ -104,8 +104,8 @@ class Phone:
     def reconnect(self):
         self.cal = caldav.Calendar(client=self.server.client(), url=self.url)
 
-    def add(self, uid, day, summary, rrule=None):
-        rule = "RRULE:%s\r\n" % rrule if rrule else ""
+    def add(self, uid, day, summary, rrule=None, extra=""):
+        rule = ("RRULE:%s\r\n" % rrule if rrule else "") + extra
         self.cal.save_event("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\nBEGIN:VEVENT\r\nUID:%s\r\n"
                             "DTSTAMP:%s\r\nDTSTART;VALUE=DATE:%s\r\n%sSUMMARY:%s\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"
                             % (uid, stamp(), day.strftime("%Y%m%d"), rule, summary))
@@ -330,24 +330,42 @@ def case_relative_folder(ctx, server, name):
 
 
 def case_deleted_occurrence(ctx, server, name):
-    """A deleted occurrence of a phone's series goes to the server as an EXDATE."""
+    """A deleted occurrence of a phone's series goes to the server as an EXDATE:
+    of a repeating message (the series the phone's event became), and of the
+    copies a series that no repeating message holds (an RDATE beside its
+    rule) still arrives as."""
     phone = Phone(server, name)
     days = days_ahead(55, 3)
+    extra_day = days[2] + datetime.timedelta(days=5)
     a = ctx.machine(server, name + "-a", phone.url)
     b = ctx.machine(server, name + "-b", phone.url)
     phone.add("series-1", days[0], "Swim", rrule="FREQ=DAILY;COUNT=3")
+    phone.add("series-2", days[0], "Run", rrule="FREQ=DAILY;COUNT=3",
+              extra="RDATE;VALUE=DATE:%s\r\n" % extra_day.strftime("%Y%m%d"))
     a.setup()
     a.sync()
-    h.check_equal(sorted(a.messages()), [day_key(d) for d in days], "the series gives three messages")
+    h.check_equal(sorted(a.messages()), [day_key(d) for d in days + [extra_day]], "the RDATE series gives four messages")
+    h.check(b"Swim" not in a.dat(), "the other arrived as a repeating message, not as copies")
+    # The window's "Delete only this one" on Swim and a deleted copy of Run.
+    with open(a.path("quillmer.ser"), "rb") as f:
+        series_file = f.read().decode()
+    exdate = "EXDATE;VALUE=DATE:%s\r\n" % days[1].strftime("%Y%m%d")
+    with open(a.path("quillmer.ser"), "wb") as f:
+        f.write(series_file.replace("END:VEVENT\r\n", exdate + "END:VEVENT\r\n", 1).encode())
     a.delete(day_key(days[1]))
     rc, out = a.sync()
-    h.check("EXDATE" in out, "the summary says the occurrence went as an EXDATE")
-    events = phone.events()
-    h.check_equal(len(events), 1, "the event stays one series")
-    h.check("EXDATE" in events[0].data, "the server's series leaves the occurrence out")
+    h.check("EXDATE" in out, "the summary says the copy's occurrence went as an EXDATE")
+    events = {str(e.vobject_instance.vevent.uid.value): e.data for e in phone.events()}
+    h.check_equal(sorted(events), ["series-1", "series-2"], "each event stays one series")
+    for uid in events:
+        h.check("EXDATE" in events[uid] and days[1].strftime("%Y%m%d") in events[uid],
+                "the server's %s leaves the occurrence out" % uid)
     b.setup()
     b.sync()
-    h.check_equal(sorted(b.messages()), [day_key(days[0]), day_key(days[2])], "another machine sees two")
+    h.check_equal(sorted(b.messages()), [day_key(days[0]), day_key(days[2]), day_key(extra_day)],
+                  "another machine sees three copies")
+    _, listed = b.tool("list", "--series")
+    h.check("Swim" in listed and "1 left out" in listed, "and the series with one left out: %s" % listed)
 
 
 # ---------------------------------------------------------------- the soak

@@ -33,7 +33,9 @@ ALLOWED = {
     "calendars": {"platform", "calendar_model", "messages", "ical", "settings"},
     "calendar": {"platform", "canvas", "calendar_model", "settings", "messages", "navigation", "calendars"},
     "reminders": {"platform", "calendar_model", "messages", "settings"},
-    "sync": {"platform", "calendar_model", "messages", "ical"},
+    # sync carries the repeating messages as recurring events: series sits
+    # below it, as ical does, and never includes sync.
+    "sync": {"platform", "calendar_model", "messages", "ical", "series"},
     "session": {"platform", "canvas", "calendar_model", "calendar", "messages", "settings", "navigation",
                 "reminders", "sync", "ical", "calendars"},
     "widgets": {"platform", "canvas", "calendar_model", "settings"},
