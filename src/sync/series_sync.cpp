@@ -198,7 +198,9 @@ series::t_series merged_series(const series::t_series& agreed, const series::t_s
     series::t_series out = server;
     bool conflict = false;
     const auto when = std::make_pair(agreed.first, agreed.rule);
-    const auto& rule = pick(when, std::make_pair(local.first, local.rule), std::make_pair(server.first, server.rule), conflict);
+    // A copy: pick gives back one of the pairs made for the call.
+    const auto rule =
+        pick(when, std::make_pair(local.first, local.rule), std::make_pair(server.first, server.rule), conflict);
     out.first = rule.first;
     out.rule = rule.second;
     out.text = pick(agreed.text, local.text, server.text, conflict);
