@@ -249,14 +249,7 @@ std::string with_summary(const std::string& item, const std::string& text, platf
     if (event == nullptr)
         throw platform::t_error("a server event could not be read again to change its text");
     icalcomponent_set_summary(event, summary_form(text).c_str());
-    const icaltimetype stamp = ical::ical_utc_of_local(now);
-    icalcomponent_set_dtstamp(event, stamp);
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY); p;
-         p = icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY)) {
-        icalcomponent_remove_property(event, p);
-        icalproperty_free(p);
-    }
-    icalcomponent_add_property(event, icalproperty_new_lastmodified(stamp));
+    stamp(event, now);
     return text_of(calendar.get());
 }
 

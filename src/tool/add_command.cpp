@@ -90,11 +90,6 @@ t_add_options parse(const std::vector<std::string>& args)
     bool seen_command = false, operands_only = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const auto value = [&] {
-            if (i + 1 >= args.size())
-                throw t_usage_error{a + " needs a value"};
-            return args[++i];
-        };
         if (operands_only || a.empty() || a[0] != '-' || a == "-") {
             if (!seen_command && a == "add")
                 seen_command = true;
@@ -105,17 +100,17 @@ t_add_options parse(const std::vector<std::string>& args)
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--folder") {
-            o.folder = value();
+            o.folder = option_value(args, i);
         } else if (a == "--repeat") {
-            o.repeat = value();
+            o.repeat = option_value(args, i);
         } else if (a == "--every") {
-            o.every = value();
+            o.every = option_value(args, i);
         } else if (a == "--on") {
-            o.on = value();
+            o.on = option_value(args, i);
         } else if (a == "--until") {
-            o.until = value();
+            o.until = option_value(args, i);
         } else if (a == "--count") {
-            o.count = value();
+            o.count = option_value(args, i);
         } else if (a == "--weekday-of-month") {
             o.weekday_of_month = true;
         } else {

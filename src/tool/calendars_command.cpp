@@ -55,22 +55,17 @@ struct t_calendars_options {
 t_calendars_options parse_calendars(const std::vector<std::string>& args)
 {
     t_calendars_options o;
-    const auto value_of = [&](size_t& i) {
-        if (i + 1 >= args.size())
-            throw t_usage_error{args[i] + " needs a value"};
-        return args[++i];
-    };
     bool command_seen = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "calendars" && !command_seen)
             command_seen = true;
         else if (a == "--folder")
-            o.folder = value_of(i);
+            o.folder = option_value(args, i);
         else if (a == "--name")
-            o.name = value_of(i);
+            o.name = option_value(args, i);
         else if (a == "--colour" || a == "--color")
-            o.colour = value_of(i);
+            o.colour = option_value(args, i);
         else if (a == "--help" || a == "-h")
             o.help = true;
         else if (!a.empty() && a[0] == '-' && a != "-" && a.rfind("#", 0) != 0)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -14,6 +15,15 @@ inline constexpr const char* program_name = "quillmere-messages";
 struct t_usage_error {
     std::string text;
 };
+
+// The value after the option at args[i], stepping i onto it; a usage error
+// when the option is the last word.
+inline const std::string& option_value(const std::vector<std::string>& args, size_t& i)
+{
+    if (i + 1 >= args.size())
+        throw t_usage_error{args[i] + " needs a value"};
+    return args[++i];
+}
 
 // Runs the command's body and gives its status; what it raises is told on
 // err. command names the command whose --help a usage error points to (empty

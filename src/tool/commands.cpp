@@ -192,11 +192,6 @@ void expect_own_options(const t_options& o)
 t_options parse(const std::vector<std::string>& args)
 {
     t_options o;
-    const auto value_of = [&](size_t& i, const std::string& name) {
-        if (i + 1 >= args.size())
-            throw t_usage_error{name + " needs a value"};
-        return args[++i];
-    };
     bool operands_only = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -212,18 +207,18 @@ t_options parse(const std::vector<std::string>& args)
         } else if (a == "--version") {
             o.version = true;
         } else if (a == "--folder") {
-            o.folder = value_of(i, a);
+            o.folder = option_value(args, i);
         } else if (a == "--from") {
-            o.from = value_of(i, a);
+            o.from = option_value(args, i);
             o.given.push_back(a);
         } else if (a == "--to") {
-            o.to = value_of(i, a);
+            o.to = option_value(args, i);
             o.given.push_back(a);
         } else if (a == "--format") {
-            o.format = value_of(i, a);
+            o.format = option_value(args, i);
             o.given.push_back(a);
         } else if (a == "--calendar") {
-            o.calendar = value_of(i, a);
+            o.calendar = option_value(args, i);
             o.given.push_back(a);
         } else if (a == "--dry-run") {
             o.dry_run = true;

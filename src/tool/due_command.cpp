@@ -80,21 +80,16 @@ t_due_options parse(const std::vector<std::string>& args)
     bool seen_command = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const auto value = [&] {
-            if (i + 1 >= args.size())
-                throw t_usage_error{a + " needs a value"};
-            return args[++i];
-        };
         if (a == "due" && !seen_command)
             seen_command = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
         else if (a == "--folder")
-            o.folder = value();
+            o.folder = option_value(args, i);
         else if (a == "--within")
-            o.within = parse_minutes(value());
+            o.within = parse_minutes(option_value(args, i));
         else if (a == "--calendar")
-            o.calendar = value();
+            o.calendar = option_value(args, i);
         else if (a == "--")
             continue;
         else if (!a.empty() && a[0] == '-')

@@ -95,26 +95,21 @@ struct t_sync_options {
 t_sync_options parse_sync(const std::vector<std::string>& args)
 {
     t_sync_options o;
-    const auto value_of = [&](size_t& i) {
-        if (i + 1 >= args.size())
-            throw t_usage_error{args[i] + " needs a value"};
-        return args[++i];
-    };
     bool command_seen = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "sync" && !command_seen)
             command_seen = true;
         else if (a == "--folder")
-            o.folder = value_of(i);
+            o.folder = option_value(args, i);
         else if (a == "--setup")
-            o.setup = value_of(i);
+            o.setup = option_value(args, i);
         else if (a == "--user")
-            o.user = value_of(i);
+            o.user = option_value(args, i);
         else if (a == "--password-command")
-            o.password_command = value_of(i);
+            o.password_command = option_value(args, i);
         else if (a == "--calendar")
-            o.calendar = value_of(i);
+            o.calendar = option_value(args, i);
         else if (a == "--off")
             o.off = true;
         else if (a == "--status")
