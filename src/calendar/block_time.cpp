@@ -90,4 +90,13 @@ t_block_key key_of_moment(platform::t_date_time moment)
 }
 
 
+std::string block_in_words_padded(const t_block_key& key)
+{
+    constexpr size_t longest = 21;
+    std::string words = block_in_words(key);
+    if (words.size() < longest)
+        words.append(longest - words.size(), ' ');
+    return words;
+}
+
 }  // namespace calendar

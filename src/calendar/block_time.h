@@ -32,6 +32,9 @@ platform::t_date_time block_end_time(const t_block_key& key);
 // "Tue 23 Mar 2027 10:15": English names and the 24-hour clock, so that
 // what a script reads does not change with the locale.
 std::string block_in_words(const t_block_key& key);
+// The same padded with blanks to the longest ("Tue 23 Mar 2027 10:15", of a
+// four-digit year), so that the texts of a listing after it line up.
+std::string block_in_words_padded(const t_block_key& key);
 
 // The present moment as a block key: the quarter-hour is the minute rounded
 // down to a multiple of 15.

@@ -10,17 +10,12 @@ namespace series {
 
 namespace {
 
-// As the command's listing pads the blocks' words, so that the texts line up.
-constexpr size_t words_width = 21;
 
 std::string series_count(size_t n) { return std::to_string(n) + (n == 1 ? " repeating message" : " repeating messages"); }
 
 std::string block_line(const t_block_key& key, const std::string& text)
 {
-    std::string line = calendar::block_in_words(key);
-    if (line.size() < words_width)
-        line.append(words_width - line.size(), ' ');
-    return line + "  " + text;
+    return calendar::block_in_words_padded(key) + "  " + text;
 }
 
 }  // namespace

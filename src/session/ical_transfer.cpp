@@ -20,7 +20,6 @@ namespace {
 
 // The programs of the program folder, which an export must not replace.
 constexpr const char* program_names[] = {"quillmere", "quillmere-messages"};
-constexpr size_t words_width = 21;  // as the command's listing pads the blocks' words
 
 // The file a path finally names, its links followed (a dangling link names its target).
 std::filesystem::path final_target(const std::string& path)
@@ -143,10 +142,7 @@ std::vector<std::string> added_lines(const ical::t_import_plan& plan)
     });
     std::vector<std::string> lines;
     for (const ical::t_import_candidate* c : added) {
-        std::string line = calendar::block_in_words(c->key);
-        if (line.size() < words_width)
-            line.append(words_width - line.size(), ' ');
-        lines.push_back(line + "  " + ical::utf8_or_latin1(c->text));
+        lines.push_back(calendar::block_in_words_padded(c->key) + "  " + ical::utf8_or_latin1(c->text));
     }
     return lines;
 }

@@ -8,18 +8,13 @@ namespace tool {
 
 namespace {
 
-// "Tue 23 Mar 2027 10:15", the longest block in words (of a four-digit year).
-constexpr size_t words_width = 21;
 constexpr const char* older_mark = "older";
 
 }  // namespace
 
 std::string list_line(const t_block_key& key, const std::string& text, const char* mark)
 {
-    std::string line = block_in_words(key);
-    if (line.size() < words_width)
-        line.append(words_width - line.size(), ' ');
-    line += "  ";
+    std::string line = calendar::block_in_words_padded(key) + "  ";
     if (mark != nullptr && std::string_view(mark) == older_mark)
         line += std::string("(") + older_mark + ") ";
     line += text;
