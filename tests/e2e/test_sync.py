@@ -39,6 +39,29 @@ def free_port():
         return s.getsockname()[1]
 
 
+def start_server(argv, log_path, port, name):
+    """Starts a server of the test's own, its output in log_path, and waits
+    until it listens on port of 127.0.0.1."""
+    log = open(log_path, "ab")
+    proc = subprocess.Popen(argv, stdout=log, stderr=log, start_new_session=True, preexec_fn=h._die_with_parent)
+    log.close()
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        try:
+            socket.create_connection(("127.0.0.1", port), 0.5).close()
+            return proc
+        except OSError:
+            time.sleep(0.1)
+    raise h.TestFailure("%s did not start" % name)
+
+
+def stop_server(proc):
+    """Ends a server start_server started, if it still runs."""
+    if proc is not None and proc.poll() is None:
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(10)
+
+
 class Server:
     """radicale in a temporary folder; stop() and start() keep its collections."""
 
@@ -57,23 +80,11 @@ class Server:
         self.url = "http://127.0.0.1:%d/%s/quill/" % (self.port, USER)
 
     def start(self):
-        log = open(os.path.join(self.root, "radicale.log"), "ab")
-        self.proc = subprocess.Popen(["radicale", "-C", self.config], stdout=log, stderr=log,
-                                     start_new_session=True, preexec_fn=h._die_with_parent)
-        log.close()
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            try:
-                socket.create_connection(("127.0.0.1", self.port), 0.5).close()
-                return
-            except OSError:
-                time.sleep(0.1)
-        raise h.TestFailure("radicale did not start")
+        self.proc = start_server(["radicale", "-C", self.config], os.path.join(self.root, "radicale.log"),
+                                 self.port, "radicale")
 
     def stop(self):
-        if self.proc is not None and self.proc.poll() is None:
-            os.killpg(self.proc.pid, signal.SIGTERM)
-            self.proc.wait(10)
+        stop_server(self.proc)
         self.proc = None
 
 

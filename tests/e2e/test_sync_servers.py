@@ -11,8 +11,6 @@ import datetime
 import os
 import random
 import shutil
-import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -65,24 +63,12 @@ class Xandikos:
         return caldav.DAVClient(self.account_url)
 
     def start(self):
-        log = open(os.path.join(self.root, "xandikos.log"), "ab")
-        self.proc = subprocess.Popen(["xandikos", "-d", os.path.join(self.root, "data"), "--defaults",
-                                      "-l", "127.0.0.1", "-p", str(self.port)], stdout=log, stderr=log,
-                                     start_new_session=True, preexec_fn=h._die_with_parent)
-        log.close()
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            try:
-                socket.create_connection(("127.0.0.1", self.port), 0.5).close()
-                return
-            except OSError:
-                time.sleep(0.1)
-        raise h.TestFailure("xandikos did not start")
+        self.proc = base.start_server(["xandikos", "-d", os.path.join(self.root, "data"), "--defaults",
+                                       "-l", "127.0.0.1", "-p", str(self.port)],
+                                      os.path.join(self.root, "xandikos.log"), self.port, "xandikos")
 
     def stop(self):
-        if self.proc is not None and self.proc.poll() is None:
-            os.killpg(self.proc.pid, signal.SIGTERM)
-            self.proc.wait(10)
+        base.stop_server(self.proc)
         self.proc = None
 
 
