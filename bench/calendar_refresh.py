@@ -143,11 +143,7 @@ def one_run(program_dir, args, run):
             events = len(listed.stdout.splitlines())
             frames_path = os.path.join(s.root, "frames.txt")
             s.extra_env = {"QUILLMERE_FRAME_TIMES": frames_path}
-            limits = None
-            if args.cpus:
-                cpus = sorted(os.sched_getaffinity(0))[:args.cpus]
-                limits = lambda: os.sched_setaffinity(0, cpus)   # noqa: E731
-            s.start(limits=limits)
+            s.start(limits=hz.cpu_limits(args.cpus))
             # The window's own refresh at its start has ended and been read.
             s.settle(2.0)
             time.sleep(refresh_s + load_s + 2.0)

@@ -169,6 +169,15 @@ def hold(s, centre, button, seconds, frames_path):
     return read_frames(frames_path)[before:], cpu1 - cpu0
 
 
+def cpu_limits(count):
+    """What pins the program to the first count CPUs this process may use
+    (none when count is 0), for Session.start."""
+    if not count:
+        return None
+    cpus = sorted(os.sched_getaffinity(0))[:count]
+    return lambda: os.sched_setaffinity(0, cpus)
+
+
 def find_centre(s):
     pic = s.screenshot("opening")
     x, y, w, hgt = s.inner_geometry()
@@ -210,13 +219,9 @@ def floor_run(s, program, frames, args, folder):
     """The bare widget on the session's display: as many repaints as the
     holds drew, at the zoom's interval, on the same CPUs."""
     path = os.path.join(folder, "floor-frames.txt")
-    limits = None
-    if args.cpus:
-        cpus = sorted(os.sched_getaffinity(0))[:args.cpus]
-        limits = lambda: os.sched_setaffinity(0, cpus)   # noqa: E731
     subprocess.run([program, "--out", path, "--frames", str(frames), "--interval-ms", str(int(INTERVAL * 1000))],
                    env=s.env(), cwd=folder, check=True, timeout=60 + frames * INTERVAL * 3,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=limits)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=cpu_limits(args.cpus))
     with open(path) as f:
         lines = f.read().splitlines()
     summary = [l for l in lines if l.startswith("#")]
@@ -241,11 +246,7 @@ def one_run(program_dir, args, run):
             s.write("quillmer.dat", spread_messages(args.messages, datetime.date.today()))
             frames_path = os.path.join(s.root, "frames.txt")
             s.extra_env = {"QUILLMERE_FRAME_TIMES": frames_path}
-            limits = None
-            if args.cpus:
-                cpus = sorted(os.sched_getaffinity(0))[:args.cpus]
-                limits = lambda: os.sched_setaffinity(0, cpus)   # noqa: E731
-            s.start(limits=limits)
+            s.start(limits=cpu_limits(args.cpus))
             s.settle(1.0)
             centre = find_centre(s)
             geometry = s.inner_geometry()
