@@ -222,7 +222,10 @@ void t_qt_buffered_canvas::draw_bands()
     // two or four CPUs. So a pass that meets such texts is drawn on one
     // thread, and the bands draw passes of texts seen before: the same view
     // again, moved, or with the present moment's blocks changed.
-    if (n > 1 && bands_by_work_ && texts_masked_ && meets_new_texts())
+    // Asked about every text, the store has them all after (the box's canvas
+    // hands over the masks it made): nothing is left to prepare.
+    const bool asked = n > 1 && bands_by_work_ && texts_masked_;
+    if (asked && meets_new_texts())
         n = 1;
     if (n == 1) {
         // Cut nowhere: the cuts the bands have settled on stay for their
@@ -237,7 +240,8 @@ void t_qt_buffered_canvas::draw_bands()
         return;
     }
     have_bands(n);
-    prepare_new_texts(*list_, reach_.top(), reach_.bottom(), n);
+    if (!asked)
+        prepare_new_texts(*list_, reach_.top(), reach_.bottom(), n);
     // A scaled surface's reach starts at its row 0, so cuts a multiple of
     // row_step_ into the reach begin whole pixel rows.
     const std::vector<int> cuts = cuts_.cuts(n, reach_.height(), row_step_);

@@ -403,7 +403,7 @@ public:
     // How many bands a pass straight onto the target is drawn in (one: by
     // the canvas alone, on the caller's thread), as far as its rows allow;
     // takes effect at the next pass. Without it, a box draws in as many
-    // bands as the process has CPUs (at most eight), a pass with too
+    // bands as the process has CPUs (at most six), a pass with too
     // little drawing to share in fewer (bands_worth()), and a pass that
     // meets texts it has not drawn before on one thread (draw_bands()).
     void set_bands(int bands);

@@ -92,6 +92,34 @@ TEST(band_workers, the_caller_takes_the_bands_not_yet_started)
     }
 }
 
+// Many rounds of changing sizes, with jobs so short that the caller takes
+// most bands itself: a thread woken for a round whose band was taken wakes
+// later, into a round that may have fewer bands or none of its own, and must
+// run nothing then; every band of every round still runs exactly once, and
+// a failure on any thread reaches its own round only.
+TEST(band_workers, a_late_wake_runs_no_band_of_another_round)
+{
+    canvas::t_band_workers workers(5);
+    std::vector<std::atomic<int>> runs(5);
+    for (int round = 0; round < 4000; ++round) {
+        const int n = 1 + (round * 7 + round / 5) % 5;
+        const int failing = round % 13 == 0 ? round % n : -1;
+        for (auto& r : runs)
+            r = 0;
+        const auto job = [&](int band) {
+            ++runs[std::size_t(band)];
+            if (band == failing)
+                throw std::runtime_error("band failed");
+        };
+        if (failing >= 0)
+            EXPECT_THROW(workers.run(n, job), std::runtime_error) << "round " << round;
+        else
+            workers.run(n, job);
+        for (int band = 0; band < 5; ++band)
+            ASSERT_EQ(runs[std::size_t(band)], band < n ? 1 : 0) << "round " << round << ", band " << band;
+    }
+}
+
 // Threads that never get a round (a pass that threw while it was written
 // down) still stop when their owner goes, and a round runs as usual.
 TEST(band_workers, threads_without_a_round_stop_with_their_owner)
