@@ -229,6 +229,73 @@ TEST(band_cuts, cuts_move_until_the_bands_take_about_as_long)
     EXPECT_EQ(cuts.cuts(5, 500)[1], 100);
 }
 
+// A canvas that notes what it is asked to draw, one word an operation.
+struct t_noting_canvas : t_canvas {
+    std::vector<std::string> drawn;
+    int text_height(const std::string&) override { return 10; }
+    int text_width(const std::string& text) override { return 6 * int(text.size()); }
+    void polyline(std::span<const t_point>) override { drawn.push_back("polyline"); }
+    void polygon(std::span<const t_point>) override { drawn.push_back("polygon"); }
+    void rectangle(int, int y1, int, int) override { drawn.push_back("rectangle " + std::to_string(y1)); }
+    void round_rect(int, int, int, int, int, int) override { drawn.push_back("round_rect"); }
+    void ellipse(int, int, int, int) override { drawn.push_back("ellipse"); }
+    void move_to(int, int) override {}
+    void line_to(int, int y) override { drawn.push_back("line " + std::to_string(y)); }
+    void set_pixel(int, int y, canvas::t_colour) override { drawn.push_back("pixel " + std::to_string(y)); }
+    void fill_rect(const canvas::t_rect& r) override { drawn.push_back("fill " + std::to_string(r.top)); }
+    void text_rect(const canvas::t_rect&, int, int, const std::string& text) override { drawn.push_back(text); }
+    void text_out(int, int, const std::string& text) override { drawn.push_back(text); }
+    void draw(int, int y, const QImage&) override { drawn.push_back("picture " + std::to_string(y)); }
+};
+
+int line_bound_of_ten(const canvas::t_font&) { return 10; }
+
+// A band gets exactly the operations that may reach its rows, in the order
+// they were written down, and the texts asked about are the non-empty ones
+// among them; the same after the list is cleared and written anew.
+TEST(drawing_list, a_band_gets_exactly_the_operations_reaching_its_rows)
+{
+    t_noting_canvas metrics;
+    canvas::t_drawing_list list(metrics, &line_bound_of_ten);
+    const QImage picture(4, 30, QImage::Format_RGB32);
+    for (int pass = 0; pass < 2; ++pass) {
+        list.clear();
+        list.fill_rect({0, 100, 50, 120});           // rows 100 to 119
+        list.text_out(0, 200, "at 200");            // rows 190 to 219
+        list.text_out(0, 400, "");                  // drawn, never asked about
+        list.set_pixel(3, 300, rgb(1, 2, 3));       // row 300
+        list.draw(0, 500, picture);                 // rows 500 to 529
+        list.text_rect({0, 600, 40, 610}, 0, 600, "in 600"); // rows 590 to 619
+        list.move_to(0, 700);
+        list.line_to(9, 700);                       // rows 700 less and more the pen's reach
+        ASSERT_EQ(list.operations(), 7u);
+        struct t_case {
+            int64_t top, bottom;
+            std::vector<std::string> drawn, texts;
+        };
+        const std::vector<t_case> cases = {
+            {0, 100, {}, {}},
+            {119, 120, {"fill 100"}, {}},
+            {120, 190, {}, {}},
+            {100, 301, {"fill 100", "at 200", "pixel 300"}, {"at 200"}},
+            {301, 500, {""}, {}},
+            {529, 591, {"picture 500", "in 600"}, {"in 600"}},
+            {692, 693, {"line 700"}, {}},
+            {-1000000, 1000000, {"fill 100", "at 200", "", "pixel 300", "picture 500", "in 600", "line 700"},
+             {"at 200", "in 600"}},
+        };
+        for (const t_case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.top) + " to " + std::to_string(c.bottom));
+            t_noting_canvas band;
+            list.draw_onto(band, c.top, c.bottom);
+            EXPECT_EQ(band.drawn, c.drawn);
+            std::vector<std::string> texts;
+            list.for_each_text(c.top, c.bottom, [&](const canvas::t_font&, const std::string& t) { texts.push_back(t); });
+            EXPECT_EQ(texts, c.texts);
+        }
+    }
+}
+
 // A small picture with something in every pixel, for the tiled background.
 QImage tile_picture()
 {
