@@ -146,6 +146,19 @@ void t_drawing_list::draw(int x, int y, const QImage& picture)
     pictures_.push_back(picture);
 }
 
+uint64_t t_drawing_list::layout_digest() const
+{
+    // FNV-1a over each operation's kind and rows.
+    uint64_t h = 0xcbf29ce484222325ull;
+    const auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+        mix(uint64_t(ops_[i].kind));
+        mix(uint64_t(rows_[i].top));
+        mix(uint64_t(rows_[i].bottom));
+    }
+    return h;
+}
+
 void t_drawing_list::draw_onto(t_canvas& canvas, int64_t top, int64_t bottom) const
 {
     std::size_t font_set = fonts_.size();

@@ -50,6 +50,10 @@ public:
     }
     // How many operations were written down.
     std::size_t operations() const { return ops_.size(); }
+    // A digest of what each operation is and the rows it may reach: the same
+    // for two passes that lay out the same view, whatever their colours or
+    // texts; all but surely different for a view moved or scaled.
+    uint64_t layout_digest() const;
 
     int text_height(const std::string& text) override;
     int text_width(const std::string& text) override;

@@ -468,6 +468,8 @@ private:
     // next is worth.
     double last_work_us_ = 0;
     std::size_t last_operations_ = 0;
+    // The last pass written down, by t_drawing_list::layout_digest().
+    uint64_t last_layout_ = 0;
     double band_work_us_ = default_band_work_us;
     // A light pass drawn at once by canvas_, timed from its start.
     bool timing_direct_ = false;

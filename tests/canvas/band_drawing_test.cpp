@@ -296,6 +296,42 @@ TEST(drawing_list, a_band_gets_exactly_the_operations_reaching_its_rows)
     }
 }
 
+// Two passes of the same layout (the same view again, with other colours
+// or texts, as when the present moment's blocks change) digest alike; a
+// view moved by one row, with one operation more or of another kind, does
+// not.
+TEST(drawing_list, the_layout_digest_tells_the_same_view_from_a_moved_one)
+{
+    t_noting_canvas metrics;
+    struct t_variant {
+        const char* name;
+        int dy;
+        canvas::t_colour colour;
+        const char* text;
+        bool extra, ellipse;
+    };
+    const auto digest = [&](const t_variant& v) {
+        canvas::t_drawing_list list(metrics, &line_bound_of_ten);
+        list.brush = {v.colour, t_brush_style::solid};
+        list.fill_rect({0, 10 + v.dy, 50, 40 + v.dy});
+        if (v.ellipse)
+            list.ellipse(0, 60 + v.dy, 30, 90 + v.dy);
+        else
+            list.rectangle(0, 60 + v.dy, 30, 90 + v.dy);
+        list.text_out(5, 100 + v.dy, v.text);
+        if (v.extra)
+            list.set_pixel(1, 1, v.colour);
+        return list.layout_digest();
+    };
+    const uint64_t base = digest({"base", 0, rgb(1, 2, 3), "Monday", false, false});
+    EXPECT_EQ(digest({"other colour and text", 0, rgb(200, 0, 0), "Tuesday", false, false}), base);
+    for (const t_variant& v : {t_variant{"a row lower", 1, rgb(1, 2, 3), "Monday", false, false},
+                               t_variant{"a row higher", -1, rgb(1, 2, 3), "Monday", false, false},
+                               t_variant{"one operation more", 0, rgb(1, 2, 3), "Monday", true, false},
+                               t_variant{"another kind", 0, rgb(1, 2, 3), "Monday", false, true}})
+        EXPECT_NE(digest(v), base) << v.name;
+}
+
 // A small picture with something in every pixel, for the tiled background.
 QImage tile_picture()
 {
