@@ -645,6 +645,9 @@ void register_all()
         for (t_way way : {t_way::fresh_canvas, t_way::window_one_thread, t_way::buffered, t_way::ratio_2,
                           t_way::ratio_2_one_thread})
             add_view({size, level_3d, 2000, way});
+    // A view light enough for two or three bands, where what each band
+    // costs whatever it draws weighs most: the window's way on one thread.
+    add_view({95000.0, level_3d, 2000, t_way::window_one_thread});
     // Three shown calendars of 20,000 events between them, beside the messages.
     for (t_way way : {t_way::direct, t_way::window})
         for (double size : sizes)

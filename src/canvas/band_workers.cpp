@@ -1,33 +1,38 @@
 #include "canvas/band_workers.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <sched.h>
 
 namespace canvas {
 
-t_band_workers::t_band_workers(int bands) : claimed_(std::size_t(std::max(bands, 1)))
+t_band_workers::t_band_workers(int bands) : claimed_(std::size_t(std::clamp(bands, 1, int(max_bands) - 1)))
 {
+    bands = int(claimed_.size());
+    for (int band = 1; band < bands; ++band)
+        wakes_.push_back(std::make_unique<t_wake>());
     for (int band = 1; band < bands; ++band)
         threads_.emplace_back([this, band] { serve(band); });
 }
 
 t_band_workers::~t_band_workers()
 {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
+    stopping_.store(true);
+    for (auto& wake : wakes_)
+        wake->go.release();
     for (std::thread& t : threads_)
         t.join();
 }
 
 int t_band_workers::default_bands()
 {
-    // Beyond eight the bands get so thin that the work every band repeats
-    // (looking at each operation, a text crossing two bands) eats the gain.
-    return std::clamp(usable_cpus(), 1, 8);
+    // Beyond six the bands get so thin that the work every band repeats
+    // (looking at each operation, a text crossing two bands) and the cores
+    // slowing one another (measured on 15 cores: the busiest views in eight
+    // bands took a sixth more CPU time than in six, and no less time) eat
+    // the gain.
+    return std::clamp(usable_cpus(), 1, 6);
 }
 
 int t_band_workers::usable_cpus()
@@ -51,11 +56,12 @@ bool t_band_workers::claim(int band, uint64_t round)
     return false;
 }
 
-void t_band_workers::run_band(int band, const std::function<void(int)>& job)
+void t_band_workers::run_band(int band)
 {
+    // Claimed, the band holds its round open: the job stays until it ends.
     std::exception_ptr failure;
     try {
-        job(band);
+        (*job_.load(std::memory_order_acquire))(band);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -67,30 +73,26 @@ void t_band_workers::run(int n, const std::function<void(int)>& job)
     n = std::clamp(n, 0, bands());
     if (n == 0)
         return;
-    uint64_t round = 0;
-    {
-        std::lock_guard lock(mutex_);
-        job_ = &job;
-        bands_in_round_ = n;
-        pending_ = n;
-        failure_ = nullptr;
-        round = ++round_;
-    }
-    if (n > 1)
-        wake_.notify_all();
+    const uint64_t round = round_and_bands_.load() / max_bands + 1;
+    job_.store(&job);
+    pending_.store(n);
+    round_and_bands_.store(round * max_bands + uint64_t(n));
+    // The threads of the bands of this round only.
+    for (int band = 1; band < n; ++band)
+        wakes_[std::size_t(band) - 1]->go.release();
     claim(0, round);
-    run_band(0, job);
+    run_band(0);
     // The last bands first: their threads were woken last.
     for (int band = n - 1; band > 0; --band)
         if (claim(band, round))
-            run_band(band, job);
+            run_band(band);
+    for (int left = pending_.load(); left != 0; left = pending_.load())
+        pending_.wait(left);
+    job_.store(nullptr);
     std::exception_ptr failure;
     {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return pending_ == 0; });
-        job_ = nullptr;
-        failure = failure_;
-        failure_ = nullptr;
+        std::lock_guard lock(failure_mutex_);
+        failure = std::exchange(failure_, nullptr);
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -98,32 +100,28 @@ void t_band_workers::run(int n, const std::function<void(int)>& job)
 
 void t_band_workers::finish_one(std::exception_ptr failure)
 {
-    std::lock_guard lock(mutex_);
-    if (failure && !failure_)
-        failure_ = failure;
-    if (--pending_ == 0)
-        done_.notify_one();
+    if (failure) {
+        std::lock_guard lock(failure_mutex_);
+        if (!failure_)
+            failure_ = failure;
+    }
+    if (pending_.fetch_sub(1) == 1)
+        pending_.notify_one();
 }
 
 void t_band_workers::serve(int band)
 {
-    uint64_t seen = 0;
+    t_wake& wake = *wakes_[std::size_t(band) - 1];
     for (;;) {
-        const std::function<void(int)>* job = nullptr;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
-            if (stopping_)
-                return;
-            seen = round_;
-            if (band >= bands_in_round_)
-                continue;
-            job = job_;
-        }
-        // Unless the caller has taken the band already: then the round may
-        // be over and job gone.
-        if (claim(band, seen))
-            run_band(band, *job);
+        wake.go.acquire();
+        if (stopping_.load())
+            return;
+        const uint64_t now = round_and_bands_.load();
+        // A wake left from a round whose band the caller took may come in
+        // a round without this band, or find the round over: the claim
+        // then fails, as the band was claimed for it.
+        if (uint64_t(band) < now % max_bands && claim(band, now / max_bands))
+            run_band(band);
     }
 }
 

@@ -11,6 +11,8 @@ void t_drawing_list::clear()
     font = t_font{};
     pos_ = {};
     ops_.clear();
+    rows_.clear();
+    text_ops_.clear();
     points_.clear();
     text_count_ = 0;
     pictures_.clear();
@@ -48,8 +50,7 @@ t_drawing_list::t_op& t_drawing_list::add(t_kind kind, std::initializer_list<int
     t_op& op = ops_.emplace_back();
     op.kind = kind;
     std::copy(args.begin(), args.end(), op.a);
-    op.top = top;
-    op.bottom = bottom;
+    rows_.push_back({top, bottom});
     op.pen = pen;
     op.brush = brush;
     op.font = font_index();
@@ -78,6 +79,9 @@ void t_drawing_list::add_points(t_kind kind, std::span<const t_point> points)
 
 uint32_t t_drawing_list::add_text(const std::string& text)
 {
+    // For the operation just added.
+    if (!text.empty())
+        text_ops_.push_back(uint32_t(ops_.size() - 1));
     if (text_count_ == texts_.size())
         texts_.emplace_back();
     texts_[text_count_] = text;
@@ -123,16 +127,17 @@ void t_drawing_list::text_rect(const t_rect& r, int x, int y, const std::string&
     // The rectangle is filled; a text whose cell lies within it is drawn
     // whole, with glyphs that may reach beyond the cell (as in text_out).
     const int64_t h = line_bound_[font_index()];
-    add(t_kind::text_rect, {r.left, r.top, r.right, r.bottom, x, y}, std::min<int64_t>({r.top, r.bottom, y - h}),
-        std::max<int64_t>({r.top, r.bottom, y + 2 * h}))
-        .first = add_text(text);
+    t_op& op = add(t_kind::text_rect, {r.left, r.top, r.right, r.bottom, x, y},
+                   std::min<int64_t>({r.top, r.bottom, y - h}), std::max<int64_t>({r.top, r.bottom, y + 2 * h}));
+    op.first = add_text(text);
 }
 
 void t_drawing_list::text_out(int x, int y, const std::string& text)
 {
     // Glyphs may reach beyond the text's cell, by less than a line height.
     const int64_t h = line_bound_[font_index()];
-    add(t_kind::text_out, {x, y}, y - h, y + 2 * h).first = add_text(text);
+    t_op& op = add(t_kind::text_out, {x, y}, y - h, y + 2 * h);
+    op.first = add_text(text);
 }
 
 void t_drawing_list::draw(int x, int y, const QImage& picture)
@@ -141,12 +146,26 @@ void t_drawing_list::draw(int x, int y, const QImage& picture)
     pictures_.push_back(picture);
 }
 
+uint64_t t_drawing_list::layout_digest() const
+{
+    // FNV-1a over each operation's kind and rows.
+    uint64_t h = 0xcbf29ce484222325ull;
+    const auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+        mix(uint64_t(ops_[i].kind));
+        mix(uint64_t(rows_[i].top));
+        mix(uint64_t(rows_[i].bottom));
+    }
+    return h;
+}
+
 void t_drawing_list::draw_onto(t_canvas& canvas, int64_t top, int64_t bottom) const
 {
     std::size_t font_set = fonts_.size();
-    for (const t_op& op : ops_) {
-        if (op.bottom <= top || op.top >= bottom)
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+        if (rows_[i].bottom <= top || rows_[i].top >= bottom)
             continue;
+        const t_op& op = ops_[i];
         canvas.pen = op.pen;
         canvas.brush = op.brush;
         if (op.font != font_set) {

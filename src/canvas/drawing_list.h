@@ -44,13 +44,16 @@ public:
     template <class F>
     void for_each_text(int64_t top, int64_t bottom, F&& f) const
     {
-        for (const t_op& op : ops_)
-            if ((op.kind == t_kind::text_out || op.kind == t_kind::text_rect) && op.bottom > top && op.top < bottom &&
-                !texts_[op.first].empty())
-                f(fonts_[op.font], texts_[op.first]);
+        for (const uint32_t i : text_ops_)
+            if (rows_[i].bottom > top && rows_[i].top < bottom)
+                f(fonts_[ops_[i].font], texts_[ops_[i].first]);
     }
     // How many operations were written down.
     std::size_t operations() const { return ops_.size(); }
+    // A digest of what each operation is and the rows it may reach: the same
+    // for two passes that lay out the same view, whatever their colours or
+    // texts; all but surely different for a view moved or scaled.
+    uint64_t layout_digest() const;
 
     int text_height(const std::string& text) override;
     int text_width(const std::string& text) override;
@@ -78,8 +81,6 @@ private:
         // The points of a polyline or polygon (first, count), or the index
         // of a text or a picture (first).
         uint32_t first = 0, count = 0;
-        // The rows the operation may reach: [top, bottom).
-        int64_t top = 0, bottom = 0;
         t_pen pen;
         t_brush brush;
         uint32_t font = 0;  // index into fonts_
@@ -97,6 +98,16 @@ private:
     t_canvas& metrics_;
     t_point pos_;
     std::vector<t_op> ops_;
+    // The rows each operation of ops_ may reach, [top, bottom), apart from
+    // the rest: a band looks at every operation's rows and at the rest of
+    // only those that reach it, and the band's thread, another core than
+    // the one that wrote the list down, fetches a sixth of the memory.
+    struct t_rows {
+        int64_t top, bottom;
+    };
+    std::vector<t_rows> rows_;
+    // The operations that draw a non-empty text, in order.
+    std::vector<uint32_t> text_ops_;
     std::vector<t_point> points_;
     // Texts are kept in strings reused from pass to pass: text_count_ of
     // texts_ are in use.

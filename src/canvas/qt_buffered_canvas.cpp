@@ -28,6 +28,13 @@ constexpr int min_band_rows = 96;
 // tiles, a few hundred operations) were measured four times faster in eight
 // bands at about the CPU time of one thread; a pass of a few fills is not.
 constexpr std::size_t min_operations_per_band = 32;
+// A pass of less drawing than this many bands' worth (in multiples of the
+// box's band work) is shared only when it lays out as the last one did. The
+// cuts are set by the last pass's times, which fit the same view drawn
+// again; a zoom's next step they do not fit, and with the wakes and writing
+// the pass down first, two or three bands were measured no faster than one
+// thread over the auto-zoom (steps of 0.5 to 0.8 ms) at 1.5 times its CPU.
+constexpr double light_pass_bands = 3.5;
 // More fonts than a long zoom session passes through.
 constexpr std::size_t max_fonts_placed = 4096;
 
@@ -197,6 +204,8 @@ void t_qt_buffered_canvas::end()
 void t_qt_buffered_canvas::draw_bands()
 {
     int n = std::clamp(reach_.height() / min_band_rows, 1, bands_);
+    const uint64_t layout = list_->layout_digest();
+    const bool laid_out_as_last = std::exchange(last_layout_, layout) == layout;
     if (bands_by_work_) {
         n = bands_worth(n, list_->operations());
         // A band's own cost, whatever it draws (its thread woken and put to
@@ -212,6 +221,8 @@ void t_qt_buffered_canvas::draw_bands()
                                        ? last_work_us_ / double(last_operations_) * double(list_->operations())
                                        : last_work_us_;
             n = std::clamp(int(work_us / band_work_us_), 1, n);
+            if (!laid_out_as_last && work_us < light_pass_bands * band_work_us_)
+                n = 1;
         }
     }
     // Every step of a zoom shows texts at sizes never drawn before. In bands
@@ -222,7 +233,10 @@ void t_qt_buffered_canvas::draw_bands()
     // two or four CPUs. So a pass that meets such texts is drawn on one
     // thread, and the bands draw passes of texts seen before: the same view
     // again, moved, or with the present moment's blocks changed.
-    if (n > 1 && bands_by_work_ && texts_masked_ && meets_new_texts())
+    // Asked about every text, the store has them all after (the box's canvas
+    // hands over the masks it made): nothing is left to prepare.
+    const bool asked = n > 1 && bands_by_work_ && texts_masked_;
+    if (asked && meets_new_texts())
         n = 1;
     if (n == 1) {
         // Cut nowhere: the cuts the bands have settled on stay for their
@@ -237,7 +251,8 @@ void t_qt_buffered_canvas::draw_bands()
         return;
     }
     have_bands(n);
-    prepare_new_texts(*list_, reach_.top(), reach_.bottom(), n);
+    if (!asked)
+        prepare_new_texts(*list_, reach_.top(), reach_.bottom(), n);
     // A scaled surface's reach starts at its row 0, so cuts a multiple of
     // row_step_ into the reach begin whole pixel rows.
     const std::vector<int> cuts = cuts_.cuts(n, reach_.height(), row_step_);

@@ -403,7 +403,7 @@ public:
     // How many bands a pass straight onto the target is drawn in (one: by
     // the canvas alone, on the caller's thread), as far as its rows allow;
     // takes effect at the next pass. Without it, a box draws in as many
-    // bands as the process has CPUs (at most eight), a pass with too
+    // bands as the process has CPUs (at most six), a pass with too
     // little drawing to share in fewer (bands_worth()), and a pass that
     // meets texts it has not drawn before on one thread (draw_bands()).
     void set_bands(int bands);
@@ -468,6 +468,8 @@ private:
     // next is worth.
     double last_work_us_ = 0;
     std::size_t last_operations_ = 0;
+    // The last pass written down, by t_drawing_list::layout_digest().
+    uint64_t last_layout_ = 0;
     double band_work_us_ = default_band_work_us;
     // A light pass drawn at once by canvas_, timed from its start.
     bool timing_direct_ = false;

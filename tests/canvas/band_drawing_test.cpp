@@ -92,6 +92,34 @@ TEST(band_workers, the_caller_takes_the_bands_not_yet_started)
     }
 }
 
+// Many rounds of changing sizes, with jobs so short that the caller takes
+// most bands itself: a thread woken for a round whose band was taken wakes
+// later, into a round that may have fewer bands or none of its own, and must
+// run nothing then; every band of every round still runs exactly once, and
+// a failure on any thread reaches its own round only.
+TEST(band_workers, a_late_wake_runs_no_band_of_another_round)
+{
+    canvas::t_band_workers workers(5);
+    std::vector<std::atomic<int>> runs(5);
+    for (int round = 0; round < 4000; ++round) {
+        const int n = 1 + (round * 7 + round / 5) % 5;
+        const int failing = round % 13 == 0 ? round % n : -1;
+        for (auto& r : runs)
+            r = 0;
+        const auto job = [&](int band) {
+            ++runs[std::size_t(band)];
+            if (band == failing)
+                throw std::runtime_error("band failed");
+        };
+        if (failing >= 0)
+            EXPECT_THROW(workers.run(n, job), std::runtime_error) << "round " << round;
+        else
+            workers.run(n, job);
+        for (int band = 0; band < 5; ++band)
+            ASSERT_EQ(runs[std::size_t(band)], band < n ? 1 : 0) << "round " << round << ", band " << band;
+    }
+}
+
 // Threads that never get a round (a pass that threw while it was written
 // down) still stop when their owner goes, and a round runs as usual.
 TEST(band_workers, threads_without_a_round_stop_with_their_owner)
@@ -199,6 +227,109 @@ TEST(band_cuts, cuts_move_until_the_bands_take_about_as_long)
     cuts.took({0, 0, 0, 0, 0});
     cuts.took({1, 2});
     EXPECT_EQ(cuts.cuts(5, 500)[1], 100);
+}
+
+// A canvas that notes what it is asked to draw, one word an operation.
+struct t_noting_canvas : t_canvas {
+    std::vector<std::string> drawn;
+    int text_height(const std::string&) override { return 10; }
+    int text_width(const std::string& text) override { return 6 * int(text.size()); }
+    void polyline(std::span<const t_point>) override { drawn.push_back("polyline"); }
+    void polygon(std::span<const t_point>) override { drawn.push_back("polygon"); }
+    void rectangle(int, int y1, int, int) override { drawn.push_back("rectangle " + std::to_string(y1)); }
+    void round_rect(int, int, int, int, int, int) override { drawn.push_back("round_rect"); }
+    void ellipse(int, int, int, int) override { drawn.push_back("ellipse"); }
+    void move_to(int, int) override {}
+    void line_to(int, int y) override { drawn.push_back("line " + std::to_string(y)); }
+    void set_pixel(int, int y, canvas::t_colour) override { drawn.push_back("pixel " + std::to_string(y)); }
+    void fill_rect(const canvas::t_rect& r) override { drawn.push_back("fill " + std::to_string(r.top)); }
+    void text_rect(const canvas::t_rect&, int, int, const std::string& text) override { drawn.push_back(text); }
+    void text_out(int, int, const std::string& text) override { drawn.push_back(text); }
+    void draw(int, int y, const QImage&) override { drawn.push_back("picture " + std::to_string(y)); }
+};
+
+int line_bound_of_ten(const canvas::t_font&) { return 10; }
+
+// A band gets exactly the operations that may reach its rows, in the order
+// they were written down, and the texts asked about are the non-empty ones
+// among them; the same after the list is cleared and written anew.
+TEST(drawing_list, a_band_gets_exactly_the_operations_reaching_its_rows)
+{
+    t_noting_canvas metrics;
+    canvas::t_drawing_list list(metrics, &line_bound_of_ten);
+    const QImage picture(4, 30, QImage::Format_RGB32);
+    for (int pass = 0; pass < 2; ++pass) {
+        list.clear();
+        list.fill_rect({0, 100, 50, 120});           // rows 100 to 119
+        list.text_out(0, 200, "at 200");            // rows 190 to 219
+        list.text_out(0, 400, "");                  // drawn, never asked about
+        list.set_pixel(3, 300, rgb(1, 2, 3));       // row 300
+        list.draw(0, 500, picture);                 // rows 500 to 529
+        list.text_rect({0, 600, 40, 610}, 0, 600, "in 600"); // rows 590 to 619
+        list.move_to(0, 700);
+        list.line_to(9, 700);                       // rows 700 less and more the pen's reach
+        ASSERT_EQ(list.operations(), 7u);
+        struct t_case {
+            int64_t top, bottom;
+            std::vector<std::string> drawn, texts;
+        };
+        const std::vector<t_case> cases = {
+            {0, 100, {}, {}},
+            {119, 120, {"fill 100"}, {}},
+            {120, 190, {}, {}},
+            {100, 301, {"fill 100", "at 200", "pixel 300"}, {"at 200"}},
+            {301, 500, {""}, {}},
+            {529, 591, {"picture 500", "in 600"}, {"in 600"}},
+            {692, 693, {"line 700"}, {}},
+            {-1000000, 1000000, {"fill 100", "at 200", "", "pixel 300", "picture 500", "in 600", "line 700"},
+             {"at 200", "in 600"}},
+        };
+        for (const t_case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.top) + " to " + std::to_string(c.bottom));
+            t_noting_canvas band;
+            list.draw_onto(band, c.top, c.bottom);
+            EXPECT_EQ(band.drawn, c.drawn);
+            std::vector<std::string> texts;
+            list.for_each_text(c.top, c.bottom, [&](const canvas::t_font&, const std::string& t) { texts.push_back(t); });
+            EXPECT_EQ(texts, c.texts);
+        }
+    }
+}
+
+// Two passes of the same layout (the same view again, with other colours
+// or texts, as when the present moment's blocks change) digest alike; a
+// view moved by one row, with one operation more or of another kind, does
+// not.
+TEST(drawing_list, the_layout_digest_tells_the_same_view_from_a_moved_one)
+{
+    t_noting_canvas metrics;
+    struct t_variant {
+        const char* name;
+        int dy;
+        canvas::t_colour colour;
+        const char* text;
+        bool extra, ellipse;
+    };
+    const auto digest = [&](const t_variant& v) {
+        canvas::t_drawing_list list(metrics, &line_bound_of_ten);
+        list.brush = {v.colour, t_brush_style::solid};
+        list.fill_rect({0, 10 + v.dy, 50, 40 + v.dy});
+        if (v.ellipse)
+            list.ellipse(0, 60 + v.dy, 30, 90 + v.dy);
+        else
+            list.rectangle(0, 60 + v.dy, 30, 90 + v.dy);
+        list.text_out(5, 100 + v.dy, v.text);
+        if (v.extra)
+            list.set_pixel(1, 1, v.colour);
+        return list.layout_digest();
+    };
+    const uint64_t base = digest({"base", 0, rgb(1, 2, 3), "Monday", false, false});
+    EXPECT_EQ(digest({"other colour and text", 0, rgb(200, 0, 0), "Tuesday", false, false}), base);
+    for (const t_variant& v : {t_variant{"a row lower", 1, rgb(1, 2, 3), "Monday", false, false},
+                               t_variant{"a row higher", -1, rgb(1, 2, 3), "Monday", false, false},
+                               t_variant{"one operation more", 0, rgb(1, 2, 3), "Monday", true, false},
+                               t_variant{"another kind", 0, rgb(1, 2, 3), "Monday", false, true}})
+        EXPECT_NE(digest(v), base) << v.name;
 }
 
 // A small picture with something in every pixel, for the tiled background.
