@@ -225,6 +225,9 @@ private:
     void draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
     bool polygon_by_runs(std::span<const t_point> points, int64_t l, int64_t t, int64_t r, int64_t b);
     void fallback_round_rect(t_box b, int corner_w, int corner_h);
+    // Whether a fill of round_rect() over b would hold back a whole tile.
+    bool holds_a_tile(t_box b, int tx, int ty, int w) const;
+    void write_round_rect(t_box b, const t_corner_set& c);
     t_font_entry& current_font();
     t_text_entry& text_entry(t_font_entry& f, const std::string& text);
     // A text about to be drawn in the current font: its mask from the shared
@@ -321,6 +324,10 @@ private:
     bool picture_opaque_ = false;
 
     std::size_t sprite_bytes_ = 0;
+    // byte_mul() of the last colour a mask was blended in, by coverage.
+    std::array<uint32_t, 256> coverage_colours_{};
+    uint32_t coverage_colours_argb_ = 0;
+    bool coverage_colours_set_ = false;
 
     // What the painter was last given for text, so that runs of texts in
     // one font and colour do not reset it.

@@ -3,6 +3,7 @@
 #include "canvas/qt_canvas.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 
 #include <QPainter>
@@ -95,6 +96,99 @@ const t_qt_canvas::t_corner_set& t_qt_canvas::corners(int corner_w, int corner_h
     return *corner_sets_.front();
 }
 
+namespace {
+
+// One row's run of a colour: short runs (the edges of a box, a pixel or two
+// wide) are written in place, where a library call would cost more than
+// the pixels.
+inline void fill_run(uint32_t* dst, int64_t n, uint32_t argb)
+{
+    if (n >= 16) {
+        std::wmemset(reinterpret_cast<wchar_t*>(dst), static_cast<wchar_t>(argb), std::size_t(n));
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i)
+        dst[i] = argb;
+}
+
+// The runs of one row of a corner piece, from run on; returns the first
+// run of a later row.
+inline const t_corner_run* corner_row(const t_corner_run* run, const t_corner_run* end, int row,
+                                      const uint32_t* src_row, uint32_t* dst)
+{
+    for (; run != end && run->row == row; ++run) {
+        const uint32_t* src = src_row + run->start;
+        uint32_t* d = dst + run->start;
+        if (run->opaque)
+            for (int i = 0; i < run->len; ++i)
+                d[i] = src[i];
+        else
+            for (int i = 0; i < run->len; ++i)
+                d[i] = source_over(d[i], src[i]);
+    }
+    return run;
+}
+
+}  // namespace
+
+bool t_qt_canvas::holds_a_tile(t_box b, int tx, int ty, int w) const
+{
+    // The pieces round_rect() fills: the body between the corners' rows,
+    // the bands beside the corners and the four edges.
+    if (!holding_)
+        return false;
+    int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    const t_box pieces[] = {{b.left + w, b.top + ty, b.right - w, b.bottom - ty},
+                            {b.left + tx, b.top + w, b.right - tx, b.top + ty},
+                            {b.left + tx, b.bottom - ty, b.right - tx, b.bottom - w},
+                            {b.left + tx, b.top, b.right - tx, b.top + w},
+                            {b.left + tx, b.bottom - w, b.right - tx, b.bottom},
+                            {b.left, b.top + ty, b.left + w, b.bottom - ty},
+                            {b.right - w, b.top + ty, b.right, b.bottom - ty}};
+    for (const t_box& p : pieces)
+        if (!p.empty() && whole_tiles(p, c0, c1, r0, r1))
+            return true;
+    return false;
+}
+
+void t_qt_canvas::write_round_rect(t_box b, const t_corner_set& c)
+{
+    // A box wholly on the surface that holds back no tile: the same pixels
+    // as the corner pieces, edges and body written one by one, written row
+    // by row after one look at the held tiles. Day blocks are drawn this
+    // way, thousands to a pass, four boxes each.
+    expose(b);
+    const int64_t tx = c.tx, ty = c.ty, w = c.pen_width;
+    const int64_t width = b.right - b.left, height = b.bottom - b.top;
+    const t_corner_run* run[4];
+    const t_corner_run* run_end[4];
+    for (int q = 0; q < 4; ++q) {
+        run[q] = c.runs[q].data();
+        run_end[q] = run[q] + c.runs[q].size();
+    }
+    uint32_t* row = pixels_ + b.top * stride_ + b.left;
+    for (int64_t j = 0; j < height; ++j, row += stride_) {
+        const bool top = j < ty, bottom = j >= height - ty;
+        if (top || bottom) {
+            const int q = top ? 0 : 2;
+            const int r = int(top ? j : j - (height - ty));
+            const uint32_t* src = c.bits + (int64_t(top ? 0 : ty) + r) * c.stride;
+            run[q] = corner_row(run[q], run_end[q], r, src, row);
+            run[q + 1] = corner_row(run[q + 1], run_end[q + 1], r, src + tx, row + width - tx);
+            const bool edge = top ? j < w : j >= height - w;
+            if (edge)
+                fill_run(row + tx, width - 2 * tx, c.pen);
+            else if (c.filled)
+                fill_run(row + tx, width - 2 * tx, c.brush);
+            continue;
+        }
+        fill_run(row, w, c.pen);
+        if (c.filled)
+            fill_run(row + w, width - 2 * w, c.brush);
+        fill_run(row + width - w, w, c.pen);
+    }
+}
+
 void t_qt_canvas::fallback_round_rect(t_box b, int corner_w, int corner_h)
 {
     const int w = std::max(pen.width, 1);
@@ -131,6 +225,11 @@ void t_qt_canvas::round_rect(int x1, int y1, int x2, int y2, int corner_w, int c
     }
 
     const t_corner_set& c = corners(corner_w, corner_h, w);
+    if (pixels_ && b.left >= bounds_.left && b.top >= bounds_.top && b.right <= bounds_.right &&
+        b.bottom <= bounds_.bottom && !holds_a_tile(b, tx, ty, w)) {
+        write_round_rect(b, c);
+        return;
+    }
     const uint32_t pc = c.pen;
 
     const int64_t cx[4] = {b.left, b.right - tx, b.left, b.right - tx};

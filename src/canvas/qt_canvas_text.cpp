@@ -267,6 +267,16 @@ bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t, const std::strin
 
 void t_qt_canvas::blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_box clip, uint32_t argb)
 {
+    // The (opaque) colour at every level of coverage, worked out once per colour:
+    // texts come in runs of one colour, and a mask's pixels are mostly
+    // partly covered.
+    if (!coverage_colours_set_ || coverage_colours_argb_ != argb) {
+        for (uint32_t c = 0; c < 256; ++c)
+            coverage_colours_[c] = byte_mul(argb, c);
+        coverage_colours_argb_ = argb;
+        coverage_colours_set_ = true;
+    }
+    const uint32_t* at_level = coverage_colours_.data();
     const int64_t ox = x + mask.dx, oy = y + mask.dy;
     for (const t_text_run& r : mask.runs) {
         const int64_t py = oy + r.row;
@@ -281,8 +291,9 @@ void t_qt_canvas::blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_b
         e = std::min(e, clip.right);
         uint32_t* dst = pixels_ + py * stride_;
         for (int64_t px = a; px < e; ++px, ++cov) {
+            // As source_over() of the covered colour, whose alpha is c.
             const uint32_t c = *cov;
-            dst[px] = c == 255 ? argb : source_over(dst[px], byte_mul(argb, c));
+            dst[px] = c == 255 ? argb : at_level[c] + byte_mul(dst[px], 255 - c);
         }
     }
 }

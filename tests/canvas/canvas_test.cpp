@@ -1206,3 +1206,64 @@ TEST(canvas_held_fills, drawing_over_held_fills_gives_the_pixels_of_fills_writte
                 }
             }
 }
+
+// A rounded rectangle wholly on the surface is written row by row, one cut
+// by the surface's edge piece by piece: the pixels both leave where they
+// overlap are the same, over held fills and over a picture, whatever the
+// pen, the brush and the corners.
+TEST(canvas_round_rect, a_box_cut_by_the_edge_shows_the_pixels_of_the_whole_box)
+{
+    const QImage picture = noise_picture(96, 70, false);
+    struct t_case {
+        const char* name;
+        int pen_width;
+        bool filled;
+        int corner_w, corner_h;
+    };
+    const std::array cases = {
+        t_case{"block", 1, true, 18, 18},
+        t_case{"shadow outline", 2, false, 18, 18},
+        t_case{"uneven corners", 1, true, 17, 21},
+        t_case{"wide pen", 3, true, 12, 12},
+    };
+    const QRect box(37, 21, 75, 41);
+    struct t_cut {
+        const char* name;
+        QSize size;
+    };
+    const std::array cuts = {
+        t_cut{"last column", {box.right(), 100}},
+        t_cut{"through the right corners", {box.right() - 4, 100}},
+        t_cut{"last row", {160, box.bottom()}},
+        t_cut{"through the body", {160, box.top() + 20}},
+    };
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+        for (const bool over_picture : {false, true})
+            for (const t_case& c : cases) {
+                const auto draw = [&](QSize size) {
+                    t_surface s(size.width(), size.height(), format);
+                    s.canvas.brush = {grey, t_brush_style::solid};
+                    s.canvas.fill_rect({0, 0, 160, 100});  // held back per tile
+                    if (over_picture)
+                        s.canvas.draw(20, 10, picture);
+                    s.canvas.pen = {blue, c.pen_width};
+                    s.canvas.brush = {yellow, c.filled ? t_brush_style::solid : t_brush_style::clear};
+                    s.canvas.round_rect(box.left(), box.top(), box.left() + box.width(), box.top() + box.height(),
+                                        c.corner_w, c.corner_h);
+                    s.finish();
+                    return s.image;
+                };
+                const QImage whole = draw({160, 100});
+                for (const t_cut& cut : cuts) {
+                    SCOPED_TRACE(testing::Message() << c.name << ", cut at the " << cut.name
+                                                    << (over_picture ? ", over a picture" : "") << ", format "
+                                                    << format);
+                    const QImage part = draw(cut.size);
+                    int differing = 0;
+                    for (int y = 0; y < part.height(); ++y)
+                        for (int x = 0; x < part.width(); ++x)
+                            differing += part.pixel(x, y) != whole.pixel(x, y);
+                    EXPECT_EQ(differing, 0);
+                }
+            }
+}
