@@ -265,6 +265,8 @@ private:
     // made if not yet tried, or its outline if it is too large for one.
     void keep_for_store(const t_font& font, const std::string& text, t_font_entry& f, t_text_entry& t);
     void blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_box clip, uint32_t argb);
+    // byte_mul(argb, c) for every coverage c.
+    const uint32_t* coverage_colours(uint32_t argb);
     const t_corner_set& corners(int corner_w, int corner_h, int pen_width);
     void use_pen_on_painter(bool antialias);
     // Turns the painter's smoothing of shapes on or off, only when it
@@ -324,10 +326,14 @@ private:
     bool picture_opaque_ = false;
 
     std::size_t sprite_bytes_ = 0;
-    // byte_mul() of the last colour a mask was blended in, by coverage.
-    std::array<uint32_t, 256> coverage_colours_{};
-    uint32_t coverage_colours_argb_ = 0;
-    bool coverage_colours_set_ = false;
+    // byte_mul() of the last few colours masks were blended in, by coverage.
+    struct t_coverage_colours {
+        uint32_t argb = 0;
+        bool set = false;
+        std::array<uint32_t, 256> at_level{};
+    };
+    std::array<t_coverage_colours, 4> coverage_colours_{};
+    std::size_t next_coverage_colours_ = 0;
 
     // What the painter was last given for text, so that runs of texts in
     // one font and colour do not reset it.

@@ -265,18 +265,26 @@ bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t, const std::strin
     return true;
 }
 
+const uint32_t* t_qt_canvas::coverage_colours(uint32_t argb)
+{
+    // The (opaque) colour at every level of coverage, worked out once per
+    // colour: a mask's pixels are mostly partly covered, and a pass's texts
+    // take turns among a few colours (titles, messages, today's).
+    for (const t_coverage_colours& kept : coverage_colours_)
+        if (kept.set && kept.argb == argb)
+            return kept.at_level.data();
+    t_coverage_colours& made = coverage_colours_[next_coverage_colours_];
+    next_coverage_colours_ = (next_coverage_colours_ + 1) % coverage_colours_.size();
+    for (uint32_t c = 0; c < 256; ++c)
+        made.at_level[c] = byte_mul(argb, c);
+    made.argb = argb;
+    made.set = true;
+    return made.at_level.data();
+}
+
 void t_qt_canvas::blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_box clip, uint32_t argb)
 {
-    // The (opaque) colour at every level of coverage, worked out once per colour:
-    // texts come in runs of one colour, and a mask's pixels are mostly
-    // partly covered.
-    if (!coverage_colours_set_ || coverage_colours_argb_ != argb) {
-        for (uint32_t c = 0; c < 256; ++c)
-            coverage_colours_[c] = byte_mul(argb, c);
-        coverage_colours_argb_ = argb;
-        coverage_colours_set_ = true;
-    }
-    const uint32_t* at_level = coverage_colours_.data();
+    const uint32_t* at_level = coverage_colours(argb);
     const int64_t ox = x + mask.dx, oy = y + mask.dy;
     for (const t_text_run& r : mask.runs) {
         const int64_t py = oy + r.row;

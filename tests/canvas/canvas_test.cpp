@@ -1207,10 +1207,10 @@ TEST(canvas_held_fills, drawing_over_held_fills_gives_the_pixels_of_fills_writte
             }
 }
 
-// A rounded rectangle wholly on the surface is written row by row, one cut
-// by the surface's edge piece by piece: the pixels both leave where they
-// overlap are the same, over held fills and over a picture, whatever the
-// pen, the brush and the corners.
+// A rounded rectangle is written row by row over the rows and columns of it
+// that lie on the surface: a box cut by any edge of the surface leaves the
+// pixels the whole box leaves there, over held fills and over a picture,
+// whatever the pen, the brush and the corners.
 TEST(canvas_round_rect, a_box_cut_by_the_edge_shows_the_pixels_of_the_whole_box)
 {
     const QImage picture = noise_picture(96, 70, false);
@@ -1227,42 +1227,51 @@ TEST(canvas_round_rect, a_box_cut_by_the_edge_shows_the_pixels_of_the_whole_box)
         t_case{"wide pen", 3, true, 12, 12},
     };
     const QRect box(37, 21, 75, 41);
+    const QSize whole_size(160, 100);
+    // The surface's top-left corner within the whole one, and its size.
     struct t_cut {
         const char* name;
+        QPoint from;
         QSize size;
     };
     const std::array cuts = {
-        t_cut{"last column", {box.right(), 100}},
-        t_cut{"through the right corners", {box.right() - 4, 100}},
-        t_cut{"last row", {160, box.bottom()}},
-        t_cut{"through the body", {160, box.top() + 20}},
+        t_cut{"last column", {0, 0}, {box.right(), 100}},
+        t_cut{"through the right corners", {0, 0}, {box.right() - 4, 100}},
+        t_cut{"last row", {0, 0}, {160, box.bottom()}},
+        t_cut{"through the body", {0, 0}, {160, box.top() + 20}},
+        t_cut{"first column", {box.left() + 1, 0}, {160 - box.left() - 1, 100}},
+        t_cut{"through the left corners", {box.left() + 5, 0}, {160 - box.left() - 5, 100}},
+        t_cut{"through the top corners", {0, box.top() + 3}, {160, 100 - box.top() - 3}},
+        t_cut{"a band through the middle", {0, box.top() + 12}, {160, 9}},
+        t_cut{"inside the box", {box.left() + 2, box.top() + 2}, {box.width() - 4, box.height() - 4}},
     };
     for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
         for (const bool over_picture : {false, true})
             for (const t_case& c : cases) {
-                const auto draw = [&](QSize size) {
+                const auto draw = [&](QPoint from, QSize size) {
                     t_surface s(size.width(), size.height(), format);
                     s.canvas.brush = {grey, t_brush_style::solid};
-                    s.canvas.fill_rect({0, 0, 160, 100});  // held back per tile
+                    s.canvas.fill_rect({0, 0, size.width(), size.height()});  // held back per tile
                     if (over_picture)
-                        s.canvas.draw(20, 10, picture);
+                        s.canvas.draw(20 - from.x(), 10 - from.y(), picture);
                     s.canvas.pen = {blue, c.pen_width};
                     s.canvas.brush = {yellow, c.filled ? t_brush_style::solid : t_brush_style::clear};
-                    s.canvas.round_rect(box.left(), box.top(), box.left() + box.width(), box.top() + box.height(),
-                                        c.corner_w, c.corner_h);
+                    const QRect b = box.translated(-from);
+                    s.canvas.round_rect(b.left(), b.top(), b.left() + b.width(), b.top() + b.height(), c.corner_w,
+                                        c.corner_h);
                     s.finish();
                     return s.image;
                 };
-                const QImage whole = draw({160, 100});
+                const QImage whole = draw({0, 0}, whole_size);
                 for (const t_cut& cut : cuts) {
                     SCOPED_TRACE(testing::Message() << c.name << ", cut at the " << cut.name
                                                     << (over_picture ? ", over a picture" : "") << ", format "
                                                     << format);
-                    const QImage part = draw(cut.size);
+                    const QImage part = draw(cut.from, cut.size);
                     int differing = 0;
                     for (int y = 0; y < part.height(); ++y)
                         for (int x = 0; x < part.width(); ++x)
-                            differing += part.pixel(x, y) != whole.pixel(x, y);
+                            differing += part.pixel(x, y) != whole.pixel(x + cut.from.x(), y + cut.from.y());
                     EXPECT_EQ(differing, 0);
                 }
             }
