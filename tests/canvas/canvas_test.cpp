@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "canvas/qt_canvas.h"
+#include "canvas/qt_canvas_pixels.h"
 
 namespace {
 
@@ -1205,6 +1206,55 @@ TEST(canvas_held_fills, drawing_over_held_fills_gives_the_pixels_of_fills_writte
                     ASSERT_EQ(differing, 0);
                 }
             }
+}
+
+// A text drawn from its coverage mask is its colour laid over what lies
+// below, source-over at each pixel's coverage, with the raster engine's
+// rounding: white on black shows the coverage itself, and the same text in
+// other colours over noise must come out as that coverage gives, pixel by
+// pixel, whatever colour and however many of a row's pixels are covered.
+TEST(canvas_text_masks, a_text_from_its_mask_is_its_colour_over_the_background_at_its_coverage)
+{
+    constexpr int w = 260, h = 60;
+    const QImage noise = noise_picture(w, h, false);
+    const std::string text = "Message 17: dentist at the corner surgery, WWW mmm";
+    const auto draw = [&](const QImage* background, t_colour colour, QImage::Format format) {
+        t_surface s(w, h, format, black);
+        s.canvas.set_masks_at_once(true);
+        if (background)
+            s.canvas.draw(0, 0, *background);
+        s.canvas.font.size = 11;
+        s.canvas.font.style = canvas::fs_bold;
+        s.canvas.font.color = colour;
+        s.canvas.brush.style = t_brush_style::clear;
+        s.canvas.text_out(3, 5, text);
+        s.canvas.font.size = 26;
+        s.canvas.text_out(3, 22, text);
+        s.finish();
+        return s.image;
+    };
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        const QImage coverage = draw(nullptr, white, format);
+        int covered = 0;
+        for (const t_colour colour : {blue, grey, rgb(201, 37, 118), rgb(3, 250, 129)}) {
+            SCOPED_TRACE(testing::Message() << "colour " << std::hex << colour << ", format " << std::dec << format);
+            const QImage drawn = draw(&noise, colour, format);
+            const uint32_t argb = canvas::detail::argb_of(colour);
+            int differing = 0;
+            covered = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t c = qRed(coverage.pixel(x, y));
+                    const uint32_t below = noise.pixel(x, y);
+                    const uint32_t expected =
+                        c == 0 ? below : canvas::detail::source_over(below, canvas::detail::byte_mul(argb, c));
+                    covered += c != 0;
+                    differing += drawn.pixel(x, y) != expected;
+                }
+            EXPECT_EQ(differing, 0);
+        }
+        EXPECT_GT(covered, 1000);  // the texts were drawn
+    }
 }
 
 // A rounded rectangle is written row by row over the rows and columns of it
