@@ -98,9 +98,9 @@ const t_qt_canvas::t_corner_set& t_qt_canvas::corners(int corner_w, int corner_h
 
 namespace {
 
-// One row's run of a colour, columns [from, to) of row, cut to [left, right): short
-// runs (the edges of a box, a pixel or two wide) are written in place, where
-// a library call would cost more than the pixels.
+// One row's run of a colour, columns [from, to) of row cut to [left,
+// right): short runs (the edges of a box, a pixel or two wide) are written
+// in place, where a library call would cost more than the pixels.
 inline void fill_run(uint32_t* row, int64_t from, int64_t to, int64_t left, int64_t right, uint32_t argb)
 {
     from = std::max(from, left);
