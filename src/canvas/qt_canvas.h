@@ -225,6 +225,8 @@ private:
     void draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
     bool polygon_by_runs(std::span<const t_point> points, int64_t l, int64_t t, int64_t r, int64_t b);
     void fallback_round_rect(t_box b, int corner_w, int corner_h);
+    // The side of a held tile, in pixels.
+    static constexpr int64_t held_tile_side = 32;
     // Whether a fill of round_rect() over b would hold back a whole tile.
     bool holds_a_tile(t_box b, int tx, int ty, int w) const;
     void write_round_rect(t_box b, const t_corner_set& c);

@@ -151,6 +151,11 @@ bool t_qt_canvas::holds_a_tile(t_box b, int tx, int ty, int w) const
                             {b.left, b.top + ty, b.left + w, b.bottom - ty},
                             {b.right - w, b.top + ty, b.right, b.bottom - ty}};
     for (const t_box& p : pieces) {
+        // Narrower (or lower) than a tile and short of the surface's right
+        // (or bottom) edge, where the last tiles may be narrower: no tile.
+        if ((p.right - p.left < held_tile_side && p.right < bounds_.right) ||
+            (p.bottom - p.top < held_tile_side && p.bottom < bounds_.bottom))
+            continue;
         const t_box on_surface = clipped(p);
         if (!on_surface.empty() && whole_tiles(on_surface, c0, c1, r0, r1))
             return true;
