@@ -225,6 +225,11 @@ private:
     void draw_segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
     bool polygon_by_runs(std::span<const t_point> points, int64_t l, int64_t t, int64_t r, int64_t b);
     void fallback_round_rect(t_box b, int corner_w, int corner_h);
+    // The side of a held tile, in pixels.
+    static constexpr int64_t held_tile_side = 32;
+    // Whether a fill of round_rect() over b would hold back a whole tile.
+    bool holds_a_tile(t_box b, int tx, int ty, int w) const;
+    void write_round_rect(t_box b, const t_corner_set& c);
     t_font_entry& current_font();
     t_text_entry& text_entry(t_font_entry& f, const std::string& text);
     // A text about to be drawn in the current font: its mask from the shared
@@ -262,6 +267,8 @@ private:
     // made if not yet tried, or its outline if it is too large for one.
     void keep_for_store(const t_font& font, const std::string& text, t_font_entry& f, t_text_entry& t);
     void blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_box clip, uint32_t argb);
+    // byte_mul(argb, c) for every coverage c.
+    const uint32_t* coverage_colours(uint32_t argb);
     const t_corner_set& corners(int corner_w, int corner_h, int pen_width);
     void use_pen_on_painter(bool antialias);
     // Turns the painter's smoothing of shapes on or off, only when it
@@ -321,6 +328,14 @@ private:
     bool picture_opaque_ = false;
 
     std::size_t sprite_bytes_ = 0;
+    // byte_mul() of the last few colours masks were blended in, by coverage.
+    struct t_coverage_colours {
+        uint32_t argb = 0;
+        bool set = false;
+        std::array<uint32_t, 256> at_level{};
+    };
+    std::array<t_coverage_colours, 4> coverage_colours_{};
+    std::size_t next_coverage_colours_ = 0;
 
     // What the painter was last given for text, so that runs of texts in
     // one font and colour do not reset it.

@@ -3,6 +3,7 @@
 #include "canvas/qt_canvas.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 
 #include <QPainter>
@@ -95,6 +96,120 @@ const t_qt_canvas::t_corner_set& t_qt_canvas::corners(int corner_w, int corner_h
     return *corner_sets_.front();
 }
 
+namespace {
+
+// One row's run of a colour, columns [from, to) of row cut to [left,
+// right): short runs (the edges of a box, a pixel or two wide) are written
+// in place, where a library call would cost more than the pixels.
+inline void fill_run(uint32_t* row, int64_t from, int64_t to, int64_t left, int64_t right, uint32_t argb)
+{
+    from = std::max(from, left);
+    to = std::min(to, right);
+    const int64_t n = to - from;
+    if (n >= 16) {
+        std::wmemset(reinterpret_cast<wchar_t*>(row + from), static_cast<wchar_t>(argb), std::size_t(n));
+        return;
+    }
+    for (int64_t i = from; i < to; ++i)
+        row[i] = argb;
+}
+
+// The runs of one row of a corner piece whose left edge lies at column x
+// of row, from run on, cut to columns [left, right); returns the first run
+// of a later row.
+inline const t_corner_run* corner_row(const t_corner_run* run, const t_corner_run* end, int r,
+                                      const uint32_t* src_row, uint32_t* row, int64_t x, int64_t left,
+                                      int64_t right)
+{
+    for (; run != end && run->row == r; ++run) {
+        const int64_t from = std::max(x + run->start, left), to = std::min(x + run->start + run->len, right);
+        if (run->opaque)
+            for (int64_t i = from; i < to; ++i)
+                row[i] = src_row[i - x];
+        else
+            for (int64_t i = from; i < to; ++i)
+                row[i] = source_over(row[i], src_row[i - x]);
+    }
+    return run;
+}
+
+}  // namespace
+
+bool t_qt_canvas::holds_a_tile(t_box b, int tx, int ty, int w) const
+{
+    // The pieces round_rect() fills, as fill_box() would be given them: the
+    // body between the corners' rows, the bands beside the corners and the
+    // four edges.
+    if (!holding_)
+        return false;
+    int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    const t_box pieces[] = {{b.left + w, b.top + ty, b.right - w, b.bottom - ty},
+                            {b.left + tx, b.top + w, b.right - tx, b.top + ty},
+                            {b.left + tx, b.bottom - ty, b.right - tx, b.bottom - w},
+                            {b.left + tx, b.top, b.right - tx, b.top + w},
+                            {b.left + tx, b.bottom - w, b.right - tx, b.bottom},
+                            {b.left, b.top + ty, b.left + w, b.bottom - ty},
+                            {b.right - w, b.top + ty, b.right, b.bottom - ty}};
+    for (const t_box& p : pieces) {
+        // Narrower (or lower) than a tile and short of the surface's right
+        // (or bottom) edge, where the last tiles may be narrower: no tile.
+        if ((p.right - p.left < held_tile_side && p.right < bounds_.right) ||
+            (p.bottom - p.top < held_tile_side && p.bottom < bounds_.bottom))
+            continue;
+        const t_box on_surface = clipped(p);
+        if (!on_surface.empty() && whole_tiles(on_surface, c0, c1, r0, r1))
+            return true;
+    }
+    return false;
+}
+
+void t_qt_canvas::write_round_rect(t_box b, const t_corner_set& c)
+{
+    // A box that holds back no tile: the same pixels as the corner pieces,
+    // edges and body written one by one, written row by row over its rows
+    // on the surface, after one look at the held tiles. Day blocks are
+    // drawn this way, thousands to a pass, four boxes each, and a band's
+    // edge cuts many of them.
+    expose(b);
+    const int64_t tx = c.tx, ty = c.ty, w = c.pen_width;
+    const int64_t height = b.bottom - b.top;
+    const int64_t left = bounds_.left, right = bounds_.right;
+    // Rows of the box, from its top.
+    const int64_t first = std::max<int64_t>(bounds_.top - b.top, 0);
+    const int64_t last = std::min(bounds_.bottom - b.top, height);
+    const t_corner_run* run[4];
+    const t_corner_run* run_end[4];
+    for (int q = 0; q < 4; ++q) {
+        run[q] = c.runs[q].data();
+        run_end[q] = run[q] + c.runs[q].size();
+    }
+    uint32_t* row = pixels_ + (b.top + first) * stride_;
+    for (int64_t j = first; j < last; ++j, row += stride_) {
+        const bool top = j < ty, bottom = j >= height - ty;
+        if (top || bottom) {
+            const int q = top ? 0 : 2;
+            const int r = int(top ? j : j - (height - ty));
+            while (run[q] != run_end[q] && run[q]->row < r)
+                ++run[q];
+            while (run[q + 1] != run_end[q + 1] && run[q + 1]->row < r)
+                ++run[q + 1];
+            const uint32_t* src = c.bits + (int64_t(top ? 0 : ty) + r) * c.stride;
+            run[q] = corner_row(run[q], run_end[q], r, src, row, b.left, left, right);
+            run[q + 1] = corner_row(run[q + 1], run_end[q + 1], r, src + tx, row, b.right - tx, left, right);
+            const bool edge = top ? j < w : j >= height - w;
+            if (edge)
+                fill_run(row, b.left + tx, b.right - tx, left, right, c.pen);
+            else if (c.filled)
+                fill_run(row, b.left + tx, b.right - tx, left, right, c.brush);
+            continue;
+        }
+        fill_run(row, b.left, b.left + w, left, right, c.pen);
+        if (c.filled)
+            fill_run(row, b.left + w, b.right - w, left, right, c.brush);
+        fill_run(row, b.right - w, b.right, left, right, c.pen);
+    }
+}
+
 void t_qt_canvas::fallback_round_rect(t_box b, int corner_w, int corner_h)
 {
     const int w = std::max(pen.width, 1);
@@ -131,6 +246,10 @@ void t_qt_canvas::round_rect(int x1, int y1, int x2, int y2, int corner_w, int c
     }
 
     const t_corner_set& c = corners(corner_w, corner_h, w);
+    if (pixels_ && !holds_a_tile(b, tx, ty, w)) {
+        write_round_rect(b, c);
+        return;
+    }
     const uint32_t pc = c.pen;
 
     const int64_t cx[4] = {b.left, b.right - tx, b.left, b.right - tx};

@@ -34,6 +34,7 @@ constexpr int64_t tile_side = int64_t(1) << tile_shift;
 
 void t_qt_canvas::reset_tiles()
 {
+    static_assert(tile_side == held_tile_side);
     holding_ = pixels_ && held_allowed_;
     held_tiles_ = 0;
     held_picture_ = QImage();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -265,8 +266,64 @@ bool t_qt_canvas::make_sprite(t_font_entry& f, t_text_entry& t, const std::strin
     return true;
 }
 
+namespace {
+
+// source_over() of an opaque colour at coverage cov[i] onto dst[i], for n
+// pixels, given the colour at every coverage (at_level): the colour at full
+// coverage is at_level[255], and byte_mul(x, 0) is 0. Four pixels at a time
+// where SSE2 is there, with the very arithmetic of byte_mul() in each
+// channel's 16 bits and the same 32-bit sums.
+inline void blend_covered(uint32_t* dst, const uint8_t* cov, int64_t n, const uint32_t* at_level)
+{
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi8(char(0xFF));
+    for (; i + 4 <= n; i += 4) {
+        uint32_t four = 0;
+        std::memcpy(&four, cov + i, 4);
+        // 255 - c for each pixel, in each of its four channels.
+        __m128i rest = _mm_sub_epi8(full, _mm_cvtsi32_si128(int(four)));
+        rest = _mm_unpacklo_epi8(rest, rest);
+        rest = _mm_unpacklo_epi16(rest, rest);
+        const __m128i rest_lo = _mm_unpacklo_epi8(rest, zero), rest_hi = _mm_unpackhi_epi8(rest, zero);
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), rest_lo);
+        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), rest_hi);
+        lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
+        const __m128i covered = _mm_set_epi32(int(at_level[cov[i + 3]]), int(at_level[cov[i + 2]]),
+                                              int(at_level[cov[i + 1]]), int(at_level[cov[i]]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi32(_mm_packus_epi16(lo, hi), covered));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t c = cov[i];
+        dst[i] = at_level[c] + byte_mul(dst[i], 255 - c);
+    }
+}
+
+}  // namespace
+
+const uint32_t* t_qt_canvas::coverage_colours(uint32_t argb)
+{
+    // The (opaque) colour at every level of coverage, worked out once per
+    // colour: a mask's pixels are mostly partly covered, and a pass's texts
+    // take turns among a few colours (titles, messages, today's).
+    for (const t_coverage_colours& kept : coverage_colours_)
+        if (kept.set && kept.argb == argb)
+            return kept.at_level.data();
+    t_coverage_colours& made = coverage_colours_[next_coverage_colours_];
+    next_coverage_colours_ = (next_coverage_colours_ + 1) % coverage_colours_.size();
+    for (uint32_t c = 0; c < 256; ++c)
+        made.at_level[c] = byte_mul(argb, c);
+    made.argb = argb;
+    made.set = true;
+    return made.at_level.data();
+}
+
 void t_qt_canvas::blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_box clip, uint32_t argb)
 {
+    const uint32_t* at_level = coverage_colours(argb);
     const int64_t ox = x + mask.dx, oy = y + mask.dy;
     for (const t_text_run& r : mask.runs) {
         const int64_t py = oy + r.row;
@@ -280,10 +337,7 @@ void t_qt_canvas::blit_sprite(const t_text_mask& mask, int64_t x, int64_t y, t_b
         }
         e = std::min(e, clip.right);
         uint32_t* dst = pixels_ + py * stride_;
-        for (int64_t px = a; px < e; ++px, ++cov) {
-            const uint32_t c = *cov;
-            dst[px] = c == 255 ? argb : source_over(dst[px], byte_mul(argb, c));
-        }
+        blend_covered(dst + a, cov, e - a, at_level);
     }
 }
 

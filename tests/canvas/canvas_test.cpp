@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "canvas/qt_canvas.h"
+#include "canvas/qt_canvas_pixels.h"
 
 namespace {
 
@@ -1203,6 +1204,125 @@ TEST(canvas_held_fills, drawing_over_held_fills_gives_the_pixels_of_fills_writte
                         for (int x = 0; x < w; ++x)
                             differing += drawn[0].pixel(x, y) != drawn[1].pixel(x, y);
                     ASSERT_EQ(differing, 0);
+                }
+            }
+}
+
+// A text drawn from its coverage mask is its colour laid over what lies
+// below, source-over at each pixel's coverage, with the raster engine's
+// rounding: white on black shows the coverage itself, and the same text in
+// other colours over noise must come out as that coverage gives, pixel by
+// pixel, whatever colour and however many of a row's pixels are covered.
+TEST(canvas_text_masks, a_text_from_its_mask_is_its_colour_over_the_background_at_its_coverage)
+{
+    constexpr int w = 260, h = 60;
+    const QImage noise = noise_picture(w, h, false);
+    const std::string text = "Message 17: dentist at the corner surgery, WWW mmm";
+    const auto draw = [&](const QImage* background, t_colour colour, QImage::Format format) {
+        t_surface s(w, h, format, black);
+        s.canvas.set_masks_at_once(true);
+        if (background)
+            s.canvas.draw(0, 0, *background);
+        s.canvas.font.size = 11;
+        s.canvas.font.style = canvas::fs_bold;
+        s.canvas.font.color = colour;
+        s.canvas.brush.style = t_brush_style::clear;
+        s.canvas.text_out(3, 5, text);
+        s.canvas.font.size = 26;
+        s.canvas.text_out(3, 22, text);
+        s.finish();
+        return s.image;
+    };
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        const QImage coverage = draw(nullptr, white, format);
+        int covered = 0;
+        for (const t_colour colour : {blue, grey, rgb(201, 37, 118), rgb(3, 250, 129)}) {
+            SCOPED_TRACE(testing::Message() << "colour " << std::hex << colour << ", format " << std::dec << format);
+            const QImage drawn = draw(&noise, colour, format);
+            const uint32_t argb = canvas::detail::argb_of(colour);
+            int differing = 0;
+            covered = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t c = qRed(coverage.pixel(x, y));
+                    const uint32_t below = noise.pixel(x, y);
+                    const uint32_t expected =
+                        c == 0 ? below : canvas::detail::source_over(below, canvas::detail::byte_mul(argb, c));
+                    covered += c != 0;
+                    differing += drawn.pixel(x, y) != expected;
+                }
+            EXPECT_EQ(differing, 0);
+        }
+        EXPECT_GT(covered, 1000);  // the texts were drawn
+    }
+}
+
+// A rounded rectangle is written row by row over the rows and columns of it
+// that lie on the surface: a box cut by any edge of the surface leaves the
+// pixels the whole box leaves there, over held fills and over a picture,
+// whatever the pen, the brush and the corners.
+TEST(canvas_round_rect, a_box_cut_by_the_edge_shows_the_pixels_of_the_whole_box)
+{
+    const QImage picture = noise_picture(96, 70, false);
+    struct t_case {
+        const char* name;
+        int pen_width;
+        bool filled;
+        int corner_w, corner_h;
+    };
+    const std::array cases = {
+        t_case{"block", 1, true, 18, 18},
+        t_case{"shadow outline", 2, false, 18, 18},
+        t_case{"uneven corners", 1, true, 17, 21},
+        t_case{"wide pen", 3, true, 12, 12},
+    };
+    const QRect box(37, 21, 75, 41);
+    const QSize whole_size(160, 100);
+    // The surface's top-left corner within the whole one, and its size.
+    struct t_cut {
+        const char* name;
+        QPoint from;
+        QSize size;
+    };
+    const std::array cuts = {
+        t_cut{"last column", {0, 0}, {box.right(), 100}},
+        t_cut{"through the right corners", {0, 0}, {box.right() - 4, 100}},
+        t_cut{"last row", {0, 0}, {160, box.bottom()}},
+        t_cut{"through the body", {0, 0}, {160, box.top() + 20}},
+        t_cut{"first column", {box.left() + 1, 0}, {160 - box.left() - 1, 100}},
+        t_cut{"through the left corners", {box.left() + 5, 0}, {160 - box.left() - 5, 100}},
+        t_cut{"through the top corners", {0, box.top() + 3}, {160, 100 - box.top() - 3}},
+        t_cut{"a band through the middle", {0, box.top() + 12}, {160, 9}},
+        t_cut{"inside the box", {box.left() + 2, box.top() + 2}, {box.width() - 4, box.height() - 4}},
+    };
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+        for (const bool over_picture : {false, true})
+            for (const t_case& c : cases) {
+                const auto draw = [&](QPoint from, QSize size) {
+                    t_surface s(size.width(), size.height(), format);
+                    s.canvas.brush = {grey, t_brush_style::solid};
+                    s.canvas.fill_rect({0, 0, size.width(), size.height()});  // held back per tile
+                    if (over_picture)
+                        s.canvas.draw(20 - from.x(), 10 - from.y(), picture);
+                    s.canvas.pen = {blue, c.pen_width};
+                    s.canvas.brush = {yellow, c.filled ? t_brush_style::solid : t_brush_style::clear};
+                    const QRect b = box.translated(-from);
+                    s.canvas.round_rect(b.left(), b.top(), b.left() + b.width(), b.top() + b.height(), c.corner_w,
+                                        c.corner_h);
+                    s.finish();
+                    return s.image;
+                };
+                const QImage whole = draw({0, 0}, whole_size);
+                for (const t_cut& cut : cuts) {
+                    SCOPED_TRACE(testing::Message() << c.name << ", cut at the " << cut.name
+                                                    << (over_picture ? ", over a picture" : "") << ", format "
+                                                    << format);
+                    const QImage part = draw(cut.from, cut.size);
+                    int differing = 0;
+                    for (int y = 0; y < part.height(); ++y)
+                        for (int x = 0; x < part.width(); ++x)
+                            differing += part.pixel(x, y) != whole.pixel(x + cut.from.x(), y + cut.from.y());
+                    EXPECT_EQ(differing, 0);
                 }
             }
 }
