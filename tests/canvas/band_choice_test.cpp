@@ -123,8 +123,9 @@ TEST(band_choice, a_step_prepared_ahead_draws_its_new_texts_from_the_masks_made_
             box.prepare(h, scene);
             EXPECT_TRUE(box.image() == before);
             expect_alike(drawn(box, scene), one_canvas(scene));
-            if (bands == 0)
+            if (bands == 0) {
                 EXPECT_GT(box.bands_drawn(), 1);
+            }
         }
     }
 }
@@ -173,8 +174,9 @@ TEST(band_choice, texts_beside_the_box_keep_no_pass_from_the_bands)
     for (int pass = 0; pass < 5; ++pass) {
         SCOPED_TRACE(pass);
         expect_alike(drawn(box, scene), reference);
-        if (pass >= 1)
+        if (pass >= 1) {
             EXPECT_GT(box.bands_drawn(), 1);
+        }
     }
 }
 
