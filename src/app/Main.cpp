@@ -420,7 +420,8 @@ void TMainForm::CalendarPaintBoxPaint()
                                  result = calendar::paint_calendar(in, *block_mover_);
                              });
         if (frame_probe_)
-            frame_probe_->pass_ends(ZoomTimer->isActive(), block_mover_->get_size_x());
+            frame_probe_->pass_ends(ZoomTimer->isActive(), block_mover_->get_size_x(), block_mover_->get_pos_x(),
+                                    block_mover_->get_pos_y());
         painter.end();
         YearLabel->setText(qs(result.centre.year_label));
         MonthLabel->setText(qs(result.centre.month_label));
@@ -446,5 +447,5 @@ void TMainForm::CalendarPaintBoxPaint()
         find_shown();
     });
     if (std::exchange(zoom_stepped_, false))
-        QTimer::singleShot(0, this, [this] { prepare_next_step(); });
+        prepare_next_step_soon();
 }
