@@ -423,12 +423,13 @@ void TMainForm::CalendarPaintBoxPaint()
             frame_probe_->pass_ends(ZoomTimer->isActive(), block_mover_->get_size_x(), block_mover_->get_pos_x(),
                                     block_mover_->get_pos_y());
         painter.end();
-        YearLabel->setText(qs(result.centre.year_label));
-        MonthLabel->setText(qs(result.centre.month_label));
-        DayLabel->setText(qs(result.centre.day_label));
-        HourLabel->setText(qs(result.centre.hour_label));
-        app::lay_out_date_time_panel(*DateTimePanel, {HourLabel, DayLabel, MonthLabel, YearLabel});
-        centre_date_time_panel();
+        if (app::show_date_time(*DateTimePanel, {HourLabel, DayLabel, MonthLabel, YearLabel},
+                                {qs(result.centre.hour_label), qs(result.centre.day_label),
+                                 qs(result.centre.month_label), qs(result.centre.year_label)},
+                                date_time_laid_out_)) {
+            date_time_laid_out_ = true;
+            centre_date_time_panel();
+        }
         centre_blk_key_ = result.centre.centre_blk_key;
         shown_message_ = result.centre.message;
         // A block offered with a draft shows the draft, whatever moved or

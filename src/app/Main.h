@@ -356,6 +356,8 @@ private:
     std::string notice_;
     // A zoom step was taken since the last pass: the pass prepares the next.
     bool zoom_stepped_ = false;
+    // The date/time panel was laid out for its labels' texts at least once.
+    bool date_time_laid_out_ = false;
     std::optional<t_prepared_step> prepared_step_;
     QTimer* notice_timer_ = nullptr;
 
