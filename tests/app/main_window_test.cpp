@@ -377,9 +377,9 @@ TEST_F(MainWindow, EveryTickDrawsTheViewPreparedForItAndThePressDrawsNothing)
             const auto& now = form_->prepared_step();
             return now && !(prepared_before && same_step(*now, *prepared_before));
         };
-        QTest::qWaitFor(prepared_anew, 2000);
+        const bool prepared_at_press = QTest::qWaitFor(prepared_anew, 2000);
         EXPECT_EQ(listed_passes(frames).size(), before_press);
-        ASSERT_TRUE(prepared_anew());
+        ASSERT_TRUE(prepared_at_press);
         const double upper = mover().upper_size_limit(), lower = mover().lower_size_limit();
         int ticks_at_lower = 0;
         for (int tick = 0; tick < 80; ++tick) {
@@ -392,9 +392,10 @@ TEST_F(MainWindow, EveryTickDrawsTheViewPreparedForItAndThePressDrawsNothing)
             const std::vector<t_listed_pass> passes = listed_passes(frames);
             // The pass asks for the next tick's preparation, which runs once
             // the events queued are handled (a slow pass leaves it queued).
-            // Past the upper limit no step follows, and none is prepared.
-            QTest::qWaitFor(
-                [&] { return !same_step(*form_->prepared_step(), prepared) || mover().get_size_x() > upper; }, 2000);
+            // Past the upper limit no step follows, and none is prepared. A
+            // preparation that never comes shows in the next tick's check.
+            static_cast<void>(QTest::qWaitFor(
+                [&] { return !same_step(*form_->prepared_step(), prepared) || mover().get_size_x() > upper; }, 2000));
             ASSERT_FALSE(passes.empty());
             EXPECT_TRUE(passes.back().zooming);
             EXPECT_TRUE(passes.back().same_view(prepared.size_x, prepared.pos_x, prepared.pos_y))
