@@ -105,7 +105,7 @@ class t_refresher:
 def holds(s, centre, frames_path):
     n_in = hz.steps_in(hz.START_SIZE)
     in_passes, in_cpu = hz.hold(s, centre, 1, (n_in - 1) * hz.INTERVAL + hz.MARGIN, frames_path)
-    top = in_passes[-1][3] if in_passes else hz.START_SIZE
+    top = in_passes[-1][3][0] if in_passes else hz.START_SIZE
     out_passes, out_cpu = hz.hold(s, centre, 3, (hz.steps_out(top) - 1) * hz.INTERVAL + hz.MARGIN, frames_path)
     return hz.figures(in_passes + out_passes, in_cpu + out_cpu)
 

@@ -19,9 +19,11 @@ Usage: bench/held_zoom.py --build DIR [--repeat K] [--cpus N] [--no-wm] [--fresh
 Per hold ("in", "out") and over both ("both"), over the passes drawn while the
 zoom timer ran:
   frames      passes drawn while the timer ran
-  new         of those, the passes that drew a size for the first time in
-              the hold (the others repeat the size before: at a limit, or a
-              part of the window drawn again)
+  new         of those, the passes that drew a view other than the pass
+              before (the block's size and corner; the size alone from a
+              program whose probe writes no corner, which counts the steps
+              at the lower limit, where the size stays and the corner moves,
+              as repeats): the others drew the same view again
   wall med/worst, cpu med/worst
               the pass's wall time and its CPU time (all threads), in ms,
               over the new sizes' passes
@@ -148,11 +150,15 @@ def proc_cpu_ms(pid):
 
 
 def read_frames(path):
+    """The passes as (wall_us, cpu_us, zooming, view): the view is the block's
+    size and corner, or the size alone from a program whose probe writes no
+    corner."""
     with open(path) as f:
         lines = f.read().splitlines()
-    if not lines or lines[0].split() != ["wall_us", "cpu_us", "zooming", "size"]:
+    head = lines[0].split() if lines else []
+    if head not in (["wall_us", "cpu_us", "zooming", "size"], ["wall_us", "cpu_us", "zooming", "size", "pos_x", "pos_y"]):
         raise SystemExit("%s: not a frame probe's file (is the probe built in?)" % path)
-    return [(int(a), int(b), c == "1", float(d)) for a, b, c, d in (l.split() for l in lines[1:])]
+    return [(int(f[0]), int(f[1]), f[2] == "1", tuple(float(v) for v in f[3:])) for f in (l.split() for l in lines[1:])]
 
 
 def hold(s, centre, button, seconds, frames_path):
@@ -252,7 +258,7 @@ def one_run(program_dir, args, run):
             geometry = s.inner_geometry()
             n_in = steps_in(START_SIZE)
             in_passes, in_cpu = hold(s, centre, 1, (n_in - 1) * INTERVAL + MARGIN, frames_path)
-            top = in_passes[-1][3] if in_passes else START_SIZE
+            top = in_passes[-1][3][0] if in_passes else START_SIZE
             n_out = steps_out(top)
             out_passes, out_cpu = hold(s, centre, 3, (n_out - 1) * INTERVAL + MARGIN, frames_path)
             s.close()
@@ -263,7 +269,7 @@ def one_run(program_dir, args, run):
     finally:
         os.chdir(cwd)
         subprocess.run(["rm", "-rf", work])
-    sizes = (in_passes[-1][3] if in_passes else None, out_passes[-1][3] if out_passes else None)
+    sizes = (in_passes[-1][3][0] if in_passes else None, out_passes[-1][3][0] if out_passes else None)
     return {
         "in": figures(in_passes, in_cpu),
         "out": figures(out_passes, out_cpu),

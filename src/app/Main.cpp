@@ -420,14 +420,16 @@ void TMainForm::CalendarPaintBoxPaint()
                                  result = calendar::paint_calendar(in, *block_mover_);
                              });
         if (frame_probe_)
-            frame_probe_->pass_ends(ZoomTimer->isActive(), block_mover_->get_size_x());
+            frame_probe_->pass_ends(ZoomTimer->isActive(), block_mover_->get_size_x(), block_mover_->get_pos_x(),
+                                    block_mover_->get_pos_y());
         painter.end();
-        YearLabel->setText(qs(result.centre.year_label));
-        MonthLabel->setText(qs(result.centre.month_label));
-        DayLabel->setText(qs(result.centre.day_label));
-        HourLabel->setText(qs(result.centre.hour_label));
-        app::lay_out_date_time_panel(*DateTimePanel, {HourLabel, DayLabel, MonthLabel, YearLabel});
-        centre_date_time_panel();
+        if (app::show_date_time(*DateTimePanel, {HourLabel, DayLabel, MonthLabel, YearLabel},
+                                {qs(result.centre.hour_label), qs(result.centre.day_label),
+                                 qs(result.centre.month_label), qs(result.centre.year_label)},
+                                date_time_laid_out_)) {
+            date_time_laid_out_ = true;
+            centre_date_time_panel();
+        }
         centre_blk_key_ = result.centre.centre_blk_key;
         shown_message_ = result.centre.message;
         // A block offered with a draft shows the draft, whatever moved or
@@ -446,5 +448,5 @@ void TMainForm::CalendarPaintBoxPaint()
         find_shown();
     });
     if (std::exchange(zoom_stepped_, false))
-        QTimer::singleShot(0, this, [this] { prepare_next_step(); });
+        prepare_next_step_soon();
 }

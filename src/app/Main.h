@@ -7,6 +7,7 @@
 // navigation, the edit line, the paint box, the reminders and the sync have
 // their own main_*.cpp beside it.
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -152,6 +153,12 @@ public:
     const std::string& help_file() const { return help_file_; }
 
     settings::t_settings& settings() { return settings_; }
+    // The view of the last zoom step prepared ahead of its pass, as that pass
+    // will leave the block (its size and corner); none before the first.
+    struct t_prepared_step {
+        double size_x = 0, pos_x = 0, pos_y = 0;
+    };
+    const std::optional<t_prepared_step>& prepared_step() const { return prepared_step_; }
     navigation::t_block_mover* block_mover() { return block_mover_.get(); }
     messages::t_mess_list* mess_list() { return session_->list(); }
 
@@ -297,6 +304,8 @@ private:
     // box prepares the texts of the step after (the same way on), so that
     // its pass loads no font and lays out no text.
     void prepare_next_step();
+    // prepare_next_step() once the events already queued are handled.
+    void prepare_next_step_soon();
     void tell_if_folder_unwritable();
     void note_change(bool deletion);
     void arm_present_timer();
@@ -347,6 +356,9 @@ private:
     std::string notice_;
     // A zoom step was taken since the last pass: the pass prepares the next.
     bool zoom_stepped_ = false;
+    // The date/time panel was laid out for its labels' texts at least once.
+    bool date_time_laid_out_ = false;
+    std::optional<t_prepared_step> prepared_step_;
     QTimer* notice_timer_ = nullptr;
 
     std::unique_ptr<app::t_window_placement> placement_;

@@ -23,4 +23,19 @@ void lay_out_date_time_panel(QFrame& panel, const std::array<QLabel*, 4>& labels
         labels[i]->setGeometry(layout.left[i], labels[i]->y(), std::max(1, layout.width[i]), labels[i]->height());
 }
 
+bool show_date_time(QFrame& panel, const std::array<QLabel*, 4>& labels, const std::array<QString, 4>& texts,
+                    bool laid_out)
+{
+    bool changed = !laid_out;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (labels[i]->text() == texts[i])
+            continue;
+        labels[i]->setText(texts[i]);
+        changed = true;
+    }
+    if (changed)
+        lay_out_date_time_panel(panel, labels);
+    return changed;
+}
+
 }  // namespace app

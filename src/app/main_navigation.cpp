@@ -58,7 +58,13 @@ void TMainForm::prepare_next_step()
                                               occurrence_texts()};
             calendar::paint_calendar(in, next);
         });
+        prepared_step_ = t_prepared_step{next.get_size_x(), next.get_pos_x(), next.get_pos_y()};
     });
+}
+
+void TMainForm::prepare_next_step_soon()
+{
+    QTimer::singleShot(0, this, [this] { prepare_next_step(); });
 }
 
 void TMainForm::CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int x, int y)
@@ -75,6 +81,10 @@ void TMainForm::CalendarPaintBoxMouseDown(Qt::MouseButton button, bool ctrl, int
         }
         start_zoom(button == Qt::LeftButton, ctrl);
         ZoomTimer->start();
+        // The press's own step is first shown by the first tick's pass, which
+        // draws the step after it: that pass is prepared now, as every later
+        // tick's is after the pass before it. The press itself draws nothing.
+        prepare_next_step_soon();
     });
 }
 

@@ -52,13 +52,14 @@ void t_frame_probe::pass_begins()
     cpu_start_ns_ = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
 }
 
-void t_frame_probe::pass_ends(bool zooming, double size)
+void t_frame_probe::pass_ends(bool zooming, double size, double pos_x, double pos_y)
 {
     // The clocks first, so that the writing is not counted in the pass.
     const long long cpu_ns = clock_ns(CLOCK_PROCESS_CPUTIME_ID) - cpu_start_ns_;
     const long long wall_ns = clock_ns(CLOCK_MONOTONIC) - wall_start_ns_;
     // Flushed line by line: the file is whole however the program ends.
-    std::fprintf(file_, "%lld %lld %d %.17g\n", wall_ns / 1000, cpu_ns / 1000, zooming ? 1 : 0, size);
+    std::fprintf(file_, "%lld %lld %d %.17g %.17g %.17g\n", wall_ns / 1000, cpu_ns / 1000, zooming ? 1 : 0, size, pos_x,
+                 pos_y);
     std::fflush(file_);
 }
 

@@ -12,7 +12,7 @@ namespace session {
 inline constexpr const char* frame_times_variable = "QUILLMERE_FRAME_TIMES";
 
 // The columns of every line, written once at the top of an empty file.
-inline constexpr const char* frame_times_header = "wall_us cpu_us zooming size";
+inline constexpr const char* frame_times_header = "wall_us cpu_us zooming size pos_x pos_y";
 
 class t_frame_probe {
 public:
@@ -30,8 +30,10 @@ public:
     void pass_begins();
     // One line: the pass's wall time and the CPU time of all the program's
     // threads during it, in microseconds, whether the zoom timer ran, and the
-    // top-level block's size (a size drawn again shows as the same size).
-    void pass_ends(bool zooming, double size);
+    // top-level block's size and corner. A view drawn again shows as the same
+    // size and corner; the size alone does not tell, since a zoom step at the
+    // lower size limit keeps the size but moves the corner.
+    void pass_ends(bool zooming, double size, double pos_x, double pos_y);
 
 private:
     explicit t_frame_probe(std::FILE* file);

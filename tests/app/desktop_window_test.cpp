@@ -454,6 +454,27 @@ TEST_F(DesktopWindow, ThePanelsLabelsNeverOverlapInEitherDirection)
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
+// A pass that shows the same date and time leaves the panel as it was; a
+// text that changes lays it out again. A label moved by hand stands for a
+// layout that a pass would have redone.
+TEST_F(DesktopWindow, ThePanelIsLaidOutAgainOnlyWhenALabelsTextChanges)
+{
+    view_on({2027, 9, 8, 10, 15}, calendar::level_size[calendar::level_qtr_hour]);
+    show(QSize(600, 400));
+    const QRect laid_out = form_->DayLabel->geometry();
+    const QPoint moved = laid_out.topLeft() + QPoint(7, 0);
+    form_->DayLabel->move(moved);
+    form_->CalendarPaintBox->repaint();
+    EXPECT_EQ(form_->DayLabel->pos(), moved);
+    ASSERT_EQ(form_->HourLabel->text(), QStringLiteral("10:15 am"));
+    // At the day level the hour label goes empty, and the panel narrows.
+    form_->block_mover()->jump_magnify(calendar::level_day);
+    form_->CalendarPaintBox->repaint();
+    EXPECT_EQ(form_->HourLabel->text(), QString());
+    EXPECT_NE(form_->DayLabel->pos(), moved);
+    EXPECT_EQ(form_->DateTimePanel->x(), form_->frameGeometry().width() / 2 - form_->DateTimePanel->width() / 2);
+}
+
 TEST_F(DesktopWindow, AWindowClosedMaximisedRestoresToTheBoundsItHadBefore)
 {
     write_file("quillmer.ini", "[Window]\r\nX=0\r\nY=0\r\nSize X=800\r\nSize Y=600\r\nState=2\r\n"

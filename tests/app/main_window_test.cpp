@@ -280,6 +280,43 @@ TEST_F(MainWindow, CtrlPressJumpsToTheNextLevelSize)
     release(Qt::LeftButton, centre());
 }
 
+namespace {
+
+// The passes the frame probe listed in the window's file, in their order.
+struct t_listed_pass {
+    bool zooming = false;
+    double size = 0, pos_x = 0, pos_y = 0;
+    bool same_view(double other_size, double other_x, double other_y) const
+    {
+        return size == other_size && pos_x == other_x && pos_y == other_y;
+    }
+};
+
+std::vector<t_listed_pass> listed_passes(const fs::path& frames)
+{
+    // The platform paints what update() asked for at its next frame.
+    QTest::qWait(25);
+    std::ifstream in(frames);
+    std::string header;
+    std::getline(in, header);
+    std::vector<t_listed_pass> passes;
+    long long wall = 0, cpu = 0;
+    int zooming = 0;
+    t_listed_pass p;
+    while (in >> wall >> cpu >> zooming >> p.size >> p.pos_x >> p.pos_y) {
+        p.zooming = zooming != 0;
+        passes.push_back(p);
+    }
+    return passes;
+}
+
+bool same_step(const TMainForm::t_prepared_step& a, const TMainForm::t_prepared_step& b)
+{
+    return a.size_x == b.size_x && a.pos_x == b.pos_x && a.pos_y == b.pos_y;
+}
+
+}  // namespace
+
 // The frame probe lists the display passes: a held zoom draws each size
 // once, the edit line showing and hiding as it goes (the keyboard passing
 // between it and the calendar) draws nothing more, and ticks at the size
@@ -292,18 +329,10 @@ TEST_F(MainWindow, AHeldZoomDrawsEachSizeOnceAndNothingAtTheLimit)
     qunsetenv("QUILLMERE_FRAME_TIMES");
     // The sizes of the passes drawn while the zoom timer ran.
     const auto zoom_passes = [&] {
-        // The platform paints what update() asked for at its next frame.
-        QTest::qWait(25);
-        std::ifstream in(frames);
-        std::string header;
-        std::getline(in, header);
         std::vector<double> sizes;
-        long long wall = 0, cpu = 0;
-        int zooming = 0;
-        double size = 0;
-        while (in >> wall >> cpu >> zooming >> size)
-            if (zooming)
-                sizes.push_back(size);
+        for (const t_listed_pass& p : listed_passes(frames))
+            if (p.zooming)
+                sizes.push_back(p.size);
         return sizes;
     };
     press(Qt::LeftButton, centre());
@@ -324,6 +353,64 @@ TEST_F(MainWindow, AHeldZoomDrawsEachSizeOnceAndNothingAtTheLimit)
     form_->ZoomTimerTimer();
     EXPECT_EQ(zoom_passes(), passes);
     release(Qt::LeftButton, centre());
+}
+
+// The zoom's next pass is prepared in the idle time before it, the first
+// tick's too: the press makes its own step and prepares the view the first
+// tick will draw, but draws nothing itself. Every tick's pass then shows the
+// view prepared for it, down to the lower size limit, where a step keeps the
+// size and moves the corner.
+TEST_F(MainWindow, EveryTickDrawsTheViewPreparedForItAndThePressDrawsNothing)
+{
+    const fs::path frames = folder_ / "frames.txt";
+    qputenv("QUILLMERE_FRAME_TIMES", QByteArray::fromStdString(frames.string()));
+    show();
+    qunsetenv("QUILLMERE_FRAME_TIMES");
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        SCOPED_TRACE(button == Qt::LeftButton ? "zoom in" : "zoom out");
+        const std::size_t before_press = listed_passes(frames).size();
+        const auto prepared_before = form_->prepared_step();
+        press(button, centre());
+        // The ticks are the test's: the timer runs on, but never fires.
+        form_->ZoomTimer->setInterval(24 * 3600 * 1000);
+        const auto prepared_anew = [&] {
+            const auto& now = form_->prepared_step();
+            return now && !(prepared_before && same_step(*now, *prepared_before));
+        };
+        const bool prepared_at_press = QTest::qWaitFor(prepared_anew, 2000);
+        EXPECT_EQ(listed_passes(frames).size(), before_press);
+        ASSERT_TRUE(prepared_at_press);
+        const double upper = mover().upper_size_limit(), lower = mover().lower_size_limit();
+        int ticks_at_lower = 0;
+        for (int tick = 0; tick < 80; ++tick) {
+            // Past the upper limit a tick changes nothing; at the lower one it
+            // still moves the corner.
+            if (button == Qt::LeftButton ? mover().get_size_x() > upper : ticks_at_lower == 3)
+                break;
+            const TMainForm::t_prepared_step prepared = *form_->prepared_step();
+            form_->ZoomTimerTimer();
+            const std::vector<t_listed_pass> passes = listed_passes(frames);
+            // The pass asks for the next tick's preparation, which runs once
+            // the events queued are handled (a slow pass leaves it queued).
+            // Past the upper limit no step follows, and none is prepared. A
+            // preparation that never comes shows in the next tick's check.
+            static_cast<void>(QTest::qWaitFor(
+                [&] { return !same_step(*form_->prepared_step(), prepared) || mover().get_size_x() > upper; }, 2000));
+            ASSERT_FALSE(passes.empty());
+            EXPECT_TRUE(passes.back().zooming);
+            EXPECT_TRUE(passes.back().same_view(prepared.size_x, prepared.pos_x, prepared.pos_y))
+                << "tick " << tick << ": drew " << passes.back().size << " at " << passes.back().pos_x << ","
+                << passes.back().pos_y << ", prepared " << prepared.size_x << " at " << prepared.pos_x << ","
+                << prepared.pos_y;
+            ticks_at_lower += mover().get_size_x() == lower;
+        }
+        if (button == Qt::LeftButton)
+            EXPECT_GT(mover().get_size_x(), upper);
+        else
+            EXPECT_EQ(ticks_at_lower, 3);
+        release(button, centre());
+        QTest::qWait(25);
+    }
 }
 
 TEST_F(MainWindow, HeldZoomAcceleratesTickByTick)

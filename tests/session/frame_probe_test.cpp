@@ -49,12 +49,17 @@ protected:
     std::optional<std::string> saved_;
 };
 
+struct t_pass {
+    bool zooming;
+    double size, pos_x, pos_y;
+};
+
 // Passes as the window draws them: some while the zoom timer runs, one after.
-void draw_passes(session::t_frame_probe& probe, const std::vector<std::pair<bool, double>>& passes)
+void draw_passes(session::t_frame_probe& probe, const std::vector<t_pass>& passes)
 {
-    for (const auto& [zooming, size] : passes) {
+    for (const t_pass& p : passes) {
         probe.pass_begins();
-        probe.pass_ends(zooming, size);
+        probe.pass_ends(p.zooming, p.size, p.pos_x, p.pos_y);
     }
 }
 
@@ -64,21 +69,28 @@ TEST_F(FrameProbe, WritesTheHeaderAndOneLinePerPassReadableAfterEachPass)
     ::setenv(session::frame_times_variable, file.c_str(), 1);
     auto probe = session::t_frame_probe::from_environment();
     ASSERT_NE(probe, nullptr);
-    const std::vector<std::pair<bool, double>> passes = {{true, 100}, {true, 120.00000000000001}, {false, 172.8}};
+    // The last two keep the size and move the corner, as steps at the lower
+    // size limit do.
+    const std::vector<t_pass> passes = {{true, 100, -1234.5, 17},
+                                        {true, 120.00000000000001, -1481.4000000000001, 20.4},
+                                        {true, 50, 909.33333333333337, -0.1},
+                                        {false, 50, 757.77777777777783, -0.083333333333333329}};
     draw_passes(*probe, {passes[0]});
     // Readable while the program still runs: each line is flushed.
     EXPECT_EQ(lines_of(file).size(), 2u);
-    draw_passes(*probe, {passes[1], passes[2]});
+    draw_passes(*probe, {passes.begin() + 1, passes.end()});
     const std::vector<std::string> lines = lines_of(file);
     ASSERT_EQ(lines.size(), 1 + passes.size());
-    EXPECT_EQ(lines[0], "wall_us cpu_us zooming size");
-    const std::regex form(R"((\d+) (\d+) ([01]) (\S+))");
+    EXPECT_EQ(lines[0], "wall_us cpu_us zooming size pos_x pos_y");
+    const std::regex form(R"((\d+) (\d+) ([01]) (\S+) (\S+) (\S+))");
     for (size_t i = 0; i < passes.size(); ++i) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(lines[i + 1], m, form)) << lines[i + 1];
-        EXPECT_EQ(m[3] == "1", passes[i].first) << lines[i + 1];
-        // The size comes back exactly, so that a size drawn again is seen as such.
-        EXPECT_EQ(std::stod(m[4]), passes[i].second) << lines[i + 1];
+        EXPECT_EQ(m[3] == "1", passes[i].zooming) << lines[i + 1];
+        // The view comes back exactly, so that a view drawn again is seen as such.
+        EXPECT_EQ(std::stod(m[4]), passes[i].size) << lines[i + 1];
+        EXPECT_EQ(std::stod(m[5]), passes[i].pos_x) << lines[i + 1];
+        EXPECT_EQ(std::stod(m[6]), passes[i].pos_y) << lines[i + 1];
     }
 }
 
@@ -88,7 +100,7 @@ TEST_F(FrameProbe, AppendsToAFileOfAnEarlierRunWithoutASecondHeader)
     for (int run = 0; run < 2; ++run) {
         auto probe = session::t_frame_probe::open(file.string());
         ASSERT_NE(probe, nullptr);
-        draw_passes(*probe, {{true, 100}});
+        draw_passes(*probe, {{true, 100, 0, 0}});
     }
     const std::vector<std::string> lines = lines_of(file);
     ASSERT_EQ(lines.size(), 3u);
