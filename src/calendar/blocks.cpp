@@ -151,21 +151,31 @@ bool t_block::block_visible(double threshold) const
 
 void t_block::find_and_draw(const t_block_key& key, bool present, bool mark_inner, int level)
 {
-    bool has_inner = false;
-    pass_.mess_list.find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, mess);
-    const std::string* drawn = &mess;
+    const bool top = level == 0;
+    messages::t_mess_list::t_found own;
+    if (top || pass_.messages_inside[level - 1])
+        own = pass_.mess_list.find(key);
+    pass_.messages_inside[level] = own.has_inner;
+    bool has_inner = own.has_inner;
+    const std::string* drawn = own.mess ? own.mess : &no_message();
+    mess = *drawn;
     if (pass_.occurrences) {
-        bool occurrence_inner = false;
-        std::string& both = pass_.both_texts;
-        both.clear();
-        pass_.occurrences->find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, occurrence_inner, both);
-        has_inner = has_inner || occurrence_inner;
-        if (!both.empty()) {
-            if (mess.empty())
-                mess = both;
-            else
-                both.insert(0, mess + occurrence_after_message);
-            drawn = &both;
+        messages::t_mess_list::t_found occurrence;
+        if (top || pass_.occurrences_inside[level - 1])
+            occurrence = pass_.occurrences->find(key);
+        pass_.occurrences_inside[level] = occurrence.has_inner;
+        has_inner = has_inner || occurrence.has_inner;
+        if (occurrence.mess && !occurrence.mess->empty()) {
+            if (mess.empty()) {
+                drawn = occurrence.mess;
+                mess = *drawn;
+            } else {
+                std::string& both = pass_.both_texts;
+                both.assign(mess);
+                both += occurrence_after_message;
+                both += *occurrence.mess;
+                drawn = &both;
+            }
         }
     }
     const t_block_face face = draw_block(pass_.target, pass_.title, *drawn, present, pos_x, pos_y, size_x,
@@ -331,7 +341,7 @@ void t_hr_block::display_next()
     if (!block_visible(pass_.threshold[level_hour]))
         return;
     const t_block_key& now = pass_.now_key;
-    pass_.title = hr_title(hr, pass_.use_24_hr_clock);
+    pass_.title = kept_hr_title(hr, pass_.use_24_hr_clock);
     const t_block_key key{yr, mth, day, hr, unset};
     find_and_draw(key, yr == now.yr && mth == now.mth && day == now.day && hr == now.hr, true, level_hour);
     pass_.vis_block_processor->set_hr(mess, key, centre_x(), centre_y());
@@ -364,7 +374,7 @@ void t_qtr_hr_block::display_next()
     if (!block_visible(pass_.threshold[level_qtr_hour]))
         return;
     const t_block_key& now = pass_.now_key;
-    pass_.title = qtr_hr_title(hr, qtr_hr, pass_.use_24_hr_clock);
+    pass_.title = kept_qtr_hr_title(hr, qtr_hr, pass_.use_24_hr_clock);
     // Nothing lies inside a quarter-hour, so its title is never underlined.
     const t_block_key key{yr, mth, day, hr, qtr_hr};
     find_and_draw(key, key == now, false, level_qtr_hour);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "calendar/block_key.h"
 #include "calendar/draw_block.h"
@@ -69,6 +70,13 @@ public:
     // Reused for the text of a block with a message and an occurrence.
     std::string both_texts;
 
+    // Whether the block last drawn at each level has records inside it, in
+    // the messages and in the occurrences. Its children are displayed next,
+    // and a child whose parent has none is not looked up: nothing can have
+    // its key or lie inside it.
+    std::array<bool, level_count> messages_inside{};
+    std::array<bool, level_count> occurrences_inside{};
+
     // The locale's short names, looked up at their first use in the pass.
     const std::string& month_name(int month);
     const std::string& day_name(int weekday);
@@ -120,7 +128,10 @@ public:
     // The last cell of the parent's grid.
     bool no_more() const { return index == cols * rows - 1; }
 
-    std::string mess;
+    // What the edit line holds for the block: its message, or else the
+    // occurrence's text. It views the lists' own texts, which do not change
+    // during the pass.
+    std::string_view mess;
     double title_band = 0;
     int32_t yr = 0;
     int32_t mth = 0;
