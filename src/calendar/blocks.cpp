@@ -109,7 +109,7 @@ void t_top_level_block::display(t_centre_view& view)
                pass_.top_size_y, false);
 
     const int32_t first_year = pass_.now_key.yr;
-    for (int32_t i = 0;; ++i) {
+    for (int32_t i = 0; pass_.level_shown(level_year); ++i) {
         t_yr_block yr_block(pass_, i, first_year + i, pos_x, pos_y, pass_.top_size_x, pass_.top_size_y,
                             yr_grid.cols, yr_grid.rows);
         yr_block.display_next();
@@ -207,7 +207,7 @@ void t_yr_block::display_next()
     find_and_draw(key, yr == now.yr, true, level_year);
     pass_.vis_block_processor->set_yr(mess, key, centre_x(), centre_y());
 
-    for (int32_t i = 0;; ++i) {
+    for (int32_t i = 0; pass_.level_shown(level_month); ++i) {
         t_mth_block child(pass_, i, yr, pos_x, pos_y, size_x, size_y, mth_grid.cols, mth_grid.rows);
         child.display_next();
         if (child.no_more())
@@ -238,7 +238,7 @@ void t_mth_block::display_next()
     // The bounds of the month's days, computed by the first visible day cell.
     uint16_t first = 0;
     uint16_t last = 0;
-    for (int32_t i = 0;; ++i) {
+    for (int32_t i = 0; pass_.level_shown(level_day); ++i) {
         t_day_block child(pass_, i, yr, mth, pos_x, pos_y, size_x, size_y, day_grid.cols, day_grid.rows);
         child.display_next(first, last);
         if (child.no_more())
@@ -316,7 +316,7 @@ void t_day_block::display_next(uint16_t& first, uint16_t& last)
     find_and_draw(key, yr == now.yr && mth == now.mth && day == now.day, true, level_day);
     pass_.vis_block_processor->set_day(mess, key, centre_x(), centre_y());
 
-    for (int32_t i = 0;; ++i) {
+    for (int32_t i = 0; pass_.level_shown(level_hour); ++i) {
         t_hr_block child(pass_, i, yr, mth, day, pos_x, pos_y, size_x, size_y, hr_grid.cols, hr_grid.rows);
         child.display_next();
         if (child.no_more())
@@ -346,7 +346,7 @@ void t_hr_block::display_next()
     find_and_draw(key, yr == now.yr && mth == now.mth && day == now.day && hr == now.hr, true, level_hour);
     pass_.vis_block_processor->set_hr(mess, key, centre_x(), centre_y());
 
-    for (int32_t i = 0;; ++i) {
+    for (int32_t i = 0; pass_.level_shown(level_qtr_hour); ++i) {
         t_qtr_hr_block child(pass_, i, yr, mth, day, hr, pos_x, pos_y, size_x, size_y, qtr_hr_grid.cols,
                              qtr_hr_grid.rows);
         child.display_next();

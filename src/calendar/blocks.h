@@ -51,6 +51,12 @@ public:
 
     // Display thresholds of the levels at this pass's messages font size.
     std::array<double, level_count> threshold{};
+    // Whether the top-level block is large enough for the level's blocks to
+    // be drawn at all: below it, none of them is built.
+    bool level_shown(int level) const
+    {
+        return top_size_x >= threshold[level] || top_size_y >= threshold[level];
+    }
 
     // Level blocks built in the pass, and the most block objects alive at once
     // (the top-level block included).
