@@ -54,7 +54,7 @@ void set_decimal(std::string& out, int32_t value)
 t_pass::t_pass(canvas::t_canvas& canvas, const settings::t_settings& settings_,
                const messages::t_mess_list& mess_list_, int paint_w_, int paint_h_, int panel_w,
                int panel_h, bool use_24_hr_clock_, const navigation::t_lit_blocks* lit_)
-    : target{canvas, settings_, panel_w, panel_h}, settings(settings_), mess_list(mess_list_),
+    : target{canvas, settings_, panel_w, panel_h, &heights}, settings(settings_), mess_list(mess_list_),
       paint_w(paint_w_), paint_h(paint_h_), use_24_hr_clock(use_24_hr_clock_), lit(lit_)
 {
     for (int level = 0; level < level_count; ++level)

@@ -31,6 +31,7 @@ public:
            const messages::t_mess_list& mess_list, int paint_w, int paint_h, int panel_w, int panel_h,
            bool use_24_hr_clock, const navigation::t_lit_blocks* lit = nullptr);
 
+    t_measured_heights heights;
     t_draw_target target;
     const settings::t_settings& settings;
     const messages::t_mess_list& mess_list;
