@@ -115,4 +115,33 @@ TEST(occurrences_in_the_pass, texts_deep_in_blocks_with_nothing_of_their_own_are
     EXPECT_FALSE(underlined["Mon 11"]);
 }
 
+// What a pass skips it learns afresh from the list: a quarter-hour's message
+// added on a day that held nothing is drawn by the next pass, and gone from
+// the one after its removal.
+TEST(occurrences_in_the_pass, a_message_added_to_an_empty_day_shows_at_the_next_pass)
+{
+    test_support::t_fixed_moment moment(2027, 1, 3, 10, 7);
+    messages::t_mess_list list;
+    constexpr double size = 95000;  // quarter-hours drawn
+    const auto texts_drawn = [&] {
+        test_support::t_recording_canvas canvas;
+        settings::t_settings settings;
+        settings.bitmapped_background = false;
+        const auto cell = calendar::block_cell({2027, 1, 13, 14, 30}, 2027, {0, 0, size, size}).value();
+        navigation::t_block_mover mover(settings, paint_w / 2 - cell.centre_x(), paint_h / 2 - cell.centre_y(), size,
+                                        size, paint_w / 2, paint_h / 2);
+        calendar::paint_calendar({canvas, settings, list, paint_w, paint_h, paint_w + 2, paint_h + 2}, mover);
+        std::multiset<std::string> texts;
+        for (const test_support::t_call& c : canvas.drawing())
+            if (c.op == "text_rect" && !c.text.empty())
+                texts.insert(c.text);
+        return texts;
+    };
+    EXPECT_TRUE(texts_drawn().empty());
+    add(list, {2027, 1, 13, 14, 30}, "late lunch");
+    EXPECT_EQ(texts_drawn(), std::multiset<std::string>{"late lunch"});
+    list.remove_at(0);
+    EXPECT_TRUE(texts_drawn().empty());
+}
+
 }  // namespace
