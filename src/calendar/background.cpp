@@ -1,8 +1,8 @@
 #include "calendar/background.h"
 
-#include <chrono>
-#include <filesystem>
-#include <system_error>
+#include <cstdint>
+
+#include <sys/stat.h>
 
 #include <QImage>
 
@@ -16,8 +16,9 @@ namespace {
 // means it was written again.
 struct t_file_state {
     std::string path;
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified{};
+    int64_t size = 0;
+    int64_t modified_s = 0;
+    int64_t modified_ns = 0;
     bool operator==(const t_file_state&) const = default;
 };
 
@@ -47,19 +48,15 @@ void paint_background_colour(canvas::t_canvas& c, const settings::t_settings& s,
 const QImage* background_picture(const std::string& path)
 {
     t_kept_picture& k = kept();
-    std::error_code error;
-    const std::filesystem::path file(path);
-    if (path.empty() || !std::filesystem::is_regular_file(file, error)) {
+    // One look at the file per pass, which every pass pays: its kind, size
+    // and modification time together.
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         k = {};
         return nullptr;
     }
-    t_file_state state{path, std::filesystem::file_size(file, error), {}};
-    if (!error)
-        state.modified = std::filesystem::last_write_time(file, error);
-    if (error) {
-        k = {};
-        return nullptr;
-    }
+    const t_file_state state{path, static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+                             static_cast<int64_t>(info.st_mtim.tv_nsec)};
     if (!k.valid || !(k.state == state)) {
         // The path's own bytes reach the system, whatever the folder names hold.
         const std::optional<std::string> bytes = platform::read_picture_file(path);

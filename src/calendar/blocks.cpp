@@ -54,7 +54,7 @@ void set_decimal(std::string& out, int32_t value)
 t_pass::t_pass(canvas::t_canvas& canvas, const settings::t_settings& settings_,
                const messages::t_mess_list& mess_list_, int paint_w_, int paint_h_, int panel_w,
                int panel_h, bool use_24_hr_clock_, const navigation::t_lit_blocks* lit_)
-    : target{canvas, settings_, panel_w, panel_h}, settings(settings_), mess_list(mess_list_),
+    : target{canvas, settings_, panel_w, panel_h, &heights}, settings(settings_), mess_list(mess_list_),
       paint_w(paint_w_), paint_h(paint_h_), use_24_hr_clock(use_24_hr_clock_), lit(lit_)
 {
     for (int level = 0; level < level_count; ++level)
@@ -109,7 +109,7 @@ void t_top_level_block::display(t_centre_view& view)
                pass_.top_size_y, false);
 
     const int32_t first_year = pass_.now_key.yr;
-    for (int32_t i = 0;; ++i) {
+    for (int32_t i = 0; pass_.level_shown(level_year); ++i) {
         t_yr_block yr_block(pass_, i, first_year + i, pos_x, pos_y, pass_.top_size_x, pass_.top_size_y,
                             yr_grid.cols, yr_grid.rows);
         yr_block.display_next();
@@ -151,21 +151,31 @@ bool t_block::block_visible(double threshold) const
 
 void t_block::find_and_draw(const t_block_key& key, bool present, bool mark_inner, int level)
 {
-    bool has_inner = false;
-    pass_.mess_list.find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, has_inner, mess);
-    const std::string* drawn = &mess;
+    const bool top = level == 0;
+    messages::t_mess_list::t_found own;
+    if (top || pass_.messages_inside[level - 1])
+        own = pass_.mess_list.find(key);
+    pass_.messages_inside[level] = own.has_inner;
+    bool has_inner = own.has_inner;
+    const std::string* drawn = own.mess ? own.mess : &no_message();
+    mess = *drawn;
     if (pass_.occurrences) {
-        bool occurrence_inner = false;
-        std::string& both = pass_.both_texts;
-        both.clear();
-        pass_.occurrences->find_mess(key.yr, key.mth, key.day, key.hr, key.qtr_hr, occurrence_inner, both);
-        has_inner = has_inner || occurrence_inner;
-        if (!both.empty()) {
-            if (mess.empty())
-                mess = both;
-            else
-                both.insert(0, mess + occurrence_after_message);
-            drawn = &both;
+        messages::t_mess_list::t_found occurrence;
+        if (top || pass_.occurrences_inside[level - 1])
+            occurrence = pass_.occurrences->find(key);
+        pass_.occurrences_inside[level] = occurrence.has_inner;
+        has_inner = has_inner || occurrence.has_inner;
+        if (occurrence.mess && !occurrence.mess->empty()) {
+            if (mess.empty()) {
+                drawn = occurrence.mess;
+                mess = *drawn;
+            } else {
+                std::string& both = pass_.both_texts;
+                both.assign(mess);
+                both += occurrence_after_message;
+                both += *occurrence.mess;
+                drawn = &both;
+            }
         }
     }
     const t_block_face face = draw_block(pass_.target, pass_.title, *drawn, present, pos_x, pos_y, size_x,
@@ -197,7 +207,7 @@ void t_yr_block::display_next()
     find_and_draw(key, yr == now.yr, true, level_year);
     pass_.vis_block_processor->set_yr(mess, key, centre_x(), centre_y());
 
-    for (int32_t i = 0;; ++i) {
+    for (int32_t i = 0; pass_.level_shown(level_month); ++i) {
         t_mth_block child(pass_, i, yr, pos_x, pos_y, size_x, size_y, mth_grid.cols, mth_grid.rows);
         child.display_next();
         if (child.no_more())
@@ -228,7 +238,7 @@ void t_mth_block::display_next()
     // The bounds of the month's days, computed by the first visible day cell.
     uint16_t first = 0;
     uint16_t last = 0;
-    for (int32_t i = 0;; ++i) {
+    for (int32_t i = 0; pass_.level_shown(level_day); ++i) {
         t_day_block child(pass_, i, yr, mth, pos_x, pos_y, size_x, size_y, day_grid.cols, day_grid.rows);
         child.display_next(first, last);
         if (child.no_more())
@@ -306,7 +316,7 @@ void t_day_block::display_next(uint16_t& first, uint16_t& last)
     find_and_draw(key, yr == now.yr && mth == now.mth && day == now.day, true, level_day);
     pass_.vis_block_processor->set_day(mess, key, centre_x(), centre_y());
 
-    for (int32_t i = 0;; ++i) {
+    for (int32_t i = 0; pass_.level_shown(level_hour); ++i) {
         t_hr_block child(pass_, i, yr, mth, day, pos_x, pos_y, size_x, size_y, hr_grid.cols, hr_grid.rows);
         child.display_next();
         if (child.no_more())
@@ -331,12 +341,12 @@ void t_hr_block::display_next()
     if (!block_visible(pass_.threshold[level_hour]))
         return;
     const t_block_key& now = pass_.now_key;
-    pass_.title = hr_title(hr, pass_.use_24_hr_clock);
+    pass_.title = kept_hr_title(hr, pass_.use_24_hr_clock);
     const t_block_key key{yr, mth, day, hr, unset};
     find_and_draw(key, yr == now.yr && mth == now.mth && day == now.day && hr == now.hr, true, level_hour);
     pass_.vis_block_processor->set_hr(mess, key, centre_x(), centre_y());
 
-    for (int32_t i = 0;; ++i) {
+    for (int32_t i = 0; pass_.level_shown(level_qtr_hour); ++i) {
         t_qtr_hr_block child(pass_, i, yr, mth, day, hr, pos_x, pos_y, size_x, size_y, qtr_hr_grid.cols,
                              qtr_hr_grid.rows);
         child.display_next();
@@ -364,7 +374,7 @@ void t_qtr_hr_block::display_next()
     if (!block_visible(pass_.threshold[level_qtr_hour]))
         return;
     const t_block_key& now = pass_.now_key;
-    pass_.title = qtr_hr_title(hr, qtr_hr, pass_.use_24_hr_clock);
+    pass_.title = kept_qtr_hr_title(hr, qtr_hr, pass_.use_24_hr_clock);
     // Nothing lies inside a quarter-hour, so its title is never underlined.
     const t_block_key key{yr, mth, day, hr, qtr_hr};
     find_and_draw(key, key == now, false, level_qtr_hour);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "calendar/block_key.h"
 #include "calendar/draw_block.h"
@@ -30,6 +31,7 @@ public:
            const messages::t_mess_list& mess_list, int paint_w, int paint_h, int panel_w, int panel_h,
            bool use_24_hr_clock, const navigation::t_lit_blocks* lit = nullptr);
 
+    t_measured_heights heights;
     t_draw_target target;
     const settings::t_settings& settings;
     const messages::t_mess_list& mess_list;
@@ -50,6 +52,12 @@ public:
 
     // Display thresholds of the levels at this pass's messages font size.
     std::array<double, level_count> threshold{};
+    // Whether the top-level block is large enough for the level's blocks to
+    // be drawn at all: below it, none of them is built.
+    bool level_shown(int level) const
+    {
+        return top_size_x >= threshold[level] || top_size_y >= threshold[level];
+    }
 
     // Level blocks built in the pass, and the most block objects alive at once
     // (the top-level block included).
@@ -68,6 +76,13 @@ public:
     std::string title;
     // Reused for the text of a block with a message and an occurrence.
     std::string both_texts;
+
+    // Whether the block last drawn at each level has records inside it, in
+    // the messages and in the occurrences. Its children are displayed next,
+    // and a child whose parent has none is not looked up: nothing can have
+    // its key or lie inside it.
+    std::array<bool, level_count> messages_inside{};
+    std::array<bool, level_count> occurrences_inside{};
 
     // The locale's short names, looked up at their first use in the pass.
     const std::string& month_name(int month);
@@ -120,7 +135,10 @@ public:
     // The last cell of the parent's grid.
     bool no_more() const { return index == cols * rows - 1; }
 
-    std::string mess;
+    // What the edit line holds for the block: its message, or else the
+    // occurrence's text. It views the lists' own texts, which do not change
+    // during the pass.
+    std::string_view mess;
     double title_band = 0;
     int32_t yr = 0;
     int32_t mth = 0;

@@ -42,7 +42,23 @@ void round_rect(canvas::t_canvas& c, int64_t x1, int64_t y1, int64_t x2, int64_t
     c.round_rect(sat(x1), sat(y1), sat(x2), sat(y2), corner_ellipse, corner_ellipse);
 }
 
+int measured_height(const t_draw_target& target)
+{
+    canvas::t_canvas& c = target.canvas;
+    return target.heights ? target.heights->of(c) : c.text_height(measuring_text_str());
+}
+
 }  // namespace
+
+int t_measured_heights::of(canvas::t_canvas& c)
+{
+    for (const t_entry& e : entries_)
+        if (e.size == c.font.size && e.style == c.font.style)
+            return e.height;
+    const int height = c.text_height(measuring_text_str());
+    entries_.push_back({c.font.size, c.font.style, height});
+    return height;
+}
 
 t_block_face draw_block(const t_draw_target& target, const std::string& title, const std::string& mess,
                         bool present, double x, double y, double w, double h, bool inner_messages, bool lit)
@@ -69,7 +85,7 @@ t_block_face draw_block(const t_draw_target& target, const std::string& title, c
 
     c.font.name = measuring_face_str();
     c.font.size = title_size;
-    const int64_t TH = c.text_height(measuring_text_str());
+    const int64_t TH = measured_height(target);
     const int TW = c.text_width(title);
 
     const int64_t title_x = round_int((static_cast<double>(X) + static_cast<double>(W) * 0.5) - TW * 0.5);
@@ -77,7 +93,7 @@ t_block_face draw_block(const t_draw_target& target, const std::string& title, c
     const int64_t g = round_int(static_cast<double>(TH) * 6 * 0.01);
 
     c.font.size = messages_size;
-    const int64_t LH = c.text_height(measuring_text_str()) + 2;
+    const int64_t LH = measured_height(target) + 2;
     const int64_t M = Y + TH + g + 4;
     const canvas::t_rect message_line{sat(X + 1), sat(M), sat(X + W - 1), sat(M + LH)};
 

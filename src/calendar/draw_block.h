@@ -4,6 +4,7 @@
 // sized with the block and marked for the present and for inner messages.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "canvas/canvas.h"
 #include "canvas/colour.h"
@@ -28,14 +29,34 @@ inline constexpr const char* measuring_text = "X";
 
 enum t_graphics_level : int { graphics_minimal = 0, graphics_2d = 1, graphics_3d = 2 };
 
+// The line heights of the measuring text in the measuring face that one pass
+// met, by size and style: every block measures two, and the same few repeat
+// from block to block. Valid for one canvas while its fonts stay as they are.
+class t_measured_heights {
+public:
+    // The canvas's text_height of the measuring text, its font's name being
+    // the measuring face.
+    int of(canvas::t_canvas& c);
+
+private:
+    struct t_entry {
+        int size;
+        canvas::t_font_style style;
+        int height;
+    };
+    std::vector<t_entry> entries_;
+};
+
 // Where blocks are drawn: the canvas of the paint box, the settings read at
 // every block, and the extent of the panel around the paint box, beyond all
-// four edges of which a block is not drawn at all.
+// four edges of which a block is not drawn at all. With heights, the
+// measurements of a pass are asked of the canvas once.
 struct t_draw_target {
     canvas::t_canvas& canvas;
     const settings::t_settings& settings;
     int panel_w = 0;
     int panel_h = 0;
+    t_measured_heights* heights = nullptr;
 };
 
 // Where a drawn block put its title and message line, for what is drawn

@@ -53,6 +53,57 @@ std::string qtr_hr_title(int32_t hour, int32_t minute, bool use_24_hr_clock)
     return error_title;
 }
 
+namespace {
+
+constexpr int hours_per_day = 24;
+constexpr int quarters_per_hour = 4;
+constexpr int minutes_per_quarter = 15;
+
+struct t_kept_titles {
+    // [clock][hour] and [clock][hour * 4 + quarter], clock 1 the 24-hour one.
+    std::string hours[2][hours_per_day];
+    std::string quarters[2][hours_per_day * quarters_per_hour];
+
+    t_kept_titles()
+    {
+        for (int clock = 0; clock < 2; ++clock)
+            for (int h = 0; h < hours_per_day; ++h) {
+                hours[clock][h] = hr_title(h, clock == 1);
+                for (int q = 0; q < quarters_per_hour; ++q)
+                    quarters[clock][h * quarters_per_hour + q] = qtr_hr_title(h, q * minutes_per_quarter, clock == 1);
+            }
+    }
+};
+
+const t_kept_titles& kept_titles()
+{
+    static const t_kept_titles titles;
+    return titles;
+}
+
+std::string& unkept_title()
+{
+    thread_local std::string title;
+    return title;
+}
+
+}  // namespace
+
+const std::string& kept_hr_title(int32_t hour, bool use_24_hr_clock)
+{
+    if (hour >= 0 && hour < hours_per_day)
+        return kept_titles().hours[use_24_hr_clock ? 1 : 0][hour];
+    return unkept_title() = hr_title(hour, use_24_hr_clock);
+}
+
+const std::string& kept_qtr_hr_title(int32_t hour, int32_t minute, bool use_24_hr_clock)
+{
+    if (hour >= 0 && hour < hours_per_day && minute >= 0 && minute % minutes_per_quarter == 0 &&
+        minute / minutes_per_quarter < quarters_per_hour)
+        return kept_titles().quarters[use_24_hr_clock ? 1 : 0][hour * quarters_per_hour + minute / minutes_per_quarter];
+    return unkept_title() = qtr_hr_title(hour, minute, use_24_hr_clock);
+}
+
 t_month_cells month_cells(int32_t year, int32_t month)
 {
     const int first = platform::day_of_week(year, month, 1);

@@ -13,6 +13,12 @@ std::string hr_title(int32_t hour, bool use_24_hr_clock);
 // "0915" on the 24-hour clock, "9:15 am" on the 12-hour clock.
 std::string qtr_hr_title(int32_t hour, int32_t minute, bool use_24_hr_clock);
 
+// The same titles made once for the run, as every display pass titles its
+// hours and quarter-hours; a time no block has is made afresh (valid until
+// the next such call on the thread).
+const std::string& kept_hr_title(int32_t hour, bool use_24_hr_clock);
+const std::string& kept_qtr_hr_title(int32_t hour, int32_t minute, bool use_24_hr_clock);
+
 // The cells of a month's grid (seven columns, Sunday first) that hold its
 // first and its last day.
 struct t_month_cells {

@@ -145,19 +145,28 @@ void t_mess_list::make_index() const
     indexed_ = true;
 }
 
+t_mess_list::t_found t_mess_list::find(const t_block_key& key) const
+{
+    make_index();
+    const auto found = index_.find(key);
+    if (found == index_.end())
+        return {};
+    // A quarter-hour has nothing inside, nor has a key with nothing set;
+    // a record with exactly the key is never counted as inside it.
+    const bool inner = !set(key.qtr_hr) && query_level(key.yr, key.mth, key.day, key.hr) >= 0 &&
+                       found->second.inside > 0;
+    return {found->second.newest ? &found->second.newest->mess : nullptr, inner};
+}
+
 void t_mess_list::find_mess(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr,
                             bool& has_inner, std::string& mess) const
 {
-    mess.clear();
-    has_inner = false;
-    make_index();
-    const auto found = index_.find({yr, mth, day, hr, qtr_hr});
-    if (found == index_.end())
-        return;
-    if (found->second.newest)
-        mess = found->second.newest->mess;
-    // A quarter-hour has nothing inside, nor has a key with nothing set;
-    // a record with exactly the key is never counted as inside it.
-    has_inner = !set(qtr_hr) && query_level(yr, mth, day, hr) >= 0 && found->second.inside > 0;
+    const t_found found = find({yr, mth, day, hr, qtr_hr});
+    has_inner = found.has_inner;
+    if (found.mess)
+        mess = *found.mess;
+    else
+        mess.clear();
 }
+
 }  // namespace messages

@@ -58,6 +58,15 @@ public:
     void find_mess(int32_t yr, int32_t mth, int32_t day, int32_t hr, int32_t qtr_hr,
                    bool& has_inner, std::string& mess) const;
 
+    // The same answer without copying the text: a display pass looks up
+    // every block it draws. The text is the record's own and stays valid
+    // until the list changes; null where no record has exactly the key.
+    struct t_found {
+        const std::string* mess = nullptr;
+        bool has_inner = false;
+    };
+    t_found find(const t_block_key& key) const;
+
     // Makes the index now, if it is not made yet: a window does at load, so
     // that its first display pass does not pay for a large list's index.
     void make_index() const;

@@ -39,11 +39,12 @@ t_vis_block_processor::t_vis_block_processor(double centre_x_, double centre_y_,
     view_.hour_label.clear();
 }
 
-void t_vis_block_processor::offer(int level, const std::string& mess, const calendar::t_block_key& key, double x,
+void t_vis_block_processor::offer(int level, std::string_view mess, const calendar::t_block_key& key, double x,
                                   double y)
 {
     const double d = std::fabs(centre_x - x) + std::fabs(centre_y - y);
-    offers_[level].push_back({mess, key, d});
+    offers_[level].push_back({texts_.size(), mess.size(), key, d});
+    texts_.append(mess);
 }
 
 const t_vis_block_processor::t_offer* t_vis_block_processor::nearest_inside(int level, const t_offer* parent) const
@@ -59,27 +60,27 @@ const t_vis_block_processor::t_offer* t_vis_block_processor::nearest_inside(int 
     return best;
 }
 
-void t_vis_block_processor::set_yr(const std::string& mess, const calendar::t_block_key& key, double x, double y)
+void t_vis_block_processor::set_yr(std::string_view mess, const calendar::t_block_key& key, double x, double y)
 {
     offer(calendar::level_year, mess, key, x, y);
 }
 
-void t_vis_block_processor::set_mth(const std::string& mess, const calendar::t_block_key& key, double x, double y)
+void t_vis_block_processor::set_mth(std::string_view mess, const calendar::t_block_key& key, double x, double y)
 {
     offer(calendar::level_month, mess, key, x, y);
 }
 
-void t_vis_block_processor::set_day(const std::string& mess, const calendar::t_block_key& key, double x, double y)
+void t_vis_block_processor::set_day(std::string_view mess, const calendar::t_block_key& key, double x, double y)
 {
     offer(calendar::level_day, mess, key, x, y);
 }
 
-void t_vis_block_processor::set_hr(const std::string& mess, const calendar::t_block_key& key, double x, double y)
+void t_vis_block_processor::set_hr(std::string_view mess, const calendar::t_block_key& key, double x, double y)
 {
     offer(calendar::level_hour, mess, key, x, y);
 }
 
-void t_vis_block_processor::set_qtr_hr(const std::string& mess, const calendar::t_block_key& key, double x,
+void t_vis_block_processor::set_qtr_hr(std::string_view mess, const calendar::t_block_key& key, double x,
                                        double y)
 {
     offer(calendar::level_qtr_hour, mess, key, x, y);
@@ -113,7 +114,7 @@ void t_vis_block_processor::disp_centre_blk_data()
         view_.hour_label = calendar::qtr_hr_title(k.hr, k.qtr_hr, use_24_hr_clock_);
     else if (k.hr != calendar::unset)
         view_.hour_label = calendar::hr_title(k.hr, use_24_hr_clock_);
-    view_.message = centre->mess;
+    view_.message.assign(texts_, centre->text_at, centre->text_size);
 }
 
 }  // namespace navigation

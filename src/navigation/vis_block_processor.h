@@ -7,6 +7,7 @@
 // panel and its message in the edit line.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calendar/block_key.h"
@@ -25,23 +26,26 @@ public:
     // Each offers a drawn block of its level: its message, its own key and its
     // centre point. Nearness is the sum of the horizontal and vertical
     // distances; of equally near blocks the first offered keeps the place.
-    void set_yr(const std::string& mess, const calendar::t_block_key& key, double x, double y);
-    void set_mth(const std::string& mess, const calendar::t_block_key& key, double x, double y);
-    void set_day(const std::string& mess, const calendar::t_block_key& key, double x, double y);
-    void set_hr(const std::string& mess, const calendar::t_block_key& key, double x, double y);
-    void set_qtr_hr(const std::string& mess, const calendar::t_block_key& key, double x, double y);
+    void set_yr(std::string_view mess, const calendar::t_block_key& key, double x, double y);
+    void set_mth(std::string_view mess, const calendar::t_block_key& key, double x, double y);
+    void set_day(std::string_view mess, const calendar::t_block_key& key, double x, double y);
+    void set_hr(std::string_view mess, const calendar::t_block_key& key, double x, double y);
+    void set_qtr_hr(std::string_view mess, const calendar::t_block_key& key, double x, double y);
 
     void disp_centre_blk_data();
 
 private:
-    // A block offered at one level.
+    // A block offered at one level; its message is the part of texts_ from
+    // text_at, text_size bytes long. Every block drawn is offered, so the
+    // messages share one buffer instead of each making a string of its own.
     struct t_offer {
-        std::string mess;
+        std::size_t text_at;
+        std::size_t text_size;
         calendar::t_block_key key;
         double dist;
     };
 
-    void offer(int level, const std::string& mess, const calendar::t_block_key& key, double x, double y);
+    void offer(int level, std::string_view mess, const calendar::t_block_key& key, double x, double y);
     // The nearest block of the level among those inside the chosen block of
     // the level above (any, at the year level); nothing when none is.
     const t_offer* nearest_inside(int level, const t_offer* parent) const;
@@ -51,6 +55,7 @@ private:
     double centre_x;
     double centre_y;
     std::array<std::vector<t_offer>, calendar::level_count> offers_;
+    std::string texts_;
 };
 
 }  // namespace navigation

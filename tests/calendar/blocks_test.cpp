@@ -172,8 +172,27 @@ TEST(MonthBlock, WednesdayMonthLeavesThreeEmptyCellsAndBuildsNoHoursForThem)
         expected.push_back(std::string(days[(d + 2) % 7]) + " " + std::to_string(d));
     EXPECT_EQ(f.titles(), expected);
     EXPECT_EQ(f.titles()[1], "Wed 1");
-    // The 42 day cells, and 24 hours for each of the 31 days only.
-    EXPECT_EQ(f.pass.blocks_built, 42 + 31 * 24);
+    // The 42 day cells; no hours, which are too small to be drawn at this size.
+    EXPECT_EQ(f.pass.blocks_built, 42);
+}
+
+// The children of a block are built only where their level is drawn at the
+// top-level block's size, and then for the month's own days alone.
+TEST(MonthBlock, BuildsTheHoursOfItsDaysOnlyWhereHoursAreDrawn)
+{
+    t_fixed_moment moment(1996, 6, 1, 12, 0);
+    const struct {
+        double top_size;
+        int built;
+    } cases[] = {{4799, 0}, {4800, 42}, {26599, 42}, {26600, 42 + 31 * 24}, {95000, 42 + 31 * 24 * (1 + 4)}};
+    for (const auto& c : cases) {
+        t_pass_fixture f(100000, 100000);
+        f.top_size(c.top_size);
+        t_mth_block january(f.pass, 0, 1997, 0, 0, 10000, 10000, 1, 1);
+        f.pass.blocks_built = 0;
+        january.display_next();
+        EXPECT_EQ(f.pass.blocks_built, c.built) << c.top_size;
+    }
 }
 
 TEST(MonthBlock, LastWeekAloneOnScreenKeepsItsDayNumbers)

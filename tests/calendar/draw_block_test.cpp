@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "calendar/draw_block.h"
 #include "platform/rounding.h"
 #include "support/recording_canvas.h"
@@ -310,4 +315,55 @@ TEST(DrawBlock, FarOffBlocksSaturateInsteadOfWrapping)
     const auto body = f.canvas.of("round_rect").at(0);
     EXPECT_EQ(body.args[1], std::numeric_limits<int32_t>::max());
     EXPECT_EQ(body.args[3], std::numeric_limits<int32_t>::max());
+}
+
+namespace {
+
+// Heights that depend on the style as well as the size, as a face's bold and
+// italic lines may: a kept height given for the wrong style moves the lines.
+class t_styled_heights_canvas : public t_recording_canvas {
+public:
+    int text_height(const std::string& text) override
+    {
+        t_recording_canvas::text_height(text);
+        return font.size * 2 + (font.style & canvas::fs_bold ? 3 : 0) + (font.style & canvas::fs_italic ? 5 : 0);
+    }
+};
+
+// The drawing of a row of blocks of two heights, some present and some with
+// inner messages (so that each title leaves another style for the next
+// block's measurements), with or without kept heights.
+std::vector<t_call> row_of_blocks(t_recording_canvas& canvas, t_measured_heights* heights)
+{
+    settings::t_settings settings;
+    settings.graphics_level = graphics_3d;
+    const t_draw_target target{canvas, settings, 4000, 4000, heights};
+    for (int i = 0; i < 12; ++i)
+        draw_block(target, std::to_string(1997 + i), i % 3 ? "m" : "", i % 4 == 1, 100.0 * i, 10, 90,
+                   i % 2 ? 300 : 1000, i % 5 == 2);
+    return canvas.drawing();
+}
+
+}  // namespace
+
+// Kept heights give the same drawing as the canvas's own measurements, and
+// the canvas is asked once for each size and style of the measuring face.
+TEST(DrawBlock, KeptHeightsDrawAsTheCanvasMeasures)
+{
+    t_styled_heights_canvas asked, kept;
+    t_measured_heights heights;
+    const std::vector<t_call> want = row_of_blocks(asked, nullptr);
+    const std::vector<t_call> got = row_of_blocks(kept, &heights);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].op, want[i].op) << i;
+        EXPECT_EQ(got[i].args, want[i].args) << i;
+        EXPECT_EQ(got[i].points, want[i].points) << i;
+        EXPECT_EQ(got[i].text, want[i].text) << i;
+    }
+    std::set<std::pair<int, int>> measured;
+    for (const t_call& c : kept.of("text_height"))
+        EXPECT_TRUE(measured.insert({c.font.size, c.font.style}).second)
+            << "asked twice: size " << c.font.size << " style " << int(c.font.style);
+    EXPECT_LT(kept.of("text_height").size(), asked.of("text_height").size());
 }

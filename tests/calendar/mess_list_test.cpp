@@ -26,6 +26,7 @@ t_mess_list list_of(std::initializer_list<t_list_itm> items)
 struct t_found {
     bool has_inner;
     std::string mess;
+    bool own = false;  // a record has exactly the key (its text may be empty)
 };
 
 t_found find(const t_mess_list& list, t_block_key k)
@@ -47,6 +48,7 @@ t_found scan(const t_mess_list& list, const t_block_key& q)
         const t_list_itm& r = list[i];
         if (r.key() == q) {
             f.mess = r.mess;
+            f.own = true;
             continue;
         }
         if (set(q.qtr_hr))
@@ -110,6 +112,14 @@ std::vector<t_block_key> queries_for(const t_mess_list& list)
                    << "key (" << q.yr << ", " << q.mth << ", " << q.day << ", " << q.hr << ", " << q.qtr_hr
                    << "): lookup gives \"" << got.mess << "\" inner " << got.has_inner << ", the scan \""
                    << want.mess << "\" inner " << want.has_inner;
+        // The display pass's lookup, which views the record's text instead of copying it.
+        const t_mess_list::t_found viewed = list.find(q);
+        if ((viewed.mess != nullptr) != want.own || (viewed.mess && *viewed.mess != want.mess) ||
+            viewed.has_inner != want.has_inner)
+            return ::testing::AssertionFailure()
+                   << "key (" << q.yr << ", " << q.mth << ", " << q.day << ", " << q.hr << ", " << q.qtr_hr
+                   << "): the viewing lookup gives " << (viewed.mess ? "\"" + *viewed.mess + "\"" : "no record")
+                   << " inner " << viewed.has_inner << ", the scan \"" << want.mess << "\" own " << want.own;
     }
     return ::testing::AssertionSuccess();
 }

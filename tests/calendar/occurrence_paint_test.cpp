@@ -3,6 +3,10 @@
 // block's own message where there is one.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include "calendar/block_place.h"
 #include "calendar/fixed_moment.h"
 #include "calendar/paint.h"
@@ -65,6 +69,79 @@ TEST(occurrences_in_the_pass, show_after_the_blocks_message_which_the_edit_line_
     const t_pass none = paint_on(tuesday, list, nullptr);
     EXPECT_EQ(none.result.centre.message, "");
     EXPECT_EQ(none.texts.find("Gym"), std::string::npos);
+}
+
+// A block is looked up only where its parent holds something inside, in
+// either list: texts at hours and quarter-hours of days with nothing of their
+// own are still drawn, each list's found on its own, and the days are marked
+// for what lies inside them.
+TEST(occurrences_in_the_pass, texts_deep_in_blocks_with_nothing_of_their_own_are_drawn_from_either_list)
+{
+    test_support::t_fixed_moment moment(2027, 1, 3, 10, 7);
+    messages::t_mess_list list, occurrences;
+    add(list, {2027, 1, 12, 10, 15}, "quarter alone");  // Tuesday: nothing on the day or its hour
+    add(list, {2027, 1, 14, 9, U}, "hour");             // Thursday
+    add(list, {2027, 1, 14, U, U}, "day");
+    add(occurrences, {2027, 1, 13, 14, 30}, "occurrence alone");  // Wednesday: nothing in the messages
+    add(occurrences, {2027, 1, 14, 9, U}, "series");
+
+    // Quarter-hours drawn, and a box wide enough for the three days.
+    constexpr double size = 95000;
+    constexpr int w = 6000, h = 3000;
+    test_support::t_recording_canvas canvas;
+    settings::t_settings settings;
+    settings.bitmapped_background = false;
+    const auto cell = calendar::block_cell({2027, 1, 13, U, U}, 2027, {0, 0, size, size}).value();
+    navigation::t_block_mover mover(settings, w / 2 - cell.centre_x(), h / 2 - cell.centre_y(), size, size, w / 2,
+                                    h / 2);
+    calendar::t_paint_inputs in{canvas, settings, list, w, h, w + 2, h + 2};
+    in.occurrences = &occurrences;
+    calendar::paint_calendar(in, mover);
+
+    std::multiset<std::string> texts;
+    std::map<std::string, bool> underlined;
+    for (const test_support::t_call& c : canvas.drawing()) {
+        if (c.op == "text_rect" && !c.text.empty())
+            texts.insert(c.text);
+        if (c.op == "text_out")
+            underlined[c.text] = (c.font.style & canvas::fs_underline) != 0;
+    }
+    EXPECT_EQ(texts, (std::multiset<std::string>{"quarter alone", "hour; series", "day", "occurrence alone"}));
+    for (const char* day : {"Tue 12", "Wed 13", "Thu 14"}) {
+        ASSERT_TRUE(underlined.count(day)) << day;
+        EXPECT_TRUE(underlined[day]) << day;
+    }
+    ASSERT_TRUE(underlined.count("Mon 11"));
+    EXPECT_FALSE(underlined["Mon 11"]);
+}
+
+// What a pass skips it learns afresh from the list: a quarter-hour's message
+// added on a day that held nothing is drawn by the next pass, and gone from
+// the one after its removal.
+TEST(occurrences_in_the_pass, a_message_added_to_an_empty_day_shows_at_the_next_pass)
+{
+    test_support::t_fixed_moment moment(2027, 1, 3, 10, 7);
+    messages::t_mess_list list;
+    constexpr double size = 95000;  // quarter-hours drawn
+    const auto texts_drawn = [&] {
+        test_support::t_recording_canvas canvas;
+        settings::t_settings settings;
+        settings.bitmapped_background = false;
+        const auto cell = calendar::block_cell({2027, 1, 13, 14, 30}, 2027, {0, 0, size, size}).value();
+        navigation::t_block_mover mover(settings, paint_w / 2 - cell.centre_x(), paint_h / 2 - cell.centre_y(), size,
+                                        size, paint_w / 2, paint_h / 2);
+        calendar::paint_calendar({canvas, settings, list, paint_w, paint_h, paint_w + 2, paint_h + 2}, mover);
+        std::multiset<std::string> texts;
+        for (const test_support::t_call& c : canvas.drawing())
+            if (c.op == "text_rect" && !c.text.empty())
+                texts.insert(c.text);
+        return texts;
+    };
+    EXPECT_TRUE(texts_drawn().empty());
+    add(list, {2027, 1, 13, 14, 30}, "late lunch");
+    EXPECT_EQ(texts_drawn(), std::multiset<std::string>{"late lunch"});
+    list.remove_at(0);
+    EXPECT_TRUE(texts_drawn().empty());
 }
 
 }  // namespace

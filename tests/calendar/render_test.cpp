@@ -46,7 +46,7 @@ TEST(RenderPass, BackgroundBlockBandAndCrosshairLandOnTheirPixels)
         canvas::t_qt_canvas canvas(painter);
         const t_paint_result r =
             paint_calendar({canvas, s, list, 632, 341, 634, 343, false, false, nullptr}, mover);
-        EXPECT_EQ(r.blocks_built, 4);
+        EXPECT_EQ(r.blocks_built, 0);  // the years are too small to be drawn: none is built
     }
     EXPECT_EQ(pixel(image, 10, 10), s.background_colour);
     EXPECT_EQ(pixel(image, 631, 340), s.background_colour);
@@ -193,7 +193,8 @@ TEST(RenderPass, AScaledScreenInBandsGivesThePixelsOfOnePainter)
     const auto [size, cx, cy, pos_x, pos_y] = busy_view(w, h, 2400);
     const auto paint = [&](canvas::t_canvas& canvas) {
         navigation::t_block_mover mover(s, pos_x, pos_y, size, size, cx, cy);
-        ASSERT_GT(paint_calendar({canvas, s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover).blocks_built, 100);
+        // The years and the months on screen (the days are too small to be built).
+        ASSERT_GT(paint_calendar({canvas, s, list, w, h, w + 2, h + 2, false, false, nullptr}, mover).blocks_built, 20);
     };
     // At 1.1 a pixel row begins at a whole row only every ten rows: drawn
     // at once.

@@ -52,7 +52,23 @@ TEST(Titles, HourAndQuarterHourTitlesOnBothClocks)
         const std::string got =
             c.minute < 0 ? hr_title(c.hour, c.use_24) : qtr_hr_title(c.hour, c.minute, c.use_24);
         EXPECT_EQ(got, c.text) << "hour " << c.hour << " minute " << c.minute << " 24h " << c.use_24;
+        const std::string kept =
+            c.minute < 0 ? kept_hr_title(c.hour, c.use_24) : kept_qtr_hr_title(c.hour, c.minute, c.use_24);
+        EXPECT_EQ(kept, c.text) << "kept: hour " << c.hour << " minute " << c.minute << " 24h " << c.use_24;
     }
+}
+
+// The titles made once are those made each time, for every hour and quarter
+// on both clocks, and times no block has are made as ever.
+TEST(Titles, KeptTitlesAreTheTitlesOfEveryHourAndQuarter)
+{
+    for (const bool use_24 : {false, true})
+        for (int hour = -2; hour <= 25; ++hour) {
+            EXPECT_EQ(kept_hr_title(hour, use_24), hr_title(hour, use_24)) << hour << " " << use_24;
+            for (const int minute : {-15, 0, 7, 15, 30, 45, 60})
+                EXPECT_EQ(kept_qtr_hr_title(hour, minute, use_24), qtr_hr_title(hour, minute, use_24))
+                    << hour << ":" << minute << " " << use_24;
+        }
 }
 
 TEST(Titles, MonthCellsPlaceTheFirstAndLastDay)
