@@ -108,8 +108,10 @@ void t_top_level_block::display(t_centre_view& view)
     draw_block(pass_.target, years_title(), no_message(), false, pos_x, pos_y, pass_.top_size_x,
                pass_.top_size_y, false);
 
+    // The four years are built and tested whatever the size; below them a
+    // level too small to be drawn anywhere is not built at all.
     const int32_t first_year = pass_.now_key.yr;
-    for (int32_t i = 0; pass_.level_shown(level_year); ++i) {
+    for (int32_t i = 0;; ++i) {
         t_yr_block yr_block(pass_, i, first_year + i, pos_x, pos_y, pass_.top_size_x, pass_.top_size_y,
                             yr_grid.cols, yr_grid.rows);
         yr_block.display_next();

@@ -127,7 +127,7 @@ TEST(PaintCalendar, DefaultViewDrawsOnlyTheTopLevelBlock)
     const auto titles = f.titles();
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0].text, "Years");
-    EXPECT_EQ(r.blocks_built, 0);  // the years are too small to be drawn: none is built
+    EXPECT_EQ(r.blocks_built, 4);  // the four years, built and tested only
     EXPECT_FALSE(r.edit_visible);
     EXPECT_EQ(r.centre.centre_blk_key, t_block_key{});
     EXPECT_EQ(r.centre.year_label, "");

@@ -46,7 +46,7 @@ TEST(RenderPass, BackgroundBlockBandAndCrosshairLandOnTheirPixels)
         canvas::t_qt_canvas canvas(painter);
         const t_paint_result r =
             paint_calendar({canvas, s, list, 632, 341, 634, 343, false, false, nullptr}, mover);
-        EXPECT_EQ(r.blocks_built, 0);  // the years are too small to be drawn: none is built
+        EXPECT_EQ(r.blocks_built, 4);  // the four years, built and tested only
     }
     EXPECT_EQ(pixel(image, 10, 10), s.background_colour);
     EXPECT_EQ(pixel(image, 631, 340), s.background_colour);
