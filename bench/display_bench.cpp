@@ -38,6 +38,7 @@
 #include <QPainter>
 
 #include "bench_series.h"
+#include "bench_cells.h"
 #include "bench_messages.h"
 #include "bench_support.h"
 #include "calendar/blocks.h"
@@ -61,36 +62,9 @@ constexpr int bevel = 1;
 // inside the frame.
 constexpr int window_top = 60, window_margin = 8;
 
-struct t_cell {
-    double x, y, w, h;
-};
-
-// Where child i of a parent with a cols x rows grid lies, as the calendar's
-// own blocks lay it out.
-t_cell child(const t_cell& p, int i, int cols, int rows)
-{
-    canvas::t_qt_canvas unused;
-    const settings::t_settings s;
-    const messages::t_mess_list none;
-    calendar::t_pass pass(unused, s, none, 1, 1, 1, 1, false);
-    const calendar::t_block b(pass, i, p.x, p.y, p.w, p.h, cols, rows);
-    return {b.pos_x, b.pos_y, b.size_x, b.size_y};
-}
-
-// The month block of the date and its day block, as parts of the top-level
-// block of size 1 (the first year shown is this year).
-t_cell month_cell(QDate date)
-{
-    const t_cell unit{0, 0, 1, 1};
-    const t_cell year = child(unit, date.year() - QDate::currentDate().year(), 2, 2);
-    return child(year, date.month() - 1, 4, 3);
-}
-
-t_cell day_cell(QDate date)
-{
-    const int first_cell = QDate(date.year(), date.month(), 1).dayOfWeek() % 7;  // 0 = Sunday
-    return child(month_cell(date), first_cell + date.day() - 1, 7, 6);
-}
+using bench::day_cell;
+using bench::month_cell;
+using bench::t_cell;
 
 // Where the centre of the paint box falls, in parts of the top-level block
 // (ux, uy) plus pixels (dx, dy) at the view's size.

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QImage>
 
+#include "bench_cells.h"
 #include "bench_messages.h"
 #include "bench_series.h"
 #include "bench_support.h"
@@ -49,28 +50,8 @@ private:
     int seen_ = 0;
 };
 
-struct t_cell {
-    double x, y, w, h;
-};
-
-t_cell child(const t_cell& p, int i, int cols, int rows)
-{
-    t_null_canvas unused;
-    const settings::t_settings s;
-    const messages::t_mess_list none;
-    calendar::t_pass pass(unused, s, none, 1, 1, 1, 1, false);
-    const calendar::t_block b(pass, i, p.x, p.y, p.w, p.h, cols, rows);
-    return {b.pos_x, b.pos_y, b.size_x, b.size_y};
-}
-
-// The middle of the date's day cell, in parts of a top-level block of size 1.
-t_cell day_cell(QDate date)
-{
-    const t_cell year = child({0, 0, 1, 1}, date.year() - QDate::currentDate().year(), 2, 2);
-    const t_cell month = child(year, date.month() - 1, 4, 3);
-    const int first_cell = QDate(date.year(), date.month(), 1).dayOfWeek() % 7;  // 0 = Sunday
-    return child(month, first_cell + date.day() - 1, 7, 6);
-}
+using bench::day_cell;
+using bench::t_cell;
 
 const messages::t_mess_list& spread_messages(int count)
 {
