@@ -491,6 +491,12 @@ void cold_zoom(benchmark::State& state, int message_count, t_way way, t_frames (
             if (opening) {
                 navigation::t_block_mover first = opening_view(s);
                 view.pass(first);
+            } else if (!frames.empty()) {
+                // A held zoom begins with a press, which draws nothing and
+                // prepares the pass of the first tick, 230 ms later.
+                const double before = process_cpu_us();
+                view.prepare(*frames[0]);
+                ahead_cpu.push_back(process_cpu_us() - before);
             }
             for (size_t i = 0; i < frames.size(); ++i) {
                 const t_frame_time t = time_pass(view, *frames[i]);

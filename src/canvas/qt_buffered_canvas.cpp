@@ -185,6 +185,7 @@ void t_qt_buffered_canvas::end()
         canvas_.flush();
         last_work_us_ = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - direct_start_).count();
         last_operations_ = 0;
+        last_work_operations_ = 0;
     }
     QPainter* target = target_;
     const bool copy = buffered_;
@@ -217,9 +218,9 @@ void t_qt_buffered_canvas::draw_bands()
         // pass's time per operation: the steps of a zoom differ in how much
         // they draw, but hardly in what an operation costs.
         if (last_work_us_ > 0 && band_work_us_ > 0) {
-            const double work_us = last_operations_ > 0
-                                       ? last_work_us_ / double(last_operations_) * double(list_->operations())
-                                       : last_work_us_;
+            const double work_us = last_work_operations_ > 0 ? last_work_us_ / double(last_work_operations_) *
+                                                                   double(list_->operations())
+                                                             : last_work_us_;
             n = std::clamp(int(work_us / band_work_us_), 1, n);
             if (!laid_out_as_last && work_us < light_pass_bands * band_work_us_)
                 n = 1;
@@ -246,6 +247,7 @@ void t_qt_buffered_canvas::draw_bands()
         last_work_us_ = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         // Drawn on one thread: the next pass, if as light, is drawn at once.
         last_operations_ = 0;
+        last_work_operations_ = list_->operations();
         gather_made_masks(1);
         bands_drawn_ = 1;
         return;
@@ -273,6 +275,7 @@ void t_qt_buffered_canvas::draw_bands()
     for (const double t : times)
         last_work_us_ += std::max(t * 1e6 - band_own_us, 0.0);
     last_operations_ = list_->operations();
+    last_work_operations_ = last_operations_;
     bands_drawn_ = n;
 }
 

@@ -483,6 +483,11 @@ private:
     // next is worth.
     double last_work_us_ = 0;
     std::size_t last_operations_ = 0;
+    // The operations last_work_us_ drew, also when they were drawn from the
+    // list on one thread (0 for a pass drawn at once, not written down): the
+    // next pass's drawing is guessed per operation, so that a step that adds
+    // a level of blocks is not taken for as light as the step before it.
+    std::size_t last_work_operations_ = 0;
     // The last pass written down, by t_drawing_list::layout_digest().
     uint64_t last_layout_ = 0;
     double band_work_us_ = default_band_work_us;
