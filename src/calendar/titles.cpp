@@ -4,6 +4,7 @@
 
 #include <QDate>
 
+#include "calendar/block_geometry.h"
 #include "platform/datetime.h"
 
 namespace calendar {
@@ -57,7 +58,6 @@ namespace {
 
 constexpr int hours_per_day = 24;
 constexpr int quarters_per_hour = 4;
-constexpr int minutes_per_quarter = 15;
 
 struct t_kept_titles {
     // [clock][hour] and [clock][hour * 4 + quarter], clock 1 the 24-hour one.
@@ -70,7 +70,7 @@ struct t_kept_titles {
             for (int h = 0; h < hours_per_day; ++h) {
                 hours[clock][h] = hr_title(h, clock == 1);
                 for (int q = 0; q < quarters_per_hour; ++q)
-                    quarters[clock][h * quarters_per_hour + q] = qtr_hr_title(h, q * minutes_per_quarter, clock == 1);
+                    quarters[clock][h * quarters_per_hour + q] = qtr_hr_title(h, q * minutes_per_qtr_hr, clock == 1);
             }
     }
 };
@@ -98,9 +98,9 @@ const std::string& kept_hr_title(int32_t hour, bool use_24_hr_clock)
 
 const std::string& kept_qtr_hr_title(int32_t hour, int32_t minute, bool use_24_hr_clock)
 {
-    if (hour >= 0 && hour < hours_per_day && minute >= 0 && minute % minutes_per_quarter == 0 &&
-        minute / minutes_per_quarter < quarters_per_hour)
-        return kept_titles().quarters[use_24_hr_clock ? 1 : 0][hour * quarters_per_hour + minute / minutes_per_quarter];
+    if (hour >= 0 && hour < hours_per_day && minute >= 0 && minute % minutes_per_qtr_hr == 0 &&
+        minute / minutes_per_qtr_hr < quarters_per_hour)
+        return kept_titles().quarters[use_24_hr_clock ? 1 : 0][hour * quarters_per_hour + minute / minutes_per_qtr_hr];
     return unkept_title() = qtr_hr_title(hour, minute, use_24_hr_clock);
 }
 

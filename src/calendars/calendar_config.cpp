@@ -99,6 +99,15 @@ void add_read(t_calendar_config& config, t_calendar_entry c)
 
 const char* kind_word(t_kind kind) { return kind == t_kind::server ? "server" : "subscription"; }
 
+std::string refreshed_text(platform::t_date_time moment)
+{
+    const platform::t_date d = platform::decode_date(moment);
+    const platform::t_time t = platform::decode_time(moment);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day, t.hour, t.minute);
+    return buf;
+}
+
 std::string refresh_words(const t_calendar_entry& c)
 {
     if (c.kind == t_kind::server)

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/datetime.h"
+
 namespace calendars {
 
 // The own messages in listings, and the word that asks for every calendar.
@@ -33,6 +35,9 @@ struct t_calendar_entry {
     std::string refresh_error;
     long long events = 0;
 };
+
+// A moment as an entry's refreshed= keeps it: YYYY-MM-DD HH:MM.
+std::string refreshed_text(platform::t_date_time moment);
 
 // The last refresh in words, as the listing and the Calendars dialog say it.
 std::string refresh_words(const t_calendar_entry& entry);

@@ -123,7 +123,7 @@ t_canvas& t_qt_buffered_canvas::canvas_or_list(const t_qt_canvas::t_direct_surfa
     // written down first: writing down and drawing from the list cost more
     // than a band could save. It still draws its texts from the masks made
     // ahead, and is timed, so that a heavier view goes back to the bands.
-    if (bands_by_work_ && band_work_us_ > 0 && last_work_us_ > 0 && last_operations_ == 0 &&
+    if (bands_by_work_ && band_work_us_ > 0 && last_work_us_ > 0 && !last_in_bands_ &&
         last_work_us_ < 2 * band_work_us_ && canvas_.writes_directly()) {
         canvas_.share_masks(&shared_masks_);
         direct_start_ = std::chrono::steady_clock::now();
@@ -184,7 +184,7 @@ void t_qt_buffered_canvas::end()
     if (timing_direct_) {
         canvas_.flush();
         last_work_us_ = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - direct_start_).count();
-        last_operations_ = 0;
+        last_in_bands_ = false;
         last_work_operations_ = 0;
     }
     QPainter* target = target_;
@@ -246,7 +246,7 @@ void t_qt_buffered_canvas::draw_bands()
         draw_band(0, reach_.top(), reach_.top() + reach_.height(), false);
         last_work_us_ = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         // Drawn on one thread: the next pass, if as light, is drawn at once.
-        last_operations_ = 0;
+        last_in_bands_ = false;
         last_work_operations_ = list_->operations();
         gather_made_masks(1);
         bands_drawn_ = 1;
@@ -274,8 +274,8 @@ void t_qt_buffered_canvas::draw_bands()
     last_work_us_ = 0;
     for (const double t : times)
         last_work_us_ += std::max(t * 1e6 - band_own_us, 0.0);
-    last_operations_ = list_->operations();
-    last_work_operations_ = last_operations_;
+    last_in_bands_ = true;
+    last_work_operations_ = list_->operations();
     bands_drawn_ = n;
 }
 

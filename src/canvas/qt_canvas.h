@@ -478,11 +478,11 @@ private:
     t_qt_canvas canvas_;
     int bands_ = 1;
     bool bands_by_work_ = true;
-    // The drawing time of the last pass drawn from its list, all bands
-    // together, in microseconds, and its operations: how many bands the
+    // The drawing time of the last pass, all bands together, in
+    // microseconds, and whether it was drawn in bands: how many bands the
     // next is worth.
     double last_work_us_ = 0;
-    std::size_t last_operations_ = 0;
+    bool last_in_bands_ = false;
     // The operations last_work_us_ drew, also when they were drawn from the
     // list on one thread (0 for a pass drawn at once, not written down): the
     // next pass's drawing is guessed per operation, so that a step that adds

@@ -87,15 +87,6 @@ t_calendar_paths paths_of(const t_calendars_options& o)
     return {folder};
 }
 
-std::string moment_text(platform::t_date_time moment)
-{
-    const platform::t_date d = platform::decode_date(moment);
-    const platform::t_time t = platform::decode_time(moment);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day, t.hour, t.minute);
-    return buf;
-}
-
 void expect_words(const t_calendars_options& o, size_t count, const char* usage)
 {
     if (o.words.size() != count)
@@ -137,7 +128,7 @@ void record(const t_calendar_paths& paths, const t_calendar_entry& entry, const 
         gone = c == nullptr || c->folder != entry.folder;
         if (gone)
             return false;
-        c->refreshed = moment_text(platform::now());
+        c->refreshed = calendars::refreshed_text(platform::now());
         c->refresh_ok = fetch.ok;
         c->refresh_error = fetch.ok ? std::string() : fetch.failure;
         if (fetch.ok)
@@ -172,7 +163,7 @@ int run_subscribe(const t_calendars_options& o, const t_calendar_paths& paths, s
         err << program_name << ": " << url << ": not subscribed: " << fetch.failure << "\n";
         return exit_error;
     }
-    entry.refreshed = moment_text(platform::now());
+    entry.refreshed = calendars::refreshed_text(platform::now());
     entry.refresh_ok = true;
     entry.events = fetch.events;
     try {

@@ -28,15 +28,6 @@ void make_folder(const std::string& path)
         throw platform::t_error(path + ": could not be made (" + std::strerror(errno) + ")");
 }
 
-std::string moment_text(platform::t_date_time moment)
-{
-    const platform::t_date d = platform::decode_date(moment);
-    const platform::t_time t = platform::decode_time(moment);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day, t.hour, t.minute);
-    return buf;
-}
-
 // The copies' events counted for the listing (the window counts its own).
 void count_events(const t_calendar_paths& paths)
 {
@@ -52,7 +43,7 @@ void count_events(const t_calendar_paths& paths)
             // A copy that does not read is not drawn either; the count stays as it was.
         }
     }
-    const std::string moment = moment_text(platform::now());
+    const std::string moment = calendars::refreshed_text(platform::now());
     calendars::change_config(paths, [&](t_calendar_config& now) {
         for (const auto& [name, events] : counts)
             if (t_calendar_entry* c = now.find(name); c && c->kind == calendars::t_kind::server) {
