@@ -192,11 +192,7 @@ def main():
         got = [r[phase] for r in runs if r[phase] is not None]
         rows.append([phase] + ([hz.cell([g[name] for g in got], form, spread) for name, form in hz.COLUMNS]
                                if got else ["-"] * len(hz.COLUMNS)))
-    widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
-    line = lambda r: "  ".join(c.rjust(w) for c, w in zip(r, widths))   # noqa: E731
-    print(line(head))
-    for r in rows:
-        print(line(r))
+    hz.print_rows(head, rows)
     print("(in and out together; wall and cpu in ms per pass over the new sizes' passes%s)"
           % ("; median [smallest-largest] of %d runs" % len(runs) if spread else ""))
     print("refreshes ended during the holds: median %d" % statistics.median(r["during"] for r in runs))

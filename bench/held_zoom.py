@@ -284,6 +284,13 @@ COLUMNS = [("frames", "%d"), ("new", "%d"), ("wall med", "%.2f"), ("wall worst",
            ("cpu worst", "%.2f"), ("cpu/wall", "%.2f"), ("proc cpu", "%.0f"), ("proc/frame", "%.2f")]
 
 
+def print_rows(head, rows):
+    """The head and the rows, every column right-aligned to its widest cell."""
+    widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+    for r in [head] + rows:
+        print("  ".join(c.rjust(w) for c, w in zip(r, widths)))
+
+
 def cell(values, form, spread):
     med = statistics.median(values)
     text = form % med
@@ -323,11 +330,7 @@ def print_multiples(runs):
             continue
         rows.append([phase] + [cell([g[name] for g in got], form, spread) for name, form in columns])
     head = ["hold"] + ["%s x floor" % name for name, _ in columns]
-    widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
-    line = lambda r: "  ".join(c.rjust(w) for c, w in zip(r, widths))   # noqa: E731
-    print(line(head))
-    for r in rows:
-        print(line(r))
+    print_rows(head, rows)
     print("(each figure divided by the floor's of the same run: wall and cpu by its medians, proc/frame by its "
           "proc/frame%s)" % ("; median [smallest-largest] of %d runs" % len(runs) if spread else ""))
 
@@ -342,11 +345,7 @@ def print_table(runs):
             continue
         rows.append([phase] + [cell([g[name] for g in got], form, spread) for name, form in COLUMNS])
     head = ["hold"] + [name for name, _ in COLUMNS]
-    widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
-    line = lambda r: "  ".join(c.rjust(w) for c, w in zip(r, widths))   # noqa: E731
-    print(line(head))
-    for r in rows:
-        print(line(r))
+    print_rows(head, rows)
     print("(wall and cpu in ms per pass over the new sizes' passes; proc cpu in ms over the hold%s)"
           % ("; median [smallest-largest] of %d runs" % len(runs) if spread else ""))
 
